@@ -1,0 +1,28 @@
+// The private messages that objects of different modules send each other, with the
+// one signature each must be registered with (object_method checks it).
+//
+//   any value object   "getvalueof"   t_max_err (T*, long* ac, t_atom** av)   host allocates when *av is none
+//                      "setvalueof"   t_max_err (T*, long ac, t_atom* av)
+//   observers          "notify"       t_max_err (T*, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data)
+//   patchers           "getassoc"     void (T*, t_object** assoc)             none unless a voice patcher
+//   voice containers   "parentpatcher" void (T*, t_object** patcher)          the patcher of its box
+//                      "getindex"     t_atom_long (T*, t_object* voicepatcher) 1 to N, 0 when not a voice
+//   sub-patcher owners "subpatcher"   t_object* (T*, long index, void* arg)    patcher index (0-based) or none
+//   clients            "isvexil"      t_atom_long (T*)                          1
+//                      "bubble_now"   void (T*, t_symbol* offer)                offer: none for the default
+//                      "getp"         t_object* (T*)                            the patcher it sits in
+//                      "getn"         t_symbol* (T*)                            its name
+//   autovexil          "getattachtab" void (T*, t_hashtab** tab, t_object** unused)  name -> box; the autovexil keeps it
+//                      "resolvename"  t_object* (T*, t_symbol* name)            the box of a named box, or none
+//   storage objects    "vexil_new", "autovexil_new"
+//                                     t_atom_long (T*, t_object** patchers, t_symbol** names, long n, long found)
+//                      "isgreedy", "isvexilstorage"  t_atom_long (T*)
+//   any object         "freebang"     void (T*)                                 its patcher is about to free it
+//
+// In the bubbling arrays, a none entry in patchers stands for the top ("<<top>>").
+#pragma once
+
+#include "zev/object.h"
+
+// The size of the bubbling arrays.
+inline constexpr long bubble_levels = 256;
