@@ -19,3 +19,5 @@ t_max_err object_obex_store(t_object* x, t_symbol* key, t_object* val);
 t_max_err object_obex_lookup(t_object* x, t_symbol* key, t_object** val);
 // Sends sel and atoms out of x's dump outlet (nothing when it has none).
 void object_obex_dumpout(t_object* x, t_symbol* sel, long ac, t_atom* av);
+// The host's quick reference: posts the class's messages and attributes on the console.
+void object_quickref(t_object* x, t_symbol* s, long ac, t_atom* av);

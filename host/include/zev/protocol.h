@@ -18,6 +18,10 @@
 //                                     t_atom_long (T*, t_object** patchers, t_symbol** names, long n, long found)
 //                      "isgreedy", "isvexilstorage"  t_atom_long (T*)
 //   any object         "freebang"     void (T*)                                 its patcher is about to free it
+//                      "assist"       void (T*, void* box, long io, long index, char* text)
+//                                     io assist_inlet or assist_outlet; text holds assist_text_size bytes
+//                      "quickref"     void (T*, t_symbol* s, long ac, t_atom* av)  bound to object_quickref
+//                      "dumpout"      void (T*, t_symbol* s, long ac, t_atom* av)  bound to object_obex_dumpout
 //
 // In the bubbling arrays, a none entry in patchers stands for the top ("<<top>>").
 #pragma once
@@ -26,3 +30,7 @@
 
 // The size of the bubbling arrays.
 inline constexpr long bubble_levels = 256;
+
+inline constexpr long assist_inlet = 1;
+inline constexpr long assist_outlet = 2;
+inline constexpr long assist_text_size = 512;
