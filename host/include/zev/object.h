@@ -77,7 +77,7 @@ std::intptr_t result_of(R r) {
         return static_cast<std::intptr_t>(r);
 }
 
-template <class P>
+template <class... P>
 using erased_method = std::function<std::intptr_t(t_object*, P...)>;
 
 const std::any* class_fixed_ctor(t_symbol* name_space, t_symbol* classname);
