@@ -1,0 +1,76 @@
+// Setters of the storage object's attributes. Attributes without a setter are stored
+// (and clipped) by the host.
+#include "frame/attributes.h"
+
+#include "frame/symbols.h"
+#include "persist/file_name.h"
+#include "registry/registry.h"
+#include "windows/windows.h"
+
+namespace {
+
+char flag_of(long ac, t_atom* av) { return ac > 0 && atom_getlong(av) != 0 ? 1 : 0; }
+
+}  // namespace
+
+t_max_err autorestore_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return MAX_ERR_NONE;
+    if (atom_gettype(av) == A_SYM) {
+        // A name instead of a flag names the file to restore and leaves the flag.
+        t_symbol* s = atom_getsym(av);
+        if (s != vsym.empty) x->filename = file_name(x, s);
+        return MAX_ERR_NONE;
+    }
+    x->autorestore = flag_of(ac, av);
+    return MAX_ERR_NONE;
+}
+
+t_max_err greedy_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac > 0) {
+        t_atom_long v = atom_getlong(av);
+        x->greedy = static_cast<char>(v < 1 ? 0 : v > 2 ? 2 : v);
+    }
+    if (!x->loading) client_rescan(x);
+    return MAX_ERR_NONE;
+}
+
+t_max_err subscribemode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    x->subscribemode = flag_of(ac, av);
+    if (!x->loading) client_rescan(x);
+    return MAX_ERR_NONE;
+}
+
+t_max_err changemode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac > 0) x->changemode = flag_of(ac, av);
+    x->changereset = 1;
+    return MAX_ERR_NONE;
+}
+
+t_max_err flat_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return MAX_ERR_NONE;
+    x->flat = flag_of(ac, av);
+    windows_reflatten(x);
+    return MAX_ERR_NONE;
+}
+
+t_max_err autovexil_vis_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return MAX_ERR_NONE;
+    x->autovexil_vis = flag_of(ac, av);
+    if (!x->building) windows_redraw_all(x);
+    return MAX_ERR_NONE;
+}
+
+t_max_err autowatch_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return MAX_ERR_NONE;
+    x->autowatch = flag_of(ac, av);
+    return MAX_ERR_NONE;
+}
+
+t_max_err paraminitmode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return MAX_ERR_NONE;
+    x->paraminitmode = flag_of(ac, av);
+    return MAX_ERR_NONE;
+}
+
+void vexilstorage_refresh_task(t_vexilstorage* x) { object_attr_setlong(x, vsym.flat, x->flat); }
+void vexilstorage_rescan_task(t_vexilstorage* x) { client_rescan(x); }

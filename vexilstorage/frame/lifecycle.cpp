@@ -1,0 +1,69 @@
+// Construction and destruction of a storage object.
+//
+// The constructor only prepares: the box is not known yet and the patcher is still
+// loading. It sets `prestartqelem`, which starts the deferred start-up (startup.cpp).
+// Destruction releases what the object holds in a fixed order: observations first, so
+// that nothing reaches a half-freed object, then queues, windows, tree and slots.
+#include "frame/lifecycle.h"
+
+#include "frame/symbols.h"
+#include "persist/file_name.h"
+
+namespace {
+
+// The leading creation arguments (storage name, default file name) end at the first
+// "@" word.
+t_symbol* leading_sym(long idx, long ac, t_atom* av) {
+    t_symbol* s = vsym.empty;
+    if (idx < attr_args_offset(ac, av)) atom_arg_getsym(&s, idx, ac, av);
+    return s;
+}
+
+bool make_qelems(t_vexilstorage* x) {
+    x->prestartqelem.reset(qelem_new(x, startup_prestart));
+    x->startqelem.reset(qelem_new(x, startup_run));
+    x->rescanqelem.reset(qelem_new(x, vexilstorage_rescan_task));
+    x->refreshqelem.reset(qelem_new(x, vexilstorage_refresh_task));
+    return x->prestartqelem && x->startqelem && x->rescanqelem && x->refreshqelem;
+}
+
+}  // namespace
+
+t_vexilstorage* vexilstorage_new(t_symbol*, long ac, t_atom* av) {
+    auto* x = object_alloc<t_vexilstorage>(vexilstorage_class());
+    if (!x) return nullptr;
+
+    t_symbol* given_name = leading_sym(0, ac, av);
+    t_symbol* given_file = leading_sym(1, ac, av);
+
+    x->patcher = vsym.hash_p->s_thing;
+    x->name = given_name != vsym.empty ? given_name : symbol_unique();
+    x->currentfile = vsym.empty;
+
+    t_outlet* out = outlet_new(x, nullptr);
+    if (out) object_obex_store(x, vsym.dumpout, out);
+
+    x->filename = file_name(x, given_file != vsym.empty ? given_file : x->name);
+
+    if (!out || !make_qelems(x)) {
+        object_free(x);
+        return nullptr;
+    }
+
+    vsym.hash_x->s_thing = x;
+    // Attached to itself, the object hears its own attribute changes in notify.
+    object_attach_byptr_register(x, x, CLASS_BOX);
+
+    attr_args_process(x, ac, av);
+
+    qelem_set(x->prestartqelem.get());
+    return x;
+}
+
+void vexilstorage_free(t_vexilstorage* x) {
+    if (x->box) object_detach_byptr(x, x->box);
+    x->prestartqelem.reset();
+    x->startqelem.reset();
+    x->rescanqelem.reset();
+    x->refreshqelem.reset();
+}

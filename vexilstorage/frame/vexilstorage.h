@@ -1,0 +1,72 @@
+// The storage object's instance record and the frame's entry points.
+//
+// One record per vexilstorage box. From construction until the start-up routine ends,
+// `loading` is 1: the client tree does not exist yet and messages that need it re-post
+// themselves (see waits.h). Fields belong to the subsystem that names them; each
+// subsystem's header gives the operations on its own fields.
+#pragma once
+
+#include <zev/protocol.h>
+#include <zev/zev.h>
+
+struct t_vexilstorage : t_object {
+    t_object* patcher = nullptr;  // the patcher that holds the box
+    t_object* box = nullptr;      // our own box, known from start-up on
+    t_symbol* name = nullptr;     // the storage name (attribute "name")
+    t_symbol* filename = nullptr; // default file name, with the current format's extension
+
+    t_object* clientwin = nullptr;   // open window shells
+    t_object* storagewin = nullptr;
+
+    // Attributes and flags; chars hold 8-bit flags or small numbers.
+    char flat = 0;
+    char autovexil_vis = 0;
+    char dirty = 0;          // mark the patcher modified on changes
+    char edited = 0;         // clients changed since the last store or recall
+    char unsaved = 0;        // preset set changed since read or written
+    char savemode = 1;
+    char recalling = 0;      // a plain recall is in progress
+    char loading = 1;
+    char outputmode = 0;
+    char greedy = 0;
+    char autorestore = 1;
+    char notifymode = 0;
+    char changemode = 0;
+    char changereset = 1;
+    char autowatch = 0;
+    char backupmode = 0;
+    char autorestoring = 0;
+    char activewritemode = 0;
+    char xmlactivereset = 0;
+    char renumbering = 0;
+    char subscribemode = 0;
+    char nesting = 0;        // re-walking because a storage object registered as our client
+    char building = 0;       // the client tree is being walked
+    char xmlformat = 0;      // current file format: 1 XML, 0 JSON
+    char paraminitmode = 0;
+    char fileusagemode = 0;
+
+    t_symbol* currentfile = nullptr;
+    short currentpath = 0;
+
+    zev::qelem_ptr prestartqelem;  // the two steps of the deferred start-up
+    zev::qelem_ptr startqelem;
+    zev::qelem_ptr rescanqelem;    // client rescan on the low-priority thread
+    zev::qelem_ptr refreshqelem;   // sets `flat` to its own value
+};
+
+// Registers the plug-in's classes and symbols; once per process (later calls do nothing).
+void vexilstorage_register();
+t_class* vexilstorage_class();
+
+// Marks the patcher modified when the attribute `dirty` is on.
+void mark_modified(t_vexilstorage* x);
+// Whether two storage names match: the same symbol, or texts that agree up to a "["
+// in both, or one a prefix of the other that continues with "[".
+bool name_matches(t_symbol* a, t_symbol* b);
+// The setter of the attribute `name`.
+t_max_err name_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
+
+// The start-up routine's two steps (run from the qelems).
+void startup_prestart(t_vexilstorage* x);
+void startup_run(t_vexilstorage* x);
