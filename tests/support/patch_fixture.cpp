@@ -1,0 +1,56 @@
+#include "support/patch_fixture.h"
+
+#include "kit/kit.h"
+#include "frame/vexilstorage.h"
+
+void patch_fixture::SetUp() {
+    zev_reset();
+    kit_register();
+    vexilstorage_register();
+    live_blocks_at_start = sysmem_liveblocks();
+    zev_set_console_sink([this](const t_console_line& l) {
+        console.push_back((l.kind == console_kind::error ? "error: " : "post: ") + l.text);
+    });
+    zev_set_outlet_sink([this](const t_outlet_message& m) {
+        if (!m.dumpout) return;
+        std::string line = m.sel->s_name;
+        if (!m.atoms.empty()) line += " " + atoms_to_text(static_cast<long>(m.atoms.size()), m.atoms.data());
+        dump.push_back(line);
+    });
+    top = jpatcher_new(gensym("top"), nullptr, nullptr);
+}
+
+void patch_fixture::TearDown() {
+    if (top) jpatcher_close(top);
+    zev_run_until_idle();
+    EXPECT_EQ(zev_live_objects(), 0);
+    EXPECT_EQ(sysmem_liveblocks(), live_blocks_at_start);
+    zev_reset();
+}
+
+t_object* patch_fixture::make(const char* cls, const char* args, const char* varname, t_object* p) {
+    std::vector<t_atom> av;
+    text_to_atoms(args, av);
+    return jpatcher_newbox(p ? p : top, gensym(cls), static_cast<long>(av.size()), av.data(),
+                           gensym(varname), nullptr);
+}
+
+t_object* patch_fixture::subpatcher(const char* varname, t_object* p) {
+    t_object* box = make("patcher", "", varname, p);
+    long index = 0;
+    return box ? object_subpatcher(jbox_get_object(box), &index, nullptr) : nullptr;
+}
+
+void patch_fixture::send(t_object* o, const char* text) {
+    if (object_isbox(o)) o = jbox_get_object(o);
+    std::vector<t_atom> av;
+    text_to_atoms(text, av);
+    if (av.empty()) return;
+    t_symbol* sel = atom_getsym(&av[0]);
+    if (atom_gettype(&av[0]) != A_SYM) sel = gensym(atom_gettype(&av[0]) == A_FLOAT ? "float" : "int");
+    else av.erase(av.begin());
+    typedmess(o, sel, static_cast<long>(av.size()), av.data());
+}
+
+std::vector<std::string> patch_fixture::take_dump() { return std::exchange(dump, {}); }
+std::vector<std::string> patch_fixture::take_console() { return std::exchange(console, {}); }

@@ -1,0 +1,38 @@
+// A patcher to test in: a fresh host with the kit and the plug-in registered, a
+// top-level patcher, and the console and outlet messages collected as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <zev/host.h>
+#include <zev/text.h>
+#include <zev/zev.h>
+
+class patch_fixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A box of cls made from creation text ("presets @greedy 1") in p (default: top).
+    t_object* make(const char* cls, const char* args = "", const char* varname = "",
+                   t_object* p = nullptr);
+    // A sub-patcher box of class "patcher" named varname, answering its inner patcher.
+    t_object* subpatcher(const char* varname, t_object* p = nullptr);
+    // Sends a message parsed from text ("store 3") to the object in a box or an object.
+    void send(t_object* o, const char* text);
+    // Runs the host until nothing is queued.
+    void idle() { zev_run_until_idle(); }
+
+    // Messages out of dump outlets since the last take, as "SELECTOR ATOMS".
+    std::vector<std::string> take_dump();
+    // Console lines since the last take, as "error: TEXT" or "post: TEXT".
+    std::vector<std::string> take_console();
+
+    t_object* top = nullptr;
+    std::vector<std::string> dump;
+    std::vector<std::string> console;
+    long live_blocks_at_start = 0;
+};
