@@ -72,5 +72,3 @@ t_max_err paraminitmode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     return MAX_ERR_NONE;
 }
 
-void vexilstorage_refresh_task(t_vexilstorage* x) { object_attr_setlong(x, vsym.flat, x->flat); }
-void vexilstorage_rescan_task(t_vexilstorage* x) { client_rescan(x); }

@@ -6,6 +6,8 @@
 #include "frame/lifecycle.h"
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
+#include "registry/item.h"
+#include "registry/messages.h"
 #include "windows/windows.h"
 
 namespace {
@@ -73,6 +75,7 @@ void add_messages(t_class* c) {
     class_addmethod(c, vs_assist, "assist", A_CANT);
     class_addmethod(c, object_obex_dumpout, "dumpout", A_CANT);
     class_addmethod(c, object_quickref, "quickref", A_CANT);
+    registry_add_messages(c);
 }
 
 }  // namespace
@@ -81,6 +84,7 @@ t_class* vexilstorage_class() { return the_class; }
 
 void vexilstorage_register() {
     if (the_class) return;
+    item_classes_register();
     symbols_init();
     t_class* c = class_new("vexilstorage", vexilstorage_new, vexilstorage_free);
     add_attributes(c);

@@ -39,6 +39,8 @@ void symbols_init() {
     s.dumpout = gensym("dumpout");
     s.notify = gensym("notify");
     s.freebang = gensym("freebang");
+    s.interp_arg = gensym("interp_arg");
+    s.resolvealias = gensym("resolvealias");
 
     s.top = gensym("<<top>>");
     s.empty = gensym("");

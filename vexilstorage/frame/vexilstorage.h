@@ -6,8 +6,15 @@
 // subsystem's header gives the operations on its own fields.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <zev/protocol.h>
 #include <zev/zev.h>
+
+#include "registry/tables.h"
+
+struct t_itemlist;
 
 struct t_vexilstorage : t_object {
     t_object* patcher = nullptr;  // the patcher that holds the box
@@ -17,6 +24,14 @@ struct t_vexilstorage : t_object {
 
     t_object* clientwin = nullptr;   // open window shells
     t_object* storagewin = nullptr;
+
+    // The client registry: the root list (holding the top item) once start-up built it,
+    // and the tables over its items.
+    std::unique_ptr<t_itemlist> clienttree;
+    t_aliastable aliastable;
+    t_lookuptable lookuptable;
+    t_pathtable pathtable;
+    std::vector<t_symbol*> subscriptions;
 
     // Attributes and flags; chars hold 8-bit flags or small numbers.
     char flat = 0;

@@ -8,6 +8,15 @@
 void windows_retitle(t_vexilstorage* x);
 // Rebuilds the rows of open windows, flat or as a tree (the `flat` setter).
 void windows_reflatten(t_vexilstorage* x);
+struct t_vexilitem;
+// Asks open windows to delete the row of an item.
+void windows_delete_row(t_vexilstorage* x, t_vexilitem* item);
+// Redraws one cell of an item's row in the client window at once.
+void windows_cell_redraw(t_vexilstorage* x, t_vexilitem* item, t_symbol* column);
+// Requests a redraw of an item's row in both windows.
+void windows_row_redraw(t_vexilstorage* x, t_vexilitem* item);
+// Requests a redraw of all rows of the storage window.
+void windows_storage_redraw_all(t_vexilstorage* x);
 // Requests a redraw of all rows of both windows (deferred; not while building).
 void windows_redraw_all(t_vexilstorage* x);
 

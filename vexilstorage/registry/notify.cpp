@@ -1,0 +1,179 @@
+// Notifications from clients, sub-patcher boxes, autovexils, windows, the object's own
+// box and the object itself. They arrive synchronously in the sender's call; what
+// would change the tree's shape is left to the rescan qelem, which runs after the
+// notification returns.
+#include "registry/notify.h"
+
+#include "frame/symbols.h"
+#include "registry/discovery.h"
+#include "registry/tree.h"
+#include "windows/windows.h"
+
+namespace {
+
+const t_notify_symbols& ns() { return notify_symbols(); }
+
+bool is_value_change(t_symbol* msg) { return msg == ns().modified || msg == ns().value_changed; }
+
+// Fetches the client's value; answers whether outputmode has it sent out.
+bool value_refresh(t_vexilstorage* x, t_vexilitem* item) {
+    zev::atoms old = std::move(item->value);
+    if (value_fetch(item) != 0) item->value = std::move(old);
+    switch (x->outputmode) {
+        case 1:
+        case 3: return true;
+        case 2:
+        case 4: return !values_equal(item->value.size(), item->value.data(), old.size(), old.data());
+        default: return false;
+    }
+}
+
+void refresh_and_send(t_vexilstorage* x, t_vexilitem* item) {
+    if (value_refresh(x, item)) object_obex_dumpout(x, item->path, item->value.size(), item->value.data());
+}
+
+t_symbol* changed_attribute(t_symbol* msg, void* data) {
+    return msg == ns().attr_modified && data ? attr_getname(static_cast<t_object*>(data)) : nullptr;
+}
+
+void from_self(t_vexilstorage* x, t_object* sender, t_symbol* attr) {
+    if (sender == x->box && attr == ns().varname) object_attr_setsym(x, vsym.name, jbox_get_varname(x->box));
+}
+
+void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void* data) {
+    t_symbol* attr = changed_attribute(msg, data);
+    if (sender == x || (x->box && sender == x->box)) {
+        from_self(x, sender, attr);
+        return;
+    }
+    t_vexilitem* item = attr ? item_bylookup(x, static_cast<t_object*>(data)) : nullptr;
+    if (!item) item = item_bylookup(x, sender);
+    if (!item) return;
+
+    t_object* inner = jbox_get_object(sender);
+    bool vexil_box = inner && object_classname_compare(inner, vsym.vexil);
+    if (x->recalling) {
+        if (attr && attr != (vexil_box ? item->name : item->attribute)) return;
+        refresh_and_send(x, item);
+        return;
+    }
+    t_symbol* a = attr ? attr : vsym.empty;
+    if (is_value_change(msg) || a == item->attribute || (vexil_box && a == item->name)) {
+        refresh_and_send(x, item);
+        windows_cell_redraw(x, item, vsym.data);
+        if (!x->edited) {
+            x->edited = 1;
+            windows_storage_redraw_all(x);
+        }
+    } else if (attr == ns().varname) {
+        // A client's box got a new scripting name: its path changes.
+        qelem_set(x->rescanqelem.get());
+    }
+}
+
+// The item of a client object: through the lookup table when its entry is the item of
+// that very client, else by walking the tree.
+t_vexilitem* find_client(t_vexilstorage* x, t_object* sender, t_vexilitem** above) {
+    t_vexilitem* item = item_bylookup(x, sender);
+    if (item && item->client == sender) {
+        *above = item->parent;
+        return item;
+    }
+    return item_byclient(x->clienttree.get(), sender, nullptr, above);
+}
+
+bool left_empty(const t_vexilitem* node) {
+    if (!node || node->isautovexil || !node->children) return false;
+    for (long i = 0, n = node->children->size(); i < n; ++i)
+        if (node->children->at(i)->has_client()) return false;
+    return true;
+}
+
+void freed(t_vexilstorage* x, t_object* sender, void* data) {
+    if (sender == x->clientwin) {
+        x->clientwin = nullptr;
+        return;
+    }
+    if (sender == x->storagewin) {
+        x->storagewin = nullptr;
+        return;
+    }
+    if (!x->clienttree) return;
+    t_vexilitem* above = nullptr;
+    t_vexilitem* item = find_client(x, sender, &above);
+    if (!item) {
+        object_detach_byptr(x, sender);
+        return;
+    }
+    t_vexilitem* target = item;
+    if (item->children && data) {
+        target = itemlist_byname(item->children.get(), static_cast<t_symbol*>(data));
+        if (!target) return;
+    }
+    tree_detach(x, target->children.get());
+    item_detach(x, target);
+
+    t_object* inner = jbox_get_object(sender);
+    long index = 0;
+    bool rescan = inner && object_valid(inner) &&
+                  (isbpatcher(sender) || object_subpatcher(inner, &index, nullptr) || left_empty(above) ||
+                   object_classname_compare(inner, vsym.vexilstorage));
+    if (rescan) qelem_set(x->rescanqelem.get());
+    windows_redraw_all(x);
+}
+
+// The autovexil node of the sender: its lookup entry's item, with children.
+t_vexilitem* autovexil_node(t_vexilstorage* x, t_object* sender) {
+    if (!x->clienttree) return nullptr;
+    t_vexilitem* node = item_bylookup(x, sender);
+    return node && node->children ? node : nullptr;
+}
+
+void autovexil_box_new(t_vexilstorage* x, t_object* sender, t_symbol* b) {
+    t_vexilitem* node = autovexil_node(x, sender);
+    if (!node || !b) return;
+    t_object* resolved = object_method_ptr<t_object>(jbox_get_object(sender), vsym.resolvename, b);
+    if (!resolved) return;
+    std::string path = node->path->s_name;
+    std::size_t colon = path.rfind(':');
+    path = (colon == std::string::npos ? std::string() : path.substr(0, colon + 1)) + b->s_name;
+    if (x->subscribemode && !subscribed(x, path)) return;
+    t_vexilitem* child = itemlist_byname(node->children.get(), b);
+    if (!child) {
+        child = item_new(b, x);
+        if (!child || !itemlist_append(node->children.get(), child)) {
+            if (child) object_free(child);
+            object_error(x, "error allocating autovexil contents");
+            return;
+        }
+    }
+    if (child->client == resolved) return;
+    child->client = resolved;
+    child->path = gensym(path);
+    child->fromautovexil = 1;
+    item_register(x, child, true);
+    qelem_set(x->refreshqelem.get());
+}
+
+void autovexil_box_free(t_vexilstorage* x, t_object* sender, t_symbol* b) {
+    t_vexilitem* node = autovexil_node(x, sender);
+    if (!node || !b) return;
+    if (t_vexilitem* child = itemlist_byname(node->children.get(), b)) {
+        tree_detach(x, child->children.get());
+        item_detach(x, child);
+    }
+}
+
+}  // namespace
+
+t_max_err vs_notify(t_vexilstorage* x, t_symbol*, t_symbol* msg, t_object* sender, void* data) {
+    if (msg == ns().attr_modified || is_value_change(msg))
+        value_or_attribute(x, msg, sender, data);
+    else if (msg == ns().free || msg == vsym.invisible)
+        freed(x, sender, data);
+    else if (msg == vsym.autovexil_notify_new)
+        autovexil_box_new(x, sender, static_cast<t_symbol*>(data));
+    else if (msg == vsym.autovexil_notify_free)
+        autovexil_box_free(x, sender, static_cast<t_symbol*>(data));
+    return MAX_ERR_NONE;
+}

@@ -1,0 +1,49 @@
+// Operations on the client tree that the other subsystems use.
+#pragma once
+
+#include <string_view>
+
+#include "registry/item.h"
+
+// The item registered under a path name, or none.
+t_vexilitem* item_bypath(t_vexilstorage* x, t_symbol* path);
+// The item a path name or, failing that, an alias names; none without a tree.
+t_vexilitem* item_resolve(t_vexilstorage* x, t_symbol* name);
+// Walks a list for a path text ("osc::freq"; runs of ":" count as one separator),
+// looking through autovexil nodes for names below them; none when not found.
+t_vexilitem* item_find(const t_itemlist* list, std::string_view path);
+// The item whose client is o (and whose attribute is attr, when given), walking the
+// tree; *above gets the node above it (none at the root).
+t_vexilitem* item_byclient(const t_itemlist* list, const t_object* o, t_symbol* attr, t_vexilitem** above);
+// The item of o's entry in the lookup table, or none.
+t_vexilitem* item_bylookup(const t_vexilstorage* x, t_object* o);
+// The top item, or none before start-up.
+t_vexilitem* item_top(const t_vexilstorage* x);
+
+// Enters an item into the tables and observes its client (the item's path and client
+// set); isclient also fetches the client's current value.
+void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient);
+// Takes an item out of the tables and stops observing its client; the item keeps its
+// settings and stored values.
+void item_detach(t_vexilstorage* x, t_vexilitem* item);
+// item_detach of every item of a list and, below each, of its children.
+void tree_detach(t_vexilstorage* x, t_itemlist* list);
+// Detaches and frees every item of a list and the list itself.
+void tree_free(t_vexilstorage* x, std::unique_ptr<t_itemlist> list);
+
+// Reads a client's current value into the item's value; -1 when it cannot be read.
+long value_fetch(t_vexilitem* item);
+// Sets a client's value; -1 when it cannot be set.
+long value_send(t_vexilitem* item, long ac, t_atom* av);
+// Whether two values count as the same (the change filters).
+bool values_equal(long ac, const t_atom* a, long bc, const t_atom* b);
+
+// The name of a patcher at its level: its box's scripting name (given one when it has
+// none), or a voice's container name with its index, or "<<top>>".
+t_symbol* patcher_name(t_object* patcher);
+// A title without the extension of a known document type.
+std::string_view title_cut_extension(std::string_view title);
+
+// Message handlers.
+void vs_grab(t_vexilstorage* x);
+t_itemlist* vs_getitemlist(t_vexilstorage* x);

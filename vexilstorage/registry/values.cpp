@@ -1,0 +1,102 @@
+// Reading and setting clients' values, and comparing values.
+//
+// A client is a box (its object holds the value) or, for an attribute client, the box
+// of the object whose attribute holds it; an attribute the box itself lacks is looked
+// for on the box's object.
+#include "frame/symbols.h"
+#include "registry/tree.h"
+#include "windows/windows.h"
+
+namespace {
+
+// The object to read or write an attribute on: the client when it has the attribute,
+// else the object in the client's box.
+t_object* attribute_holder(t_vexilitem* item) {
+    if (object_attr_get(item->client, item->attribute)) return item->client;
+    t_object* inner = jbox_get_object(item->client);
+    return inner && object_attr_get(inner, item->attribute) ? inner : nullptr;
+}
+
+t_object* value_holder(t_vexilitem* item) {
+    t_object* inner = jbox_get_object(item->client);
+    return inner ? inner : item->client;
+}
+
+}  // namespace
+
+long value_fetch(t_vexilitem* item) {
+    if (!item->client) return -1;
+    long ac = 0;
+    t_atom* av = nullptr;
+    t_max_err err = MAX_ERR_GENERIC;
+    if (item->attribute) {
+        if (t_object* o = attribute_holder(item)) err = object_attr_getvalueof(o, item->attribute, &ac, &av);
+    } else {
+        err = object_getvalueof(value_holder(item), &ac, &av);
+    }
+    if (err != MAX_ERR_NONE) {
+        if (av) sysmem_freeptr(av);
+        return -1;
+    }
+    item->value = zev::atoms(ac, av);
+    return 0;
+}
+
+long value_send(t_vexilitem* item, long ac, t_atom* av) {
+    if (!item->client) return -1;
+    if (item->attribute) {
+        t_object* o = attribute_holder(item);
+        return o && object_attr_setvalueof(o, item->attribute, ac, av) == MAX_ERR_NONE ? 0 : -1;
+    }
+    return object_setvalueof(value_holder(item), ac, av) == MAX_ERR_NONE ? 0 : -1;
+}
+
+bool values_equal(long ac, const t_atom* a, long bc, const t_atom* b) {
+    if (ac == 0 || bc == 0 || ac != bc) return false;
+    auto number = [](e_argtype t) { return t == A_LONG || t == A_FLOAT; };
+    for (long i = 0; i < ac; ++i) {
+        const t_atom& p = a[i];
+        const t_atom& q = b[i];
+        bool equal = true;  // atoms of other kinds never make a difference
+        if (p.a_type == A_LONG && q.a_type == A_LONG)
+            equal = p.a_w.w_long == q.a_w.w_long;
+        else if (p.a_type == A_LONG && q.a_type == A_FLOAT)
+            equal = p.a_w.w_long == static_cast<t_atom_long>(q.a_w.w_float);
+        else if (p.a_type == A_FLOAT && q.a_type == A_LONG)
+            equal = p.a_w.w_float == static_cast<float>(q.a_w.w_long);
+        else if (p.a_type == A_FLOAT && q.a_type == A_FLOAT)
+            equal = p.a_w.w_float == q.a_w.w_float;
+        else if (p.a_type == A_SYM && q.a_type == A_SYM)
+            equal = p.a_w.w_sym == q.a_w.w_sym;
+        else if ((number(p.a_type) && q.a_type == A_SYM) || (p.a_type == A_SYM && number(q.a_type)))
+            equal = false;
+        if (!equal) return false;
+    }
+    return true;
+}
+
+namespace {
+
+void grab_list(t_itemlist* list) {
+    if (!list) return;
+    for (long i = 0, n = list->size(); i < n; ++i) {
+        t_vexilitem* item = list->at(i);
+        if (!item->has_client()) continue;
+        if (item->name == vsym.top || item->isautovexil) {
+            grab_list(item->children.get());
+        } else if (item->name == vsym.empty) {
+            continue;
+        } else if (item->children) {
+            grab_list(item->children.get());
+        } else {
+            value_fetch(item);
+        }
+    }
+}
+
+}  // namespace
+
+void vs_grab(t_vexilstorage* x) {
+    grab_list(vs_getitemlist(x));
+    windows_redraw_all(x);
+}
