@@ -8,6 +8,7 @@
 #include "frame/vexilstorage.h"
 #include "registry/item.h"
 #include "registry/messages.h"
+#include "registry/vexil_obex.h"
 #include "windows/windows.h"
 
 namespace {
@@ -86,6 +87,7 @@ void vexilstorage_register() {
     if (the_class) return;
     item_classes_register();
     symbols_init();
+    vexil_obex_register();
     t_class* c = class_new("vexilstorage", vexilstorage_new, vexilstorage_free);
     add_attributes(c);
     add_messages(c);

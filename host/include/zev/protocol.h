@@ -17,6 +17,10 @@
 //   storage objects    "vexil_new", "autovexil_new"
 //                                     t_atom_long (T*, t_object** patchers, t_symbol** names, long n, long found)
 //                      "isgreedy", "isvexilstorage"  t_atom_long (T*)
+//   vexil_obex record  made with object_new(CLASS_NOBOX, "vexil_obex", t_object* client, std::intptr_t word,
+//                                     t_object* box_or_none, std::intptr_t word); the client keeps it in its
+//                                     extension under "vexil_obex" and frees it with itself
+//                      "pendingname"  void (T*, t_symbol* name)  name the client once its box is known
 //   any object         "freebang"     void (T*)                                 its patcher is about to free it
 //                      "assist"       void (T*, void* box, long io, long index, char* text)
 //                                     io assist_inlet or assist_outlet; text holds assist_text_size bytes

@@ -1,0 +1,70 @@
+// The registration record a client keeps in its object extension. A client is made
+// before its box exists, so the record waits for the box (retrying from its qelem)
+// and then names the client after it and lets the client follow the box.
+#include "registry/vexil_obex.h"
+
+#include "frame/symbols.h"
+
+namespace {
+
+constexpr int max_retries = 10;
+
+struct t_vexil_obex : t_object {
+    t_object* client = nullptr;
+    t_object* box = nullptr;
+    t_symbol* pendingname = nullptr;
+    int retries = 0;
+    zev::qelem_ptr qelem;
+};
+
+t_class* obex_class = nullptr;
+
+void vexil_obex_task(t_vexil_obex* r) {
+    if (!r->box) {
+        object_obex_lookup(r->client, vsym.hash_b, &r->box);
+        if (!r->box) {
+            if (++r->retries > max_retries) {
+                error("error resolving object to box. unable to link object to vexil system");
+                return;
+            }
+            qelem_set(r->qelem.get());
+            return;
+        }
+        object_attach_byptr_register(r->client, r->box, CLASS_BOX);
+    }
+    r->retries = 0;
+    object_attr_setsym(r->client, vsym.name, r->pendingname);
+    r->pendingname = vsym.empty;
+}
+
+void vexil_obex_pendingname(t_vexil_obex* r, t_symbol* name) {
+    r->pendingname = name ? name : vsym.empty;
+    qelem_set(r->qelem.get());
+}
+
+t_vexil_obex* vexil_obex_new(t_object* client, std::intptr_t, t_object* box, std::intptr_t) {
+    auto* r = object_alloc<t_vexil_obex>(obex_class);
+    if (!r) return nullptr;
+    r->client = client;
+    r->box = box;
+    r->pendingname = vsym.empty;
+    r->qelem.reset(qelem_new(r, vexil_obex_task));
+    if (!r->qelem) {
+        object_free(r);
+        return nullptr;
+    }
+    return r;
+}
+
+void vexil_obex_free(t_vexil_obex* r) {
+    if (r->box && object_valid(r->box) && object_valid(r->client)) object_detach_byptr(r->client, r->box);
+}
+
+}  // namespace
+
+void vexil_obex_register() {
+    if (class_findbyname(CLASS_NOBOX, gensym("vexil_obex"))) return;
+    obex_class = class_new("vexil_obex", vexil_obex_new, vexil_obex_free);
+    class_addmethod(obex_class, vexil_obex_pendingname, "pendingname", A_CANT);
+    class_register(CLASS_NOBOX, obex_class);
+}
