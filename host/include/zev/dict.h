@@ -34,8 +34,9 @@ t_max_err dictionary_appendsym(t_dictionary* d, t_symbol* key, t_symbol* value);
 // an atom array. Atoms may be longs, floats, symbols and object atoms holding
 // dictionaries, which are cloned (deep); any other atom is refused (MAX_ERR_GENERIC).
 t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const t_atom* av);
-// Takes ownership of value (a dictionary, or an atom array), in every case: when the
-// append fails, value is freed.
+// Takes ownership of value (a dictionary, or an atom array of atoms that
+// appendatoms would take), in every case: when the append fails, value is freed. A
+// value of another class, or d itself, is refused (MAX_ERR_GENERIC) and left alone.
 t_max_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key, t_object* value);
 t_max_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key, t_object* value);
 

@@ -1,0 +1,269 @@
+// Dictionaries and atom arrays as host objects: their classes, their entries and the
+// key index.
+//
+// Small dictionaries (the many per-slot ones of a preset file) are searched in order;
+// past index_threshold entries a hash index of positions keeps lookups constant. The
+// index is rebuilt when it fills to half, or after a delete shifts positions.
+#include "dict_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zev/fault.h"
+
+namespace zev::dict_detail {
+
+namespace {
+
+constexpr std::size_t index_threshold = 8;
+
+dict_body* dict_ctor();
+atomarray_body* array_ctor();
+
+t_class* dict_class() {
+    static t_class* c = [] {
+        t_class* k = class_new<dict_body>("dictionary", &dict_ctor,
+                                          static_cast<void (*)(dict_body*)>(nullptr));
+        class_register(CLASS_NOBOX, k);
+        return k;
+    }();
+    return c;
+}
+
+t_class* array_class() {
+    static t_class* c = [] {
+        t_class* k = class_new<atomarray_body>("atomarray", &array_ctor,
+                                               static_cast<void (*)(atomarray_body*)>(nullptr));
+        class_register(CLASS_NOBOX, k);
+        return k;
+    }();
+    return c;
+}
+
+dict_body* dict_ctor() { return object_alloc<dict_body>(dict_class()); }
+atomarray_body* array_ctor() { return object_alloc<atomarray_body>(array_class()); }
+
+std::size_t hash_cell(const t_symbol* key, std::size_t mask) {
+    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 3);
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+void index_insert(dict_body* d, std::size_t pos) {
+    std::size_t mask = d->index.size() - 1;
+    std::size_t cell = hash_cell(d->entries[pos].key, mask);
+    while (d->index[cell] != 0) cell = (cell + 1) & mask;
+    d->index[cell] = static_cast<std::uint32_t>(pos + 1);
+}
+
+void index_rebuild(dict_body* d) {
+    std::size_t n = d->entries.size();
+    if (n <= index_threshold) {
+        d->index.clear();
+        return;
+    }
+    std::size_t cells = 16;
+    while (cells < 2 * n) cells *= 2;
+    d->index.assign(cells, 0);
+    for (std::size_t i = 0; i < n; ++i) index_insert(d, i);
+}
+
+}  // namespace
+
+dict_body::~dict_body() {
+    for (entry& e : entries) entry_release(e);
+}
+
+atomarray_body::~atomarray_body() { atoms_free_dictionaries(atoms.data(), atoms.size()); }
+
+bool is_dictionary(const t_object* o) {
+    return o && object_valid(o) && o->o_class == dict_class();
+}
+
+bool is_atomarray(const t_object* o) {
+    return o && object_valid(o) && o->o_class == array_class();
+}
+
+dict_body* body(t_dictionary* d) { return static_cast<dict_body*>(d); }
+const dict_body* body(const t_dictionary* d) { return static_cast<const dict_body*>(d); }
+
+dict_body* dict_make() {
+    if (fault_point(fault_kind::alloc)) return nullptr;
+    return dict_ctor();
+}
+
+atomarray_body* array_make() {
+    if (fault_point(fault_kind::alloc)) return nullptr;
+    return array_ctor();
+}
+
+entry* dict_find(const dict_body* d, t_symbol* key) {
+    auto& entries = const_cast<std::vector<entry>&>(d->entries);
+    if (d->index.empty()) {
+        for (entry& e : entries)
+            if (e.key == key) return &e;
+        return nullptr;
+    }
+    std::size_t mask = d->index.size() - 1;
+    for (std::size_t cell = hash_cell(key, mask); d->index[cell] != 0; cell = (cell + 1) & mask) {
+        entry& e = entries[d->index[cell] - 1];
+        if (e.key == key) return &e;
+    }
+    return nullptr;
+}
+
+entry* dict_slot(dict_body* d, t_symbol* key) {
+    if (fault_point(fault_kind::alloc)) return nullptr;
+    if (entry* e = dict_find(d, key)) {
+        entry_release(*e);
+        return e;
+    }
+    d->entries.emplace_back();
+    d->entries.back().key = key;
+    std::size_t n = d->entries.size();
+    if (n > index_threshold && 2 * n > d->index.size())
+        index_rebuild(d);
+    else if (!d->index.empty())
+        index_insert(d, n - 1);
+    return &d->entries.back();
+}
+
+void dict_erase(dict_body* d, entry* e) {
+    entry_release(*e);
+    d->entries.erase(d->entries.begin() + (e - d->entries.data()));
+    index_rebuild(d);
+}
+
+void dict_clear(dict_body* d) {
+    for (entry& e : d->entries) entry_release(e);
+    d->entries.clear();
+    d->index.clear();
+}
+
+void entry_release(entry& e) {
+    if (e.kind == entry_kind::atom) atoms_free_dictionaries(&e.one, 1);
+    if (e.kind == entry_kind::list) atoms_free_dictionaries(e.list.get(), e.count);
+    if (e.kind == entry_kind::array) object_free(e.one.a_w.w_obj);
+    e.kind = entry_kind::none;
+    e.count = 0;
+    e.one = t_atom{};
+    e.list.reset();
+}
+
+void entry_set_atoms(entry& e, std::unique_ptr<t_atom[]> atoms, std::uint32_t count) {
+    if (count == 1) {
+        e.kind = entry_kind::atom;
+        e.one = atoms[0];
+        return;
+    }
+    e.kind = entry_kind::list;
+    e.count = count;
+    e.list = std::move(atoms);
+}
+
+t_atom* entry_atoms(const entry& e, long* count) {
+    switch (e.kind) {
+    case entry_kind::atom:
+        *count = 1;
+        return const_cast<t_atom*>(&e.one);
+    case entry_kind::list:
+        *count = e.count;
+        return e.count ? e.list.get() : nullptr;
+    case entry_kind::array: {
+        auto* a = static_cast<atomarray_body*>(e.one.a_w.w_obj);
+        *count = static_cast<long>(a->atoms.size());
+        return a->atoms.empty() ? nullptr : a->atoms.data();
+    }
+    case entry_kind::none:
+        break;
+    }
+    *count = 0;
+    return nullptr;
+}
+
+bool atom_storable(const t_atom& a) {
+    switch (a.a_type) {
+    case A_LONG:
+    case A_FLOAT:
+        return true;
+    case A_SYM:
+        return a.a_w.w_sym != nullptr;
+    case A_OBJ:
+        return is_dictionary(a.a_w.w_obj);
+    default:
+        return false;
+    }
+}
+
+bool atoms_clone(const t_atom* src, std::size_t n, t_atom* dst) {
+    for (std::size_t i = 0; i < n; ++i) {
+        dst[i] = src[i];
+        if (src[i].a_type != A_OBJ || !is_dictionary(src[i].a_w.w_obj)) continue;
+        dict_body* copy = dict_clone(static_cast<const dict_body*>(src[i].a_w.w_obj));
+        if (!copy) {
+            atoms_free_dictionaries(dst, i);
+            return false;
+        }
+        dst[i].a_w.w_obj = copy;
+    }
+    return true;
+}
+
+void atoms_free_dictionaries(const t_atom* atoms, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (atoms[i].a_type == A_OBJ && is_dictionary(atoms[i].a_w.w_obj))
+            object_free(atoms[i].a_w.w_obj);
+}
+
+namespace {
+
+bool entry_clone(const entry& src, entry& dst) {
+    long n = 0;
+    const t_atom* atoms = entry_atoms(src, &n);
+    if (src.kind == entry_kind::none) return true;
+    if (src.kind == entry_kind::array) {
+        atomarray_body* copy = array_clone(static_cast<const atomarray_body*>(src.one.a_w.w_obj));
+        if (!copy) return false;
+        dst.kind = entry_kind::array;
+        atom_setobj(&dst.one, copy);
+        return true;
+    }
+    auto copy = std::make_unique<t_atom[]>(static_cast<std::size_t>(n > 0 ? n : 1));
+    if (!atoms_clone(atoms, static_cast<std::size_t>(n), copy.get())) return false;
+    if (src.kind == entry_kind::list) {
+        dst.kind = entry_kind::list;
+        dst.count = static_cast<std::uint32_t>(n);
+        dst.list = std::move(copy);
+    } else {
+        entry_set_atoms(dst, std::move(copy), 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+dict_body* dict_clone(const dict_body* d) {
+    dict_body* copy = dict_make();
+    if (!copy) return nullptr;
+    for (const entry& e : d->entries) {
+        entry* slot = dict_slot(copy, e.key);
+        if (!slot || !entry_clone(e, *slot)) {
+            object_free(copy);
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
+atomarray_body* array_clone(const atomarray_body* a) {
+    atomarray_body* copy = array_make();
+    if (!copy) return nullptr;
+    copy->atoms.resize(a->atoms.size());
+    if (!atoms_clone(a->atoms.data(), a->atoms.size(), copy->atoms.data())) {
+        copy->atoms.clear();
+        object_free(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+}  // namespace zev::dict_detail

@@ -1,0 +1,80 @@
+// The inside of dictionaries and atom arrays, shared by the dictionary API, cloning
+// and the JSON reader and writer.
+//
+// A dictionary is a vector of entries in key order of first append, plus, once it has
+// more than a few entries, an open-addressing index from key symbol to position. An
+// entry owns what it holds: a nested dictionary (one object atom), the atoms of a list
+// (its object atoms are dictionaries it owns) or an atom array. An atom array owns the
+// dictionaries among its atoms; other object atoms in it are references.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zev/dict.h"
+
+namespace zev::dict_detail {
+
+enum class entry_kind : std::uint8_t {
+    none,   // no atoms
+    atom,   // one atom in `one` (an object atom is an owned dictionary)
+    list,   // count atoms in `list`
+    array,  // an owned atom array in one.a_w.w_obj
+};
+
+struct entry {
+    t_symbol* key = nullptr;
+    entry_kind kind = entry_kind::none;
+    std::uint32_t count = 0;
+    t_atom one;
+    std::unique_ptr<t_atom[]> list;
+};
+
+struct dict_body : t_dictionary {
+    std::vector<entry> entries;
+    std::vector<std::uint32_t> index;  // position + 1, 0 for a free cell; empty when small
+    ~dict_body();
+};
+
+struct atomarray_body : t_atomarray {
+    std::vector<t_atom> atoms;
+    ~atomarray_body();
+};
+
+bool is_dictionary(const t_object* o);
+bool is_atomarray(const t_object* o);
+dict_body* body(t_dictionary* d);
+const dict_body* body(const t_dictionary* d);
+
+// A new empty dictionary or atom array (fault points); none on failure.
+dict_body* dict_make();
+atomarray_body* array_make();
+
+// The entry of key, or none.
+entry* dict_find(const dict_body* d, t_symbol* key);
+// The entry to fill for key: the present one emptied, or a new one at the end. A fault
+// point: none when it fails, and d is unchanged.
+entry* dict_slot(dict_body* d, t_symbol* key);
+// Removes e from d, freeing its value.
+void dict_erase(dict_body* d, entry* e);
+// Removes and frees every entry.
+void dict_clear(dict_body* d);
+// Removes an entry's value, freeing what it owns; it holds no atoms afterwards.
+void entry_release(entry& e);
+void entry_set_atoms(entry& e, std::unique_ptr<t_atom[]> atoms, std::uint32_t count);
+// The atoms an entry shows: its one atom, its list or its array's atoms.
+t_atom* entry_atoms(const entry& e, long* count);
+
+// Whether an atom may stand in a dictionary: a long, a float, a symbol or a dictionary.
+bool atom_storable(const t_atom& a);
+// Copies n atoms, cloning the dictionaries among them; false when a clone fails
+// (nothing is left behind then).
+bool atoms_clone(const t_atom* src, std::size_t n, t_atom* dst);
+// Frees the dictionaries among n atoms.
+void atoms_free_dictionaries(const t_atom* atoms, std::size_t n);
+
+dict_body* dict_clone(const dict_body* d);
+atomarray_body* array_clone(const atomarray_body* a);
+
+}  // namespace zev::dict_detail

@@ -1,0 +1,39 @@
+// Numbers as text, shared by the atom text form and the JSON text of dictionaries.
+//
+// Floats are written as the shortest decimal that reads back to the same 32-bit float
+// and always carry a point or an exponent, so that no reader takes them for integers.
+// Reading is exact: a decimal converts straight to the nearest 32-bit float, never
+// through a double, except when it lies outside the float range.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "zev/atom.h"
+
+namespace zev::text_detail {
+
+// Room for any text float_text writes.
+constexpr std::size_t float_text_max = 32;
+
+// How the non-finite floats are spelled: the atom text form has no word for them that
+// reads back as a number other than an overflowing decimal; JSON uses the common
+// extension words.
+enum class float_style { atom_text, json };
+
+// Writes f into buf (float_text_max bytes, not NUL-terminated); answers the length.
+std::size_t float_text(float f, char* buf, float_style style);
+
+// Whether word has the form of a decimal float: an optional sign, digits with a point
+// or an exponent or both. On success *f is its value: beyond the float range an
+// infinity, below it a zero (both signed).
+bool float_parse(std::string_view word, float* f);
+
+// Whether word is all digits with an optional sign and fits 32 bits; *v its value.
+bool long_parse(std::string_view word, t_atom_long* v);
+
+// The JSON spellings of non-finite numbers ("NaN", "Infinity", "-Infinity", "Inf",
+// "-Inf"); false for any other word.
+bool nonfinite_parse(std::string_view word, float* f);
+
+}  // namespace zev::text_detail
