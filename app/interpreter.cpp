@@ -1,0 +1,121 @@
+// The zev script interpreter: lines, messages and the thread they come from.
+#include "interpreter.h"
+
+#include <iostream>
+
+#include <zev/attr.h>
+#include <zev/object.h>
+#include <zev/patcher.h>
+#include <zev/text.h>
+
+namespace {
+
+std::string word_text(const script_statement& s, std::size_t word) {
+    return atom_to_text(&s.words[word]);
+}
+
+// A number as selector sends int or float, and a list when more atoms follow.
+t_symbol* number_selector(const script_statement& s) {
+    if (s.words.size() > 2) return gensym("list");
+    return gensym(atom_gettype(&s.words[1]) == A_FLOAT ? "float" : "int");
+}
+
+// Whether anything of o takes a message sel: a method, an attribute, or a catch-all.
+bool answers(t_object* o, t_symbol* sel) {
+    return zgetfn(o, sel) || object_attr_get(o, sel) || zgetfn(o, gensym("anything"));
+}
+
+// Delivers from the chosen logical thread and comes back to main, where the host runs.
+class thread_scope {
+public:
+    explicit thread_scope(zev_thread t) { zev_thread_set(t); }
+    ~thread_scope() { zev_thread_set(zev_thread::main); }
+    thread_scope(const thread_scope&) = delete;
+    thread_scope& operator=(const thread_scope&) = delete;
+};
+
+}  // namespace
+
+void zev_interpreter::problem(long line, const std::string& what) {
+    out_.flush();
+    err_ << "zev: " << line << ": " << what << '\n';
+    err_.flush();
+}
+
+t_object* zev_interpreter::resolve(const script_statement& s, std::size_t word, t_symbol** attr) {
+    if (word >= s.words.size()) {
+        problem(s.line, "a path is missing");
+        return nullptr;
+    }
+    if (atom_gettype(&s.words[word]) != A_SYM) {
+        problem(s.line, word_text(s, word) + " is not a path");
+        return nullptr;
+    }
+    t_symbol* path = atom_getsym(&s.words[word]);
+    t_symbol* attribute = nullptr;
+    t_object* box = jpatcher_resolvebox(top_, path, &attribute);
+    if (!box) {
+        problem(s.line, "no box at " + word_text(s, word));
+        return nullptr;
+    }
+    if (attr) *attr = attribute;
+    else if (attribute) {
+        problem(s.line, word_text(s, word) + " names an attribute, not a box");
+        return nullptr;
+    }
+    return box;
+}
+
+void zev_interpreter::send_message(const script_statement& s) {
+    t_object* box = resolve(s, 0, nullptr);
+    if (!box) return;
+    if (s.words.size() < 2) {
+        problem(s.line, "no message for " + word_text(s, 0));
+        return;
+    }
+    t_object* o = jbox_get_object(box);
+    const t_atom& first = s.words[1];
+    bool number = atom_gettype(&first) == A_LONG || atom_gettype(&first) == A_FLOAT;
+    t_symbol* sel = number ? number_selector(s) : atom_getsym(&first);
+    std::vector<t_atom> atoms(s.words.begin() + (number ? 1 : 2), s.words.end());
+    t_max_err result;
+    {
+        thread_scope scope(thread_);
+        result = typedmess(o, sel, static_cast<long>(atoms.size()), atoms.data());
+    }
+    if (result != MAX_ERR_NONE && object_valid(o) && !answers(o, sel))
+        problem(s.line, word_text(s, 0) + " does not understand " + sel->s_name);
+}
+
+void zev_interpreter::run_statement(const script_statement& s) {
+    if (!script_is_directive(s)) {
+        send_message(s);
+        return;
+    }
+    if (!directive_run(*this, s)) problem(s.line, "unknown directive " + word_text(s, 0));
+}
+
+void zev_interpreter::run_line(std::string_view text, long line) {
+    std::vector<script_statement> statements;
+    std::string error;
+    if (!script_parse_line(text, line, &statements, &error)) {
+        problem(line, error);
+        return;
+    }
+    for (const script_statement& s : statements) run_statement(s);
+    zev_run_until_idle();
+    out_.flush();
+}
+
+void zev_interpreter::run(std::istream& in, bool interactive) {
+    std::string text;
+    long line = 0;
+    for (;;) {
+        if (interactive) out_ << "zev> " << std::flush;
+        if (!std::getline(in, text)) break;
+        ++line;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        run_line(text, line);
+    }
+    if (interactive) out_ << '\n';
+}

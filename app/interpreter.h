@@ -1,0 +1,52 @@
+// The zev script interpreter: runs statements against the top patcher.
+//
+// The statements of one line are delivered one after the other, without the host
+// running in between, so that they fall into the same scheduler turn; after the line
+// the host runs until its queues are empty. Messages are delivered from the logical
+// thread that :thread chose (main until told otherwise); directives act as a user
+// would, from the main thread. A problem of the script itself goes to the error
+// stream as "zev: LINE: what is wrong" and the script goes on.
+//
+// Directives are looked up in one table (directives.cpp); each takes the statement and
+// reports its own problems.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include <zev/queue.h>
+
+#include "script.h"
+
+class zev_interpreter {
+public:
+    zev_interpreter(t_object* top, std::ostream& out, std::ostream& err) : top_(top), out_(out), err_(err) {}
+
+    // Runs one line of script: its statements, then the host until idle.
+    void run_line(std::string_view text, long line);
+    // Runs every line of in; with a prompt before each line when interactive.
+    void run(std::istream& in, bool interactive);
+
+    // For the directives.
+    t_object* top() const { return top_; }
+    std::ostream& out() { return out_; }
+    // Reports a problem of the script at line.
+    void problem(long line, const std::string& what);
+    // The box at a path from the top patcher, and the attribute it names (none when it
+    // names the box itself); none, reported, when there is no such box.
+    t_object* resolve(const script_statement& s, std::size_t word, t_symbol** attr);
+    void set_thread(zev_thread t) { thread_ = t; }
+
+private:
+    void run_statement(const script_statement& s);
+    void send_message(const script_statement& s);
+
+    t_object* top_;
+    std::ostream& out_;
+    std::ostream& err_;
+    zev_thread thread_ = zev_thread::main;
+};
+
+// Runs a directive statement; false when there is no directive of that name.
+bool directive_run(zev_interpreter& z, const script_statement& s);

@@ -1,0 +1,19 @@
+// zev: the headless host. See options.h for the command line and session.h for a run.
+#include <iostream>
+
+#include "options.h"
+#include "session.h"
+
+int main(int argc, char** argv) {
+    zev_options options;
+    std::string error;
+    if (!options_parse(argc, argv, &options, &error)) {
+        std::cerr << "zev: " << error << '\n' << options_usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << options_usage();
+        return 0;
+    }
+    return zev_session(options, std::cin, std::cout, std::cerr);
+}

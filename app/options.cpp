@@ -1,0 +1,64 @@
+// The zev command line. Options come before the operands; "--" ends them, so that a
+// patcher document whose name begins with "-" can still be named.
+#include "options.h"
+
+#include <string_view>
+
+namespace {
+
+// Reads the folder that follows an option into *dir; false when there is none.
+bool option_value(int argc, const char* const* argv, int* i, std::string* dir, std::string* error) {
+    std::string_view name = argv[*i];
+    if (*i + 1 >= argc) {
+        *error = std::string(name) + " needs a folder";
+        return false;
+    }
+    *dir = argv[++*i];
+    return true;
+}
+
+}  // namespace
+
+bool options_parse(int argc, const char* const* argv, zev_options* out, std::string* error) {
+    std::vector<std::string> operands;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (options_done || arg == "-" || !arg.starts_with("-")) {
+            operands.emplace_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help" || arg == "-h") {
+            out->help = true;
+            return true;
+        } else if (arg == "--plugin-path") {
+            std::string dir;
+            if (!option_value(argc, argv, &i, &dir, error)) return false;
+            out->plugin_paths.push_back(dir);
+        } else if (arg == "--folder") {
+            if (!option_value(argc, argv, &i, &out->folder, error)) return false;
+        } else {
+            *error = "unknown option " + std::string(arg);
+            return false;
+        }
+    }
+    if (operands.empty()) {
+        *error = "no patcher document given";
+        return false;
+    }
+    if (operands.size() > 2) {
+        *error = "too many arguments";
+        return false;
+    }
+    out->patcher = operands[0];
+    if (operands.size() == 2) out->script = operands[1];
+    return true;
+}
+
+std::string options_usage() {
+    return "usage: zev [--plugin-path DIR]... [--folder DIR] PATCHER [SCRIPT]\n"
+           "  PATCHER  a patcher document (JSON)\n"
+           "  SCRIPT   a zev script; standard input when absent or \"-\"\n"
+           "  --plugin-path DIR  search DIR for plug-ins before the folder of zev\n"
+           "  --folder DIR       the default folder for files (else the working directory)\n";
+}

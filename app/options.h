@@ -1,0 +1,20 @@
+// The zev command line:
+//   zev [--plugin-path DIR]... [--folder DIR] PATCHER [SCRIPT]
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct zev_options {
+    std::vector<std::string> plugin_paths;  // searched first, in order
+    std::string folder;                     // the default folder; "" the working directory
+    std::string patcher;                    // the patcher document
+    std::string script;                     // "" or "-": standard input
+    bool help = false;                      // --help: print the usage and stop
+};
+
+// Reads the command line (argv[0] is the program). false with *error saying what is
+// wrong; *out is then incomplete.
+bool options_parse(int argc, const char* const* argv, zev_options* out, std::string* error);
+// The usage text, ending with a newline.
+std::string options_usage();

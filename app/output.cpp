@@ -1,0 +1,50 @@
+// What zev prints; see output.h.
+#include "output.h"
+
+#include <ostream>
+
+#include <zev/patcher.h>
+#include <zev/text.h>
+
+namespace {
+
+// PREFIX, then the atoms after one space when there are any.
+std::string with_atoms(std::string prefix, long ac, const t_atom* av) {
+    if (ac > 0) prefix += " " + atoms_to_text(ac, av);
+    return prefix;
+}
+
+}  // namespace
+
+std::string output_source_name(const t_object* o) {
+    t_object* box = object_get_box(const_cast<t_object*>(o));
+    if (box) return jbox_get_path(box);
+    return object_classname(o)->s_name;
+}
+
+std::string output_console_line(const t_console_line& line) {
+    std::string text = line.kind == console_kind::error ? "error" : "post";
+    if (line.source) text += " " + output_source_name(line.source);
+    return text + ": " + line.text;
+}
+
+std::string output_outlet_line(const t_outlet_message& message) {
+    std::string text = output_source_name(message.owner) + ": " + message.sel->s_name;
+    return with_atoms(std::move(text), static_cast<long>(message.atoms.size()), message.atoms.data());
+}
+
+std::string output_print_line(std::string_view path, long ac, const t_atom* av) {
+    return with_atoms(std::string(path) + " =", ac, av);
+}
+
+void output_install(std::ostream& out) {
+    zev_set_console_sink([&out](const t_console_line& line) { out << output_console_line(line) << '\n'; });
+    zev_set_outlet_sink([&out](const t_outlet_message& message) {
+        if (message.dumpout) out << output_outlet_line(message) << '\n';
+    });
+}
+
+void output_remove() {
+    zev_set_console_sink(nullptr);
+    zev_set_outlet_sink(nullptr);
+}

@@ -1,0 +1,86 @@
+// A zev run. Everything that can make the run fail (the script file, the patcher
+// document, the plug-ins) is read before anything runs, so that a failing run prints
+// only its reason. The patcher is closed as a user would close it, and the host is reset
+// afterwards so that nothing of the run outlives it.
+#include "session.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <zev/document.h>
+#include <zev/patcher.h>
+#include <zev/queue.h>
+
+#include "interpreter.h"
+#include "output.h"
+#include "plugins.h"
+
+namespace {
+
+bool read_file(const std::string& path, std::string* text, std::string* why) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << file.rdbuf();
+    if (file.bad()) {
+        *why = "read error";
+        return false;
+    }
+    *text = buffer.str();
+    return true;
+}
+
+int fail(std::ostream& err, const std::string& what) {
+    err << "zev: " << what << '\n';
+    return 1;
+}
+
+bool script_is_stdin(const zev_options& options) { return options.script.empty() || options.script == "-"; }
+
+}  // namespace
+
+int zev_session(const zev_options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::string script, document_text, why;
+    if (!script_is_stdin(options) && !read_file(options.script, &script, &why))
+        return fail(err, options.script + ": " + why);
+    if (!read_file(options.patcher, &document_text, &why)) return fail(err, options.patcher + ": " + why);
+    t_document_patcher document;
+    if (!document_parse(document_text, &document, &why)) return fail(err, options.patcher + ": " + why);
+    std::error_code ec;
+    if (!options.folder.empty() && !std::filesystem::is_directory(options.folder, ec))
+        return fail(err, options.folder + ": not a folder");
+
+    output_install(out);
+    if (!plugins_load(options.plugin_paths, &why)) {
+        output_remove();
+        return fail(err, why);
+    }
+    t_object* top = document_load(document);
+    if (!top) {
+        output_remove();
+        return fail(err, options.patcher + ": could not make the patcher");
+    }
+    zev_run_until_idle();
+    zev_interpreter interpreter(top, out, err);
+    if (script_is_stdin(options)) {
+        interpreter.run(in, &in == &std::cin && isatty(STDIN_FILENO));
+    } else {
+        std::istringstream lines(script);
+        interpreter.run(lines, false);
+    }
+    jpatcher_close(top);
+    zev_run_until_idle();
+    out.flush();
+    output_remove();
+    zev_reset();
+    return 0;
+}
