@@ -1,0 +1,399 @@
+// Dictionaries: entries and ownership, cloning, JSON text both ways, and allocation
+// failure at every point.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "dict_check.h"
+#include "zev/dict.h"
+
+namespace {
+
+using dict_test = host_leak_check;
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+t_atom long_atom(t_atom_long v) {
+    t_atom a;
+    atom_setlong(&a, v);
+    return a;
+}
+
+std::string keys_of(const t_dictionary* d) {
+    long n = 0;
+    t_symbol** keys = nullptr;
+    dictionary_getkeys(d, &n, &keys);
+    std::string out;
+    for (long i = 0; i < n; ++i) out += std::string(i ? " " : "") + keys[i]->s_name;
+    dictionary_freekeys(nullptr, n, keys);
+    return out;
+}
+
+TEST_F(dict_test, entries_keep_order_and_replace_in_place) {
+    t_dictionary* d = dictionary_new();
+    ASSERT_NE(d, nullptr);
+    dictionary_appendlong(d, S("b"), 7);
+    dictionary_appendsym(d, S("a"), S("x"));
+    dictionary_appendfloat(d, S("c"), 2.5);
+    dictionary_appendatoms(d, S("e"), 0, nullptr);
+    dictionary_appendlong(d, S("a"), 9);  // replaces, keeps the place
+    EXPECT_EQ(keys_of(d), "b a c e");
+    EXPECT_EQ(dictionary_getentrycount(d), 4);
+
+    t_atom_long v = -1;
+    EXPECT_EQ(dictionary_getlong(d, S("a"), &v), MAX_ERR_NONE);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(dictionary_getlong(d, S("c"), &v), MAX_ERR_NONE);  // a float truncates
+    EXPECT_EQ(v, 2);
+    t_symbol* s = nullptr;
+    EXPECT_EQ(dictionary_getsym(d, S("b"), &s), MAX_ERR_GENERIC);  // wrong kind
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(dictionary_getdefsym(d, S("zz"), &s, S("dflt")), MAX_ERR_GENERIC);
+    EXPECT_EQ(s, S("dflt"));
+    EXPECT_EQ(dictionary_getdeflong(d, S("e"), &v, 42), MAX_ERR_GENERIC);  // no atoms
+    EXPECT_EQ(v, 42);
+
+    long ac = 5;
+    t_atom sentinel;
+    t_atom* av = &sentinel;
+    EXPECT_EQ(dictionary_getatoms(d, S("e"), &ac, &av), MAX_ERR_NONE);
+    EXPECT_EQ(ac, 0);
+    EXPECT_EQ(av, nullptr);
+    EXPECT_EQ(dictionary_hasentry(d, S("e")), 1);
+    EXPECT_EQ(dictionary_deleteentry(d, S("b")), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_deleteentry(d, S("b")), MAX_ERR_GENERIC);
+    EXPECT_EQ(keys_of(d), "a c e");
+    dictionary_clear(d);
+    EXPECT_EQ(dictionary_getentrycount(d), 0);
+    object_free(d);
+}
+
+TEST_F(dict_test, many_keys_stay_found_through_appends_and_deletes) {
+    t_dictionary* d = dictionary_new();
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) dictionary_appendlong(d, gensym(std::to_string(i)), i);
+    for (int i = 0; i < n; i += 3) dictionary_deleteentry(d, gensym(std::to_string(i)));
+    for (int i = 0; i < n; ++i) {
+        t_atom_long v = -1;
+        t_max_err err = dictionary_getlong(d, gensym(std::to_string(i)), &v);
+        if (i % 3 == 0) {
+            ASSERT_EQ(err, MAX_ERR_GENERIC) << i;
+        } else {
+            ASSERT_EQ(err, MAX_ERR_NONE) << i;
+            ASSERT_EQ(v, i);
+        }
+    }
+    long count = dictionary_getentrycount(d);
+    EXPECT_EQ(count, n - (n + 2) / 3);
+    object_free(d);
+}
+
+TEST_F(dict_test, nested_values_are_owned_and_refused_values_do_not_leak) {
+    t_dictionary* d = dictionary_new();
+    t_dictionary* inner = dictionary_new();
+    dictionary_appendlong(inner, S("x"), 1);
+    EXPECT_EQ(dictionary_appenddictionary(d, S("in"), inner), MAX_ERR_NONE);
+    t_object* got = nullptr;
+    EXPECT_EQ(dictionary_getdictionary(d, S("in"), &got), MAX_ERR_NONE);
+    EXPECT_EQ(got, inner);
+
+    t_atom three[3] = {long_atom(1), long_atom(2), long_atom(3)};
+    EXPECT_EQ(dictionary_appendatomarray(d, S("arr"), atomarray_new(3, three)), MAX_ERR_NONE);
+    dictionary_appenddictionary(d, S("in"), dictionary_new());  // the old one is freed
+
+    // An atom list holding a dictionary is cloned; the original stays the caller's.
+    t_atom with_dict[2];
+    atom_setobj(&with_dict[0], inner = dictionary_new());
+    with_dict[1] = long_atom(5);
+    EXPECT_EQ(dictionary_appendatoms(d, S("list"), 2, with_dict), MAX_ERR_NONE);
+    object_free(inner);
+
+    // Refused: an atom array with a foreign object in it (freed), a non-dictionary.
+    t_atomarray* other = atomarray_new(0, nullptr);
+    t_atom foreign;
+    atom_setobj(&foreign, other);
+    EXPECT_EQ(dictionary_appendatomarray(d, S("bad"), atomarray_new(1, &foreign)), MAX_ERR_GENERIC);
+    EXPECT_EQ(dictionary_appendatoms(d, S("bad"), 1, &foreign), MAX_ERR_GENERIC);
+    EXPECT_EQ(dictionary_appenddictionary(d, S("self"), d), MAX_ERR_GENERIC);
+    EXPECT_EQ(dictionary_hasentry(d, S("bad")), 0);
+
+    // A list entry turns into an atom array when asked for one.
+    t_object* arr = nullptr;
+    EXPECT_EQ(dictionary_getatomarray(d, S("list"), &arr), MAX_ERR_NONE);
+    EXPECT_EQ(atomarray_getsize(static_cast<t_atomarray*>(arr)), 2);
+    EXPECT_EQ(dictionary_getatomarray(d, S("in"), &arr), MAX_ERR_GENERIC);
+    object_free(d);
+    object_free(other);
+}
+
+TEST_F(dict_test, copyatoms_hands_out_a_block_and_clone_is_deep) {
+    t_dictionary* d = dictionary_new();
+    t_atom two[2] = {long_atom(4), long_atom(5)};
+    dictionary_appendatoms(d, S("v"), 2, two);
+    t_dictionary* inner = dictionary_new();
+    dictionary_appendsym(inner, S("s"), S("deep"));
+    dictionary_appenddictionary(d, S("in"), inner);
+
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(dictionary_copyatoms(d, S("v"), &ac, &av), MAX_ERR_NONE);
+    ASSERT_EQ(ac, 2);
+    EXPECT_EQ(atom_getlong(av + 1), 5);
+    sysmem_freeptr(av);
+
+    auto* copy = static_cast<t_dictionary*>(object_clone(d));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(dict_equal(d, copy));
+    t_object* copied_inner = nullptr;
+    dictionary_getdictionary(copy, S("in"), &copied_inner);
+    EXPECT_NE(copied_inner, inner);
+    dictionary_appendlong(inner, S("more"), 1);
+    EXPECT_FALSE(dict_equal(d, copy));
+    object_free(d);
+    object_free(copy);
+}
+
+// Seeded random dictionaries of every kind: written, read back, equal, and written
+// again to the same text (which also tells null from [] and a scalar from [x]).
+class random_dict {
+public:
+    explicit random_dict(unsigned seed) : rng_(seed) {}
+
+    t_dictionary* make(int depth) {
+        t_dictionary* d = dictionary_new();
+        int n = pick(0, depth > 2 ? 3 : 8);
+        for (int i = 0; i < n; ++i) add(d, depth);
+        return d;
+    }
+
+private:
+    std::mt19937 rng_;
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    t_symbol* symbol() {
+        static const char alphabet[] = "ab Z\"\\/\t\n{}[],:;\x01\x7f\xc3\xa9" "0123456789.e-+";
+        std::string s;
+        int n = pick(0, 6);
+        for (int i = 0; i < n; ++i) s += alphabet[pick(0, sizeof alphabet - 2)];
+        return gensym(s);
+    }
+
+    t_atom scalar() {
+        t_atom a;
+        switch (pick(0, 3)) {
+        case 0:
+            atom_setlong(&a, static_cast<t_atom_long>(rng_()));
+            break;
+        case 1: {
+            std::uint32_t bits = rng_();
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            a.a_type = A_FLOAT;
+            a.a_w.w_float = f;
+            break;
+        }
+        case 2:
+            atom_setfloat(&a, pick(-100, 100) / 4.0);
+            break;
+        default:
+            atom_setsym(&a, symbol());
+        }
+        return a;
+    }
+
+    void add(t_dictionary* d, int depth) {
+        t_symbol* key = symbol();
+        t_atom atoms[4];
+        int n = pick(0, 4);
+        for (int i = 0; i < n; ++i) atoms[i] = scalar();
+        switch (pick(0, depth < 4 ? 6 : 4)) {
+        case 0:
+            dictionary_appendatoms(d, key, 0, nullptr);
+            break;
+        case 1:
+            dictionary_appendatoms(d, key, 1, atoms);
+            break;
+        case 2:
+            dictionary_appendatoms(d, key, n, atoms);
+            break;
+        case 3:
+        case 4:
+            dictionary_appendatomarray(d, key, atomarray_new(n, atoms));
+            break;
+        case 5:
+            dictionary_appenddictionary(d, key, make(depth + 1));
+            break;
+        default: {
+            t_atom list[2];
+            atom_setobj(&list[0], make(depth + 1));
+            list[1] = scalar();
+            dictionary_appendatoms(d, key, 2, list);
+            object_free(list[0].a_w.w_obj);
+        }
+        }
+    }
+};
+
+TEST_F(dict_test, json_round_trip_of_random_dictionaries) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        random_dict gen(seed);
+        t_dictionary* d = gen.make(0);
+        std::string text = dictionary_tojson(d);
+        std::string why;
+        t_dictionary* back = dictionary_fromjson(text, &why);
+        ASSERT_NE(back, nullptr) << "seed " << seed << ": " << why << "\n" << text;
+        EXPECT_TRUE(dict_equal(d, back)) << "seed " << seed << "\n" << text;
+        EXPECT_EQ(dictionary_tojson(back), text) << "seed " << seed;
+        object_free(d);
+        object_free(back);
+    }
+}
+
+TEST_F(dict_test, json_values_map_to_atoms) {
+    t_dictionary* d = dictionary_fromjson(
+        R"({"l":-2147483648,"big":2147483648,"f":1.0,"e":1e2,"s":"x y","n":null,"t":true,)"
+        R"("a":[1,2.5,"z"],"empty":[],"objs":[{"k":1},3],"d":{"q":{}},"inf":-Infinity})",
+        nullptr);
+    ASSERT_NE(d, nullptr);
+    long ac = 0;
+    t_atom* av = nullptr;
+    auto kind = [&](const char* key) {
+        dictionary_getatoms(d, S(key), &ac, &av);
+        return ac == 1 ? av[0].a_type : A_NOTHING;
+    };
+    EXPECT_EQ(kind("l"), A_LONG);
+    EXPECT_EQ(av[0].a_w.w_long, std::numeric_limits<t_atom_long>::min());
+    EXPECT_EQ(kind("big"), A_FLOAT);
+    EXPECT_EQ(av[0].a_w.w_float, 2147483648.0f);
+    EXPECT_EQ(kind("f"), A_FLOAT);
+    EXPECT_EQ(kind("e"), A_FLOAT);
+    EXPECT_EQ(kind("s"), A_SYM);
+    EXPECT_EQ(av[0].a_w.w_sym, S("x y"));
+    EXPECT_EQ(kind("t"), A_LONG);
+    EXPECT_EQ(kind("n"), A_NOTHING);
+    EXPECT_EQ(ac, 0);
+    EXPECT_EQ(kind("inf"), A_FLOAT);
+    EXPECT_EQ(av[0].a_w.w_float, -std::numeric_limits<float>::infinity());
+    dictionary_getatoms(d, S("a"), &ac, &av);
+    ASSERT_EQ(ac, 3);
+    EXPECT_EQ(av[1].a_type, A_FLOAT);
+    dictionary_getatoms(d, S("objs"), &ac, &av);
+    ASSERT_EQ(ac, 2);
+    EXPECT_TRUE(atomisdictionary(&av[0]));
+    EXPECT_EQ(kind("d"), A_OBJ);
+    EXPECT_EQ(dictionary_tojson(d),
+              R"({"l":-2147483648,"big":2147483648.0,"f":1.0,"e":100.0,"s":"x y","n":null,"t":1,)"
+              R"("a":[1,2.5,"z"],"empty":[],"objs":[{"k":1},3],"d":{"q":{}},"inf":-Infinity})");
+    object_free(d);
+}
+
+TEST_F(dict_test, floats_are_written_shortest_and_as_floats) {
+    struct {
+        float value;
+        const char* text;
+    } cases[] = {{2.5f, "2.5"},       {3.0f, "3.0"},      {-0.0f, "-0.0"},
+                 {1e20f, "1e+20"},    {0.1f, "0.1"},      {16777217.0f, "16777216.0"},
+                 {1e-45f, "1e-45"},   {1.1754942e-38f, "1.1754942e-38"},
+                 {std::numeric_limits<float>::quiet_NaN(), "NaN"}};
+    for (const auto& c : cases) {
+        t_dictionary* d = dictionary_new();
+        dictionary_appendfloat(d, S("f"), c.value);
+        std::string text = dictionary_tojson(d);
+        EXPECT_EQ(text, std::string(R"({"f":)") + c.text + "}");
+        t_dictionary* back = dictionary_fromjson(text, nullptr);
+        ASSERT_NE(back, nullptr) << text;
+        EXPECT_TRUE(dict_equal(d, back)) << text;
+        object_free(d);
+        object_free(back);
+    }
+}
+
+TEST_F(dict_test, malformed_json_gives_an_error_with_its_offset) {
+    std::string deep(600, '[');
+    std::string deep_objects;
+    for (int i = 0; i < 600; ++i) deep_objects += R"({"a":)";
+    const std::string cases[] = {
+        "", "{", "[1]", "5", R"({"a":[[1]]})", R"({"a":[null]})", R"({"a":1}x)", R"({"a":"\u0000"})",
+        R"({"a":{"b":[1,{"c":)", R"({"a":[{"b":1},{"c":2},)", "{\"a\":" + deep, deep_objects,
+        R"({"a":01})", R"({"a":1.})", R"({"a":-})"};
+    for (const std::string& text : cases) {
+        std::string why;
+        EXPECT_EQ(dictionary_fromjson(text, &why), nullptr) << text;
+        EXPECT_NE(why.find("offset"), std::string::npos) << text << " -> " << why;
+        expect_no_leak(text.substr(0, 40).c_str());
+    }
+}
+
+// A JSON text that touches every allocation: nested objects, lists with dictionaries,
+// an atom array.
+const char* fault_text =
+    R"({"vexilstorage":{"name":"p","slots":{"1":{"id":1,"data":{"a::b":[1,2.5],"c":"s","n":null}}},)"
+    R"("objs":[{"x":1},{"y":[]}]}})";
+
+TEST_F(dict_test, every_allocation_failure_reads_nothing_and_leaks_nothing) {
+    long points = 0;
+    for (long n = 1;; ++n) {
+        fault_arm(fault_kind::alloc, n);
+        std::string why;
+        t_dictionary* d = dictionary_fromjson(fault_text, &why);
+        bool fired = fault_fired(fault_kind::alloc) > 0;
+        fault_disarm();
+        if (!fired) {
+            ASSERT_NE(d, nullptr) << why;
+            object_free(d);
+            break;
+        }
+        EXPECT_EQ(d, nullptr) << n;
+        EXPECT_NE(why.find("out of memory"), std::string::npos) << why;
+        expect_no_leak("after a failed read");
+        ASSERT_LT(n, 1000);
+        points = n;
+    }
+    EXPECT_GT(points, 10);  // the loop did meet the reader's allocations
+}
+
+TEST_F(dict_test, every_allocation_failure_in_clone_and_appends_changes_nothing) {
+    t_dictionary* src = dictionary_fromjson(fault_text, nullptr);
+    ASSERT_NE(src, nullptr);
+    std::string before = dictionary_tojson(src);
+    t_dictionary* inner = dictionary_new();
+    dictionary_appendsym(inner, S("k"), S("v"));
+    t_atom pair[2];
+    atom_setobj(&pair[0], inner);
+    pair[1] = long_atom(3);
+    const long blocks = sysmem_liveblocks(), objects = zev_live_objects();
+    for (long n = 1;; ++n) {
+        fault_arm(fault_kind::alloc, n);
+        t_object* copy = object_clone(src);
+        t_max_err err = dictionary_appendatoms(src, S("pair"), 2, pair);
+        long keys = 0;
+        t_symbol** kv = nullptr;
+        t_max_err kerr = dictionary_getkeys(src, &keys, &kv);
+        bool fired = fault_fired(fault_kind::alloc) > 0;
+        fault_disarm();
+        if (copy) {
+            EXPECT_TRUE(dict_equal(src, static_cast<t_dictionary*>(copy)) ||
+                        dictionary_hasentry(src, S("pair")));
+            object_free(copy);
+        }
+        if (err) {
+            EXPECT_EQ(dictionary_tojson(src), before) << n;
+        }
+        if (kerr) {
+            EXPECT_EQ(kv, nullptr);
+        }
+        dictionary_freekeys(src, keys, kv);
+        dictionary_deleteentry(src, S("pair"));
+        EXPECT_EQ(sysmem_liveblocks(), blocks) << n;
+        EXPECT_EQ(zev_live_objects(), objects) << n;
+        if (!fired) break;
+        ASSERT_LT(n, 1000);
+    }
+    object_free(src);
+    object_free(inner);
+}
+
+}  // namespace
