@@ -35,6 +35,13 @@ void zev_set_console_sink(console_sink sink);
 void zev_set_outlet_sink(outlet_sink sink);
 
 void zev_reset();
+// Host modules outside the core (files, dialogs, parameters) register what zev_reset
+// must also clear, for the life of the process; zev_reset calls
+// zev::detail::run_reset_hooks() once it has freed every patcher and pending entry.
+void zev_add_reset_hook(std::function<void()> hook);
+namespace zev::detail {
+void run_reset_hooks();
+}
 // Host objects alive now, patchers and boxes included, for leak checks in tests.
 long zev_live_objects();
 

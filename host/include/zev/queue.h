@@ -55,3 +55,13 @@ bool zev_run_turn();
 long zev_run_until_idle();
 // Entries waiting in the main and low-priority queues.
 long zev_pending();
+
+// Idle pollers: host modules that watch the world outside (the file watcher) register a
+// poller for the life of the process. Every zev_run_turn first calls
+// zev::detail::idle_poll(), which calls each poller once; a poller answers whether it
+// did work, and then the turn counts as having run (zev_run_turn answers true, so
+// zev_run_until_idle goes on). Defined with the file watcher, not in the scheduler.
+void zev_add_idle_poller(std::function<bool()> poller);
+namespace zev::detail {
+bool idle_poll();  // true when a poller did work
+}
