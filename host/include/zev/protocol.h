@@ -3,6 +3,7 @@
 //
 //   any value object   "getvalueof"   t_max_err (T*, long* ac, t_atom** av)   host allocates when *av is none
 //                      "setvalueof"   t_max_err (T*, long ac, t_atom* av)
+//   parameters         "getvalueof_ext" t_max_err (T*, long* ac, t_atom** av, t_object* requester)  as getvalueof; zev/param.h
 //   observers          "notify"       t_max_err (T*, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data)
 //   patchers           "getassoc"     void (T*, t_object** assoc)             none unless a voice patcher
 //   voice containers   "parentpatcher" void (T*, t_object** patcher)          the patcher of its box
