@@ -1,13 +1,13 @@
 // Registration of the vexilstorage class: its attributes in their documented order and
 // the messages of its subsystems. Each subsystem adds its own messages through a
 // function called here, in the order of the message table.
-#include "frame/accessors.h"
 #include "frame/attributes.h"
 #include "frame/lifecycle.h"
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
 #include "registry/item.h"
-#include "registry/messages.h"
+#include "frame/message_table.h"
+#include "presets/records.h"
 #include "registry/vexil_obex.h"
 #include "windows/windows.h"
 
@@ -65,20 +65,6 @@ void add_attributes(t_class* c) {
               storage_rect_set);
 }
 
-void add_messages(t_class* c) {
-    class_addmethod(c, vs_clientwindow_get, "clientwindow_get", A_CANT);
-    class_addmethod(c, vs_storagewindow_get, "storagewindow_get", A_CANT);
-    class_addmethod(c, vs_isvexilstorage, "isvexilstorage", A_CANT);
-    class_addmethod(c, vs_nothing, "vexilstorage_new", A_CANT);
-    class_addmethod(c, vs_getp, "getp", A_CANT);
-    class_addmethod(c, vs_getn, "getn", A_CANT);
-    class_addmethod(c, vs_isedited, "isedited", A_CANT);
-    class_addmethod(c, vs_assist, "assist", A_CANT);
-    class_addmethod(c, object_obex_dumpout, "dumpout", A_CANT);
-    class_addmethod(c, object_quickref, "quickref", A_CANT);
-    registry_add_messages(c);
-}
-
 }  // namespace
 
 t_class* vexilstorage_class() { return the_class; }
@@ -86,11 +72,12 @@ t_class* vexilstorage_class() { return the_class; }
 void vexilstorage_register() {
     if (the_class) return;
     item_classes_register();
+    slot_class_register();
     symbols_init();
     vexil_obex_register();
     t_class* c = class_new("vexilstorage", vexilstorage_new, vexilstorage_free);
     add_attributes(c);
-    add_messages(c);
+    message_table_register(c);
     class_register(CLASS_BOX, c);
     the_class = c;
 }

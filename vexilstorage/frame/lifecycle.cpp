@@ -8,6 +8,7 @@
 
 #include "frame/symbols.h"
 #include "persist/file_name.h"
+#include "registry/tree.h"
 
 namespace {
 
@@ -39,13 +40,14 @@ t_vexilstorage* vexilstorage_new(t_symbol*, long ac, t_atom* av) {
     x->patcher = vsym.hash_p->s_thing;
     x->name = given_name != vsym.empty ? given_name : symbol_unique();
     x->currentfile = vsym.empty;
+    atom_setlong(&x->position[0], -1);
 
     t_outlet* out = outlet_new(x, nullptr);
     if (out) object_obex_store(x, vsym.dumpout, out);
 
     x->filename = file_name(x, given_file != vsym.empty ? given_file : x->name);
 
-    if (!out || !make_qelems(x)) {
+    if (!out || !make_qelems(x) || !x->usedslots.make()) {
         object_free(x);
         return nullptr;
     }
@@ -66,4 +68,7 @@ void vexilstorage_free(t_vexilstorage* x) {
     x->startqelem.reset();
     x->rescanqelem.reset();
     x->refreshqelem.reset();
+    tree_free(x, std::move(x->clienttree));
+    x->usedslots.reset();
+    slotnames_clear(x);
 }

@@ -41,6 +41,12 @@ void symbols_init() {
     s.freebang = gensym("freebang");
     s.interp_arg = gensym("interp_arg");
     s.resolvealias = gensym("resolvealias");
+    s.isusedslot = gensym("isusedslot");
+    s.getitemlist = gensym("getitemlist");
+    s.slotname_get = gensym("slotname_get");
+    s.clientlist = gensym("clientlist");
+    s.slotlist = gensym("slotlist");
+    s.front = gensym("front");
 
     s.top = gensym("<<top>>");
     s.empty = gensym("");

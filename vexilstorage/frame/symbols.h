@@ -11,7 +11,8 @@ struct vs_symbols {
         *resolvename, *getattachtab, *getassoc, *getindex, *title, *invisible,
         *autovexil_notify_new, *autovexil_notify_free, *default_active, *default_priority,
         *default_interp, *parameter_enable, *paraminitmode, *savemode, *autorestore, *name,
-        *flat, *dumpout, *notify, *freebang, *interp_arg, *resolvealias;
+        *flat, *dumpout, *notify, *freebang, *interp_arg, *resolvealias, *isusedslot, *getitemlist, *slotname_get,
+        *clientlist, *slotlist, *front;
     // the client tree's top name and the empty symbol
     t_symbol *top, *empty;
     // interpolation mode names, indexed by mode number

@@ -12,6 +12,7 @@
 #include <zev/protocol.h>
 #include <zev/zev.h>
 
+#include "presets/slotstore.h"
 #include "registry/tables.h"
 
 struct t_itemlist;
@@ -32,6 +33,16 @@ struct t_vexilstorage : t_object {
     t_lookuptable lookuptable;
     t_pathtable pathtable;
     std::vector<t_symbol*> subscriptions;
+
+    // The slot store: which slots exist and their names (the values live in the items),
+    // the current recall position and the last stored slot.
+    t_usedslots usedslots;
+    std::vector<t_slotname> slotnames;
+    t_atom_long currentslot = -1;
+    t_atom_long interpslot = -1;
+    t_atom position[3] = {};
+    long positioncount = 1;
+    t_atom_long laststored = -1;
 
     // Attributes and flags; chars hold 8-bit flags or small numbers.
     char flat = 0;

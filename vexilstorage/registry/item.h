@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/vexilstorage.h"
+#include "presets/records.h"
 
 struct t_vexilitem;
 
@@ -48,6 +49,7 @@ struct t_vexilitem : t_object {
     char fromautovexil = 0;
     std::unique_ptr<t_itemlist> children; // none for a client item
     t_vexilitem* parent = nullptr;         // the node above; none at the root
+    std::unique_ptr<t_slotrecords> slotrecords;  // stored values; none until the first
 
     bool has_client() const { return client || client_top; }
     bool is_node() const { return children != nullptr; }

@@ -46,10 +46,3 @@ t_max_err storage_rect_set(t_vexilstorage*, t_object*, long ac, t_atom* av) {
     return rect_set(laststoragerect, ac, av);
 }
 
-void windows_retitle(t_vexilstorage*) {}
-void windows_reflatten(t_vexilstorage*) {}
-void windows_redraw_all(t_vexilstorage*) {}
-void windows_delete_row(t_vexilstorage*, t_vexilitem*) {}
-void windows_cell_redraw(t_vexilstorage*, t_vexilitem*, t_symbol*) {}
-void windows_row_redraw(t_vexilstorage*, t_vexilitem*) {}
-void windows_storage_redraw_all(t_vexilstorage*) {}

@@ -20,6 +20,17 @@ void windows_storage_redraw_all(t_vexilstorage* x);
 // Requests a redraw of all rows of both windows (deferred; not while building).
 void windows_redraw_all(t_vexilstorage* x);
 
+// Slot messages for an open storage window: straight to its view box, or through the
+// storage window shell's relays.
+void storage_view_addslot(t_vexilstorage* x, t_atom_long n);
+void storage_view_slotname(t_vexilstorage* x, t_atom_long n, t_symbol* name, bool locked);
+void storage_view_setslot(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f);
+void storage_shell_addslot(t_vexilstorage* x, t_atom_long n);
+void storage_shell_setslot(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f);
+void storage_shell_removeslot(t_vexilstorage* x, t_atom_long n);
+// Rebuilds the slot columns of an open storage window from the slot table.
+void slot_columns_rebuild(t_vexilstorage* x);
+
 // The window rectangle attributes `client_rect` and `storage_rect`: left, top, right,
 // bottom of the open window, else of the remembered rectangle of their kind.
 t_max_err client_rect_get(t_vexilstorage* x, t_object* attr, long* ac, t_atom** av);

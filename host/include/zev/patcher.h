@@ -35,6 +35,10 @@ long jpatcher_get_dirty(t_object* patcher);
 // the last component names an attribute of the box's object, the box is answered and
 // *attrname (when given) is set to the attribute name, else to none.
 t_object* jpatcher_resolvebox(t_object* patcher, t_symbol* path, t_symbol** attrname);
+// As jpatcher_resolvebox; *holder (when given) gets the patcher holding the box.
+t_object* jpatcher_resolvebox_ex(t_object* patcher, t_symbol* path, t_symbol** attrname, t_object** holder);
+// The object in the box a path names, or none.
+t_object* jpatcher_resolveobj(t_object* patcher, t_symbol* path);
 
 t_object* jbox_get_nextobject(t_object* box);
 t_symbol* jbox_get_zevclass(t_object* box);

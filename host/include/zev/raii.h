@@ -24,13 +24,17 @@ public:
     }
     ~atoms() { reset(); }
 
-    // A copy of (ac, av) in a new block; false (and empty) when the allocation fails.
+    // A copy of (ac, av) in a new block; false when the allocation fails, and then the
+    // atoms held before stay.
     bool assign(long ac, const t_atom* av) {
-        reset();
-        if (ac <= 0) return true;
+        if (ac <= 0) {
+            reset();
+            return true;
+        }
         auto* p = reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom) * static_cast<std::size_t>(ac)));
         if (!p) return false;
         for (long i = 0; i < ac; ++i) p[i] = av[i];
+        reset();
         block_ = p;
         count_ = ac;
         return true;

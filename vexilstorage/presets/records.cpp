@@ -1,0 +1,123 @@
+#include "presets/records.h"
+
+#include <algorithm>
+
+#include "registry/item.h"
+
+namespace {
+
+t_class* slot_class = nullptr;
+t_symbol* vexilslot_sym = nullptr;
+
+t_vexilslot* vexilslot_new(t_atom_long n) {
+    if (n < 0) return nullptr;
+    auto* r = object_alloc<t_vexilslot>(slot_class);
+    if (r) r->slot = n;
+    return r;
+}
+
+}  // namespace
+
+void t_slotrecords::reindex() {
+    first.clear();
+    for (auto& r : list)
+        if (r->slot >= 0) first.try_emplace(r->slot, r.get());
+}
+
+void slot_class_register() {
+    if (slot_class) return;
+    vexilslot_sym = gensym("vexilslot");
+    slot_class = class_new("vexilslot", vexilslot_new, static_cast<void (*)(t_vexilslot*)>(nullptr));
+    class_register(CLASS_NOBOX, slot_class);
+}
+
+t_vexilslot* slot_record_new(t_atom_long n) {
+    if (n < 0) return nullptr;
+    return static_cast<t_vexilslot*>(object_new(CLASS_NOBOX, vexilslot_sym, n));
+}
+
+t_vexilslot* slot_record_find(const t_vexilitem* item, t_atom_long n) {
+    if (!item->slotrecords) return nullptr;
+    auto it = item->slotrecords->first.find(n);
+    return it == item->slotrecords->first.end() ? nullptr : it->second;
+}
+
+void slot_record_add(t_vexilitem* item, t_vexilslot* record) {
+    item->slotrecords->list.emplace_back(record);
+    if (record->slot >= 0) item->slotrecords->first.try_emplace(record->slot, record);
+}
+
+bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
+    t_slotrecords* records = item->slotrecords.get();
+    if (!records) return false;
+    if (n < 0) {
+        // Records a remove left behind are not indexed: the first one goes.
+        auto at = std::find_if(records->list.begin(), records->list.end(), [n](auto& r) { return r->slot == n; });
+        if (at == records->list.end()) return false;
+        records->list.erase(at);
+        return true;
+    }
+    t_vexilslot* record = slot_record_find(item, n);
+    if (!record) return false;
+    records->first.erase(n);
+    auto& list = records->list;
+    auto at = std::find_if(list.begin(), list.end(), [record](auto& r) { return r.get() == record; });
+    auto next = list.erase(at);
+    // A later record of the same slot, if a file brought one, becomes the first.
+    for (; next != list.end(); ++next)
+        if ((*next)->slot == n) {
+            records->first.emplace(n, next->get());
+            break;
+        }
+    return true;
+}
+
+void item_records_ensure(t_vexilitem* item) {
+    if (!item->slotrecords) item->slotrecords = std::make_unique<t_slotrecords>();
+}
+
+void records_clear_all(t_itemlist* list) {
+    if (!list) return;
+    for (long i = 0, n = list->size(); i < n; ++i) {
+        t_vexilitem* item = list->at(i);
+        item->slotrecords.reset();
+        records_clear_all(item->children.get());
+    }
+}
+
+bool record_set(t_vexilslot* record, long ac, const t_atom* av) { return record->atoms.assign(ac, av); }
+
+namespace {
+
+// A new record of slot n holding a copy of (ac, av); none on failure.
+t_vexilslot* record_make(t_atom_long n, long ac, const t_atom* av) {
+    t_vexilslot* record = slot_record_new(n);
+    if (record && !record_set(record, ac, av)) {
+        object_free(record);
+        return nullptr;
+    }
+    return record;
+}
+
+}  // namespace
+
+bool record_replace(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av) {
+    // The new record is made before the old one goes, so a failed allocation loses
+    // nothing that was stored.
+    t_vexilslot* record = record_make(n, ac, av);
+    if (!record) return false;
+    if (item->slotrecords)
+        slot_record_remove(item, n);
+    else
+        item_records_ensure(item);
+    slot_record_add(item, record);
+    return true;
+}
+
+bool record_append_copy(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av) {
+    t_vexilslot* record = record_make(n, ac, av);
+    if (!record) return false;
+    item_records_ensure(item);
+    slot_record_add(item, record);
+    return true;
+}

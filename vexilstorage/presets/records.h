@@ -1,0 +1,52 @@
+// Stored values: one vexilslot record per client and slot.
+//
+// An item keeps its records in the order they were added, beside an index from slot
+// number to the first record of that slot, so that finding a slot's record never
+// scans. Records left with the number -1 (by remove) stay in the list, unindexed, and
+// answer no slot from 0 up.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "frame/vexilstorage.h"
+
+struct t_vexilitem;
+struct t_itemlist;
+
+struct t_vexilslot : t_object {
+    t_atom_long slot = -1;
+    zev::atoms atoms;  // the stored value, owned; none when empty
+};
+
+struct t_slotrecords {
+    std::vector<zev::object_ptr<t_vexilslot>> list;
+    std::unordered_map<t_atom_long, t_vexilslot*> first;  // slot -> first record in list order
+
+    // Rebuilds the index after slot numbers changed.
+    void reindex();
+};
+
+void slot_class_register();
+
+// A new record of slot n; none when n is negative or the record cannot be made.
+t_vexilslot* slot_record_new(t_atom_long n);
+// The first record of slot n, or none (also when the item has no records).
+t_vexilslot* slot_record_find(const t_vexilitem* item, t_atom_long n);
+// Appends a record (the item must have records; see item_records_ensure).
+void slot_record_add(t_vexilitem* item, t_vexilslot* record);
+// Frees the first record of slot n; whether there was one.
+bool slot_record_remove(t_vexilitem* item, t_atom_long n);
+// Gives the item an empty record list when it has none.
+void item_records_ensure(t_vexilitem* item);
+// Frees every record of every item of the list and below it; the items have none then.
+void records_clear_all(t_itemlist* list);
+// A copy of (ac, av) into a record; false when the copy cannot be made (the record
+// then holds nothing).
+bool record_set(t_vexilslot* record, long ac, const t_atom* av);
+// Replaces the item's record of slot n with a copy of (ac, av), making the list when
+// needed; false when the record cannot be made.
+bool record_replace(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av);
+// Adds a new record of slot n after any existing ones, holding a copy of (ac, av).
+bool record_append_copy(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av);

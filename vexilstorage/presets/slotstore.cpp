@@ -1,0 +1,133 @@
+#include "presets/slotstore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "frame/symbols.h"
+#include "frame/vexilstorage.h"
+#include "windows/windows.h"
+
+bool t_usedslots::make() {
+    reset();
+    block = reinterpret_cast<unsigned char*>(sysmem_newptrclear(1));
+    return block != nullptr;
+}
+
+void t_usedslots::reset() {
+    if (block) sysmem_freeptr(block);
+    block = nullptr;
+}
+
+bool t_usedslots::resize(long n) {
+    if (!block || n < 1) return false;
+    char* grown = sysmem_resizeptrclear(block, static_cast<t_ptr_size>(n));
+    if (!grown) return false;
+    block = reinterpret_cast<unsigned char*>(grown);
+    return true;
+}
+
+long t_usedslots::length() const { return block ? static_cast<long>(sysmem_ptrsize(block)) : 0; }
+
+bool slot_mark_used(t_vexilstorage* x, t_atom_long n) {
+    if (n < 0 || x->usedslots.missing()) return false;
+    if (x->usedslots.length() < n + 1 && !x->usedslots.resize(n + 1)) return false;
+    x->usedslots.block[n] = 1;
+    return true;
+}
+
+void slot_unmark(t_vexilstorage* x, t_atom_long n) {
+    t_usedslots& t = x->usedslots;
+    if (t.missing()) return;
+    if (n >= 0 && n < t.length()) {
+        t.block[n] = 0;
+        std::erase_if(x->slotnames, [n](const t_slotname& r) { return r.slot == n; });
+    }
+    long m = t.length();
+    while (m > 0 && t.block[m - 1] == 0) --m;
+    if (m != t.length()) t.resize(m > 0 ? m : 1);
+}
+
+bool slot_isused(const t_vexilstorage* x, t_atom_long n) { return x->usedslots.entry(n) != 0; }
+
+bool slot_islocked(const t_vexilstorage* x, t_atom_long n) {
+    return (x->usedslots.entry(n) & slot_lock_bit) != 0;
+}
+
+void slot_setlock(t_vexilstorage* x, t_atom_long n, bool locked) {
+    if (!slot_isused(x, n)) return;
+    unsigned char& e = x->usedslots.block[n];
+    e = locked ? (e | slot_lock_bit) : (e & ~slot_lock_bit);
+}
+
+t_atom_long slot_first_free(const t_vexilstorage* x) {
+    long len = x->usedslots.length();
+    for (long i = 1; i < len; ++i)
+        if (x->usedslots.block[i] == 0) return i;
+    return len;
+}
+
+void slot_setname(t_vexilstorage* x, t_atom_long n, t_symbol* name) {
+    bool locked = slot_islocked(x, n);
+    auto at = std::find_if(x->slotnames.begin(), x->slotnames.end(), [n](const t_slotname& r) { return r.slot == n; });
+    if (name == vsym.empty) {
+        if (at != x->slotnames.end()) x->slotnames.erase(at);
+        storage_view_slotname(x, n, vsym.empty, locked);
+    } else {
+        if (locked) {
+            object_error(x, "cannot set name of locked slot");
+            return;
+        }
+        if (at != x->slotnames.end())
+            at->name = name;
+        else
+            x->slotnames.push_back({n, name});
+        storage_view_slotname(x, n, name, false);
+    }
+    mark_modified(x);
+}
+
+t_symbol* slotname_get(const t_vexilstorage* x, t_atom_long n) {
+    for (const t_slotname& r : x->slotnames)
+        if (r.slot == n) return r.name;
+    return vsym.empty;
+}
+
+namespace {
+
+// One atom's part of a joined name; false for a kind that contributes nothing.
+bool join_part(const t_atom* a, std::string& out) {
+    char buf[64];
+    switch (atom_gettype(a)) {
+        case A_LONG: std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(atom_getlong(a))); out = buf; return true;
+        case A_FLOAT: std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(atom_getfloat(a))); out = buf; return true;
+        case A_SYM: out = atom_getsym(a)->s_name; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+t_symbol* slotname_join(long ac, const t_atom* av) {
+    constexpr std::size_t limit = 2047;
+    std::string text;
+    std::string part;
+    for (long i = 0; i < ac; ++i) {
+        if (!join_part(av + i, part)) continue;
+        if (i > 0) {
+            part.insert(part.begin(), ' ');
+            if (text.size() + part.size() > limit) {
+                error("symbol too large, truncating.");
+                break;
+            }
+        } else if (part.size() > limit) {
+            part.resize(limit);  // a first atom longer than a name can be is cut
+        }
+        text += part;
+    }
+    return gensym(text);
+}
+
+void slotnames_clear(t_vexilstorage* x) {
+    x->slotnames.clear();
+}

@@ -1,0 +1,59 @@
+// The slot table and the slot names of a storage object.
+//
+// `usedslots` holds one byte per slot number from 0 to its length - 1 in a host memory
+// block: 0 free, nonzero used, bit value 16 locked. It never has fewer than one entry
+// while it exists; it grows to cover a slot being marked used and shrinks when the
+// highest slots are unmarked. `slotnames` holds at most one name per slot number, in
+// the order the names were made; a free slot may have a name.
+#pragma once
+
+#include <vector>
+
+#include <zev/zev.h>
+
+struct t_vexilstorage;
+
+inline constexpr unsigned char slot_lock_bit = 16;
+
+struct t_usedslots {
+    unsigned char* block = nullptr;
+
+    t_usedslots() = default;
+    t_usedslots(const t_usedslots&) = delete;
+    t_usedslots& operator=(const t_usedslots&) = delete;
+    ~t_usedslots() { reset(); }
+
+    // A fresh one-entry table; false (and missing) when it cannot be made.
+    bool make();
+    void reset();
+    // Resizes to n entries, new ones 0; false (unchanged) on failure.
+    bool resize(long n);
+    bool missing() const { return block == nullptr; }
+    long length() const;
+    unsigned char entry(long n) const { return n >= 0 && n < length() ? block[n] : 0; }
+};
+
+struct t_slotname {
+    t_atom_long slot;
+    t_symbol* name;
+};
+
+// Marks slot n used (1), growing the table; false when it cannot grow.
+bool slot_mark_used(t_vexilstorage* x, t_atom_long n);
+// Frees slot n and its name, then trims trailing free entries (one entry at least).
+void slot_unmark(t_vexilstorage* x, t_atom_long n);
+bool slot_isused(const t_vexilstorage* x, t_atom_long n);
+bool slot_islocked(const t_vexilstorage* x, t_atom_long n);
+// Sets or clears the lock bit of a used slot.
+void slot_setlock(t_vexilstorage* x, t_atom_long n, bool locked);
+// The smallest free slot from 1 up, or the table's length when every one is used.
+t_atom_long slot_first_free(const t_vexilstorage* x);
+
+// Names slot n (the empty symbol removes the name); refuses a non-empty name for a
+// locked slot with an error.
+void slot_setname(t_vexilstorage* x, t_atom_long n, t_symbol* name);
+// The slot's name, or the empty symbol.
+t_symbol* slotname_get(const t_vexilstorage* x, t_atom_long n);
+// The atoms joined into one name ("%ld", "%.4f", symbols; one blank between).
+t_symbol* slotname_join(long ac, const t_atom* av);
+void slotnames_clear(t_vexilstorage* x);
