@@ -54,3 +54,27 @@ void patch_fixture::send(t_object* o, const char* text) {
 
 std::vector<std::string> patch_fixture::take_dump() { return std::exchange(dump, {}); }
 std::vector<std::string> patch_fixture::take_console() { return std::exchange(console, {}); }
+
+std::vector<std::string> patch_fixture::clients(t_object* storage) {
+    take_dump();
+    send(storage, "getclientlist");
+    std::vector<std::string> names;
+    for (const std::string& line : take_dump())
+        if (line.rfind("clientlist ", 0) == 0 && line != "clientlist done") names.push_back(line.substr(11));
+    return names;
+}
+
+std::string patch_fixture::value(t_object* box) {
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (object_getvalueof(jbox_get_object(box), &ac, &av) != MAX_ERR_NONE) return "<none>";
+    std::string text = atoms_to_text(ac, av);
+    if (av) sysmem_freeptr(av);
+    return text;
+}
+
+void patch_fixture::set(t_object* box, const char* text) {
+    std::vector<t_atom> av;
+    text_to_atoms(text, av);
+    object_setvalueof(jbox_get_object(box), static_cast<long>(av.size()), av.data());
+}

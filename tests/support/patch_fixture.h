@@ -26,6 +26,13 @@ protected:
     // Runs the host until nothing is queued.
     void idle() { zev_run_until_idle(); }
 
+    // The client path names a storage object reports (getclientlist), in its order.
+    std::vector<std::string> clients(t_object* storage);
+    // The value of the object in a box (getvalueof), as atom text.
+    std::string value(t_object* box);
+    // Sets the value of the object in a box as a user would.
+    void set(t_object* box, const char* atoms);
+
     // Messages out of dump outlets since the last take, as "SELECTOR ATOMS".
     std::vector<std::string> take_dump();
     // Console lines since the last take, as "error: TEXT" or "post: TEXT".

@@ -1,0 +1,114 @@
+// Who keeps a client: bubbling, greedy, subscribemode, nested storage objects, purge.
+#include "support/patch_fixture.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+
+class discovery : public patch_fixture {};
+
+TEST_F(discovery, clients_below_get_path_names) {
+    t_object* s = make("vexilstorage", "presets");
+    make("vexil", "", "volume");
+    t_object* voice = subpatcher("voice");
+    t_object* mix = subpatcher("mix", voice);
+    make("vexil", "", "gain", mix);
+    idle();
+    EXPECT_EQ(clients(s), (names{"volume", "voice::mix::gain"}));
+}
+
+TEST_F(discovery, two_storage_objects_in_one_patcher_first_takes_the_client) {
+    t_object* a = make("vexilstorage", "a @greedy 1");
+    t_object* b = make("vexilstorage", "b @greedy 1");
+    make("vexil", "", "freq");
+    idle();
+    EXPECT_EQ(clients(a), (names{"freq"}));
+    EXPECT_TRUE(clients(b).empty());
+}
+
+TEST_F(discovery, nested_storage_keeps_its_clients_unless_a_named_greedy_one_is_above) {
+    struct { const char* outer; bool outer_gets; } cases[] = {
+        {"outer", false},
+        {"outer @greedy 1", true},
+    };
+    for (auto& c : cases) {
+        t_object* a = make("vexilstorage", c.outer);
+        t_object* sub = subpatcher("sub");
+        t_object* b = make("vexilstorage", "inner", "", sub);
+        t_object* deeper = subpatcher("deeper", sub);
+        make("vexil", "", "freq", deeper);
+        idle();
+        EXPECT_EQ(clients(b), (names{"deeper::freq"})) << c.outer;
+        names outer = clients(a);
+        bool has = std::find(outer.begin(), outer.end(), "sub::deeper::freq") != outer.end();
+        EXPECT_EQ(has, c.outer_gets) << c.outer;
+        jpatcher_close(top);
+        idle();
+        top = jpatcher_new(gensym("top"), nullptr, nullptr);
+    }
+}
+
+TEST_F(discovery, greedy_2_takes_only_its_own_patcher) {
+    t_object* s = make("vexilstorage", "s @greedy 2");
+    make("vexil", "", "here");
+    make("vexil", "", "below", subpatcher("sub"));
+    idle();
+    EXPECT_EQ(clients(s), (names{"here"}));
+}
+
+TEST_F(discovery, storage_made_later_in_a_sub_patcher_takes_over_its_clients) {
+    t_object* a = make("vexilstorage", "outer");
+    t_object* sub = subpatcher("sub");
+    make("vexil", "", "freq", sub);
+    idle();
+    EXPECT_EQ(clients(a), (names{"sub::freq"}));
+    t_object* b = make("vexilstorage", "inner", "", sub);
+    idle();
+    EXPECT_EQ(clients(b), (names{"freq"}));
+    EXPECT_EQ(clients(a), (names{"sub::inner"}));
+}
+
+TEST_F(discovery, subscribemode_takes_subscribed_paths_and_nodes) {
+    t_object* s = make("vexilstorage", "presets");
+    t_object* osc = subpatcher("osc");
+    make("vexil", "", "freq", osc);
+    make("vexil", "", "gain", osc);
+    make("vexil", "", "freq", subpatcher("osc2"));
+    idle();
+    send(s, "subscribe osc");
+    send(s, "subscribemode 1");
+    idle();
+    EXPECT_EQ(clients(s), (names{"osc::freq", "osc::gain"}));
+}
+
+TEST_F(discovery, subscribemode_without_the_node_takes_only_the_exact_path) {
+    t_object* s = make("vexilstorage", "presets @subscribemode 1");
+    make("vexil", "", "osc");
+    make("vexil", "", "freq", subpatcher("osc2"));
+    idle();
+    send(s, "subscribe osc");
+    idle();
+    EXPECT_EQ(clients(s), (names{"osc"}));
+    take_dump();
+    send(s, "subscribe osc");  // already there: the list stays
+    send(s, "getsubscriptionlist");
+    EXPECT_EQ(take_dump(), (names{"subscriptionlist osc", "subscriptionlist done"}));
+}
+
+TEST_F(discovery, purge_drops_items_of_deleted_clients) {
+    t_object* s = make("vexilstorage", "presets");
+    t_object* sub = subpatcher("sub");
+    t_object* freq = make("vexil", "", "freq", sub);
+    idle();
+    set(freq, "3");
+    send(s, "store 1");
+    jbox_delete(freq);
+    idle();
+    send(s, "purge");
+    take_dump();
+    send(s, "getstoredvalue sub::freq 1");
+    EXPECT_TRUE(take_dump().empty());
+    EXPECT_TRUE(clients(s).empty());
+}
+
+}  // namespace

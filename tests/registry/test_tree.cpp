@@ -1,0 +1,80 @@
+// Naming and lookups of the client tree.
+#include "support/patch_fixture.h"
+
+#include "frame/vexilstorage.h"
+#include "registry/tree.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+class tree : public patch_fixture {};
+
+TEST_F(tree, title_extensions) {
+    struct { const char *title, *cut; } cases[] = {
+        {"voice.zvt", "voice"}, {"voice.ZVT", "voice"}, {"voice.abc", "voice.abc"}, {"voice", "voice"},
+        {"a.b.help", "a.b"},    {"x.JS", "x"},          {".xml", ""},             {"v.java", "v"},
+    };
+    for (auto& c : cases) EXPECT_EQ(title_cut_extension(c.title), c.cut) << c.title;
+}
+
+TEST_F(tree, values_equal_by_kind) {
+    auto atoms = [](const char* text) {
+        std::vector<t_atom> av;
+        text_to_atoms(text, av);
+        return av;
+    };
+    struct { const char *a, *b; bool equal; } cases[] = {
+        {"1", "1", true},     {"1", "1.5", true},  {"2", "1.5", false}, {"1.0", "1", true},
+        {"1.5", "1", false},  {"a", "a", true},    {"a", "1", false},   {"1", "a", false},
+        {"1 2", "1", false},  {"", "", false},     {"1.5 x", "1.5 x", true},
+    };
+    for (auto& c : cases) {
+        auto a = atoms(c.a), b = atoms(c.b);
+        EXPECT_EQ(values_equal(static_cast<long>(a.size()), a.data(), static_cast<long>(b.size()), b.data()), c.equal)
+            << c.a << " / " << c.b;
+    }
+}
+
+TEST_F(tree, item_find_takes_runs_of_colons_as_one) {
+    t_object* s = make("vexilstorage", "presets");
+    make("vexil", "", "freq", subpatcher("osc"));
+    idle();
+    auto* x = static_cast<t_vexilstorage*>(jbox_get_object(s));
+    t_itemlist* below = item_top(x)->children.get();
+    t_vexilitem* a = item_find(below, "osc::freq");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(item_find(below, "osc:::freq"), a);
+    EXPECT_EQ(item_find(below, "osc::nope"), nullptr);
+}
+
+TEST_F(tree, unnamed_sub_patcher_is_named_after_its_patcher) {
+    t_object* s = make("vexilstorage", "presets");
+    t_object* box = make("patcher", "", "");
+    long index = 0;
+    t_object* inner = object_subpatcher(jbox_get_object(box), &index, nullptr);
+    ASSERT_NE(inner, nullptr);
+    make("vexil", "", "gain", inner);
+    idle();
+    EXPECT_STREQ(jbox_get_varname(box)->s_name, "patcher");
+    EXPECT_EQ(jpatcher_get_dirty(top), 1);
+    EXPECT_EQ(clients(s), lines{"patcher::gain"});
+}
+
+TEST_F(tree, grab_fetches_values_without_output) {
+    t_object* s = make("vexilstorage", "presets @outputmode 1");
+    t_object* freq = make("vexil", "", "freq");
+    idle();
+    // A value changed behind the storage object's back: it hears nothing.
+    object_detach_byptr(jbox_get_object(s), freq);
+    set(freq, "9");
+    take_dump();
+    send(s, "grab");
+    EXPECT_TRUE(take_dump().empty());
+    send(s, "store 1");
+    take_dump();
+    send(s, "getstoredvalue freq 1");
+    EXPECT_EQ(take_dump(), lines{"freq 9"});
+}
+
+}  // namespace
