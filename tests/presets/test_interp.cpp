@@ -1,0 +1,117 @@
+// Interpolated recall by mode, nested storage clients, recallmulti.
+#include "presets/presets_fixture.h"
+
+#include <zev/table.h>
+
+namespace {
+
+class interp : public presets_fixture {
+protected:
+    lines sent_to_a(const char* msg) {
+        send(s, "outputmode 1");
+        take_dump();
+        send(s, msg);
+        lines out;
+        for (auto& l : take_dump())
+            if (l.rfind("a ", 0) == 0) out.push_back(l.substr(2));
+        send(s, "outputmode 0");
+        return out;
+    }
+};
+
+TEST_F(interp, modes) {
+    struct { const char* setup; const char* v1; const char* v2; const char* msg; lines sent; } cases[] = {
+        {"interp a linear", "0", "10", "recall 1 2 0.25", {"2.5"}},
+        {"interp a linear", "0", "10", "float 1.25", {"2.5"}},
+        {"interp a linear", "1 2 3", "4 5", "recall 1 2 0.5", {"2.5 3.5"}},
+        {"interp a linear", "x 1", "2 y", "recall 1 2 0.5", {"x 1.0"}},
+        {"interp a thresh 0.5", "1", "2", "recall 1 2 0.49", {"1"}},
+        {"interp a thresh 0.5", "1", "2", "recall 1 2 0.5", {"2"}},
+        {"interp a ithresh 0.5", "1", "2", "recall 1 2 0.49", {"2"}},
+        {"interp a pow 2", "0", "100", "recall 1 2 0.5", {"25.0"}},
+        {"interp a exp 2", "0", "100", "recall 1 2 0.5", {"25.0"}},
+        {"interp a off", "1", "2", "recall 1 2 0.5", {"1"}},
+        {"interp a table curve", "0", "100", "recall 1 2 0.25", {"25.0"}},
+        {"interp a table nosuch", "3", "100", "recall 1 2 0.25", {"3"}},
+    };
+    table_set(gensym("curve"), {0, 50, 100});
+    for (auto& c : cases) {
+        send(s, c.setup);
+        set(a, c.v1);
+        send(s, "store 1");
+        set(a, c.v2);
+        send(s, "store 2");
+        EXPECT_EQ(sent_to_a(c.msg), c.sent) << c.setup << " " << c.msg;
+    }
+}
+
+TEST_F(interp, table_weight_is_limited_and_never_reads_past_the_table) {
+    send(s, "interp a table steep");
+    set(a, "0");
+    send(s, "store 1");
+    set(a, "10");
+    send(s, "store 2");
+    table_set(gensym("steep"), {0, 200});
+    EXPECT_EQ(sent_to_a("recall 1 2 0.5"), lines{"10.0"});
+    EXPECT_EQ(sent_to_a("recall 1 2 0.99"), lines{"10.0"});
+    table_set(gensym("steep"), {50});  // one value
+    EXPECT_EQ(sent_to_a("recall 1 2 0.5"), lines{"5.0"});
+}
+
+TEST_F(interp, position_and_edited_after_a_whole_interpolation) {
+    store(1, "0", "0", "0");
+    store(2, "1", "1", "1");
+    EXPECT_EQ(ask("recall 1 2 0.25"), lines{"recall 1 2 0.25"});
+    EXPECT_EQ(ask("getcurrent"), lines{"current 1 2 0.25"});
+    EXPECT_EQ(ask("getedited"), lines{"edited 1"});
+}
+
+TEST_F(interp, recallmulti_weights) {
+    struct { const char* msg; lines sent; } cases[] = {
+        {"recallmulti 1 2", {"15.0001"}},
+        {"recallmulti 4.", {"0.0"}},
+    };
+    set(a, "10");
+    send(s, "store 1");
+    set(a, "20");
+    send(s, "store 2");
+    set(a, "40");
+    send(s, "store 4");
+    for (auto& c : cases) EXPECT_EQ(sent_to_a(c.msg), c.sent) << c.msg;
+    set(b, "8");
+    send(s, "store b 1");  // b only in slot 1
+    send(s, "outputmode 1");
+    take_dump();
+    send(s, "recallmulti 1 2");
+    lines out = take_dump();
+    EXPECT_NE(std::find(out.begin(), out.end(), "b 4.00005"), out.end());
+}
+
+class nested : public patch_fixture {};
+
+TEST_F(nested, a_storage_client_gets_a_recall_position) {
+    t_object* outer = make("vexilstorage", "outer");
+    t_object* sub = subpatcher("sub");
+    t_object* inner = make("vexilstorage", "inner", "", sub);
+    t_object* v = make("vexil", "", "v", sub);
+    idle();
+    set(v, "0");
+    send(inner, "store 3");
+    set(v, "100");
+    send(inner, "store 7");
+    send(inner, "recall 3");
+    send(outer, "store 1");
+    send(inner, "recall 7");
+    send(outer, "store 2");
+    send(outer, "recall 1 2 0.4");
+    take_dump();
+    send(inner, "getcurrent");
+    EXPECT_EQ(take_dump(), std::vector<std::string>{"current 3 7 0.4"});
+    EXPECT_EQ(value(v), "40.0");
+    take_dump();
+    send(outer, "recallmulti 1 2");  // nothing for storage clients
+    send(inner, "getcurrent");
+    EXPECT_EQ(take_dump(), std::vector<std::string>{"current 3 7 0.4"});
+}
+
+}  // namespace
