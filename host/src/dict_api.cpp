@@ -22,16 +22,15 @@ t_max_err append_atom(t_dictionary* d, t_symbol* key, const t_atom& a) {
     if (!usable(d, key)) return MAX_ERR_GENERIC;
     entry* e = dict_slot(body(d), key);
     if (!e) return MAX_ERR_OUT_OF_MEM;
-    e->kind = entry_kind::atom;
-    e->one = a;
+    entry_set_atoms(*e, &a, 1);
     return MAX_ERR_NONE;
 }
 
 // The single number of an entry, if it is one.
 const t_atom* single_number(const entry* e) {
     if (!e || e->kind != entry_kind::atom) return nullptr;
-    if (e->one.a_type != A_LONG && e->one.a_type != A_FLOAT) return nullptr;
-    return &e->one;
+    if (e->small[0].a_type != A_LONG && e->small[0].a_type != A_FLOAT) return nullptr;
+    return &e->small[0];
 }
 
 bool array_storable(const atomarray_body* a) {
@@ -67,15 +66,18 @@ t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const 
     if (!usable(d, key) || ac < 0 || (ac > 0 && !av)) return MAX_ERR_GENERIC;
     for (long i = 0; i < ac; ++i)
         if (!atom_storable(av[i])) return MAX_ERR_GENERIC;
-    auto n = static_cast<std::size_t>(ac);
-    auto copy = std::make_unique<t_atom[]>(n ? n : 1);
-    if (!atoms_clone(av, n, copy.get())) return MAX_ERR_OUT_OF_MEM;
+    auto n = static_cast<std::uint32_t>(ac);
+    // The old value stays until the new one is complete, so a failure changes nothing.
+    entry fresh;
+    if (!atoms_clone(av, n, entry_room(fresh, n))) return MAX_ERR_OUT_OF_MEM;
+    if (n == 0) fresh.kind = entry_kind::none;
     entry* e = dict_slot(body(d), key);
     if (!e) {
-        atoms_free_dictionaries(copy.get(), n);
+        entry_release(fresh);
         return MAX_ERR_OUT_OF_MEM;
     }
-    if (n > 0) entry_set_atoms(*e, std::move(copy), static_cast<std::uint32_t>(n));
+    fresh.key = e->key;
+    *e = std::move(fresh);
     return MAX_ERR_NONE;
 }
 
@@ -102,7 +104,7 @@ t_max_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key, t_object* v
         return refused ? MAX_ERR_GENERIC : MAX_ERR_OUT_OF_MEM;
     }
     e->kind = entry_kind::array;
-    atom_setobj(&e->one, value);
+    atom_setobj(&e->small[0], value);
     return MAX_ERR_NONE;
 }
 
@@ -122,9 +124,9 @@ t_max_err dictionary_getfloat(const t_dictionary* d, t_symbol* key, double* valu
 
 t_max_err dictionary_getsym(const t_dictionary* d, t_symbol* key, t_symbol** value) {
     const entry* e = find(d, key);
-    if (!e || !value || e->kind != entry_kind::atom || e->one.a_type != A_SYM)
+    if (!e || !value || e->kind != entry_kind::atom || e->small[0].a_type != A_SYM)
         return MAX_ERR_GENERIC;
-    *value = e->one.a_w.w_sym;
+    *value = e->small[0].a_w.w_sym;
     return MAX_ERR_NONE;
 }
 
@@ -169,9 +171,9 @@ t_max_err dictionary_copyatoms(const t_dictionary* d, t_symbol* key, long* ac, t
 
 t_max_err dictionary_getdictionary(const t_dictionary* d, t_symbol* key, t_object** value) {
     const entry* e = find(d, key);
-    if (!e || !value || e->kind != entry_kind::atom || !atomisdictionary(&e->one))
+    if (!e || !value || e->kind != entry_kind::atom || !atomisdictionary(&e->small[0]))
         return MAX_ERR_GENERIC;
-    *value = e->one.a_w.w_obj;
+    *value = e->small[0].a_w.w_obj;
     return MAX_ERR_NONE;
 }
 
@@ -181,14 +183,16 @@ t_max_err dictionary_getatomarray(t_dictionary* d, t_symbol* key, t_object** val
     if (e->kind == entry_kind::list) {
         atomarray_body* a = array_make();
         if (!a) return MAX_ERR_OUT_OF_MEM;
-        a->atoms.assign(e->list.get(), e->list.get() + e->count);
-        e->list.reset();  // the array owns the dictionaries among the atoms now
+        long n = 0;
+        t_atom* atoms = entry_atoms(*e, &n);
+        a->atoms.assign(atoms, atoms + n);
+        e->big.reset();  // the array owns the dictionaries among the atoms now
         e->count = 0;
         e->kind = entry_kind::array;
-        atom_setobj(&e->one, a);
+        atom_setobj(&e->small[0], a);
     }
     if (e->kind != entry_kind::array) return MAX_ERR_GENERIC;
-    *value = e->one.a_w.w_obj;
+    *value = e->small[0].a_w.w_obj;
     return MAX_ERR_NONE;
 }
 

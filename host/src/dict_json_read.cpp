@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include "dict_store.h"
@@ -28,7 +27,7 @@ struct frame {
     dict_body* dict = nullptr;  // an object frame; none for an array frame
     t_symbol* key = nullptr;    // the object's key waiting for its value
     std::size_t keys_seen = 0;  // the object's keys so far, for the key guess
-    std::vector<t_atom> atoms;  // an array frame's atoms (its dictionaries owned)
+    std::size_t first = 0;      // an array frame's first atom in the atom stack
 };
 
 struct known_key {
@@ -40,6 +39,7 @@ class builder {
 public:
     ~builder() {
         for (frame& f : stack_) drop(f);
+        atoms_free_dictionaries(atoms_.data(), atoms_.size());
         if (root_) object_free(root_);
     }
 
@@ -86,17 +86,18 @@ public:
         if (!d) return fail("out of memory");
         stack_.emplace_back();
         stack_.back().dict = d;
+        dict_reserve(d, size_guess(stack_.size() - 1));
         return true;
     }
     bool Key(const char* s, rapidjson::SizeType len, bool) {
-        if (std::memchr(s, '\0', len)) return fail("a key holds a NUL character");
         frame& f = stack_.back();
         f.key = intern_key(std::string_view(s, len), f.keys_seen++);
-        return true;
+        return f.key != nullptr || fail("a key holds a NUL character");
     }
     bool EndObject(rapidjson::SizeType) {
         dict_body* d = stack_.back().dict;
         stack_.pop_back();
+        sizes_by_depth_[stack_.size()] = d->entries.size();
         if (stack_.empty()) {
             root_ = d;
             return true;
@@ -112,22 +113,19 @@ public:
         if (!in_object()) return fail("an array stands in an array");
         if (stack_.size() >= max_depth) return fail("nesting too deep");
         stack_.emplace_back();
+        stack_.back().first = atoms_.size();
         return true;
     }
     bool EndArray(rapidjson::SizeType) {
-        std::vector<t_atom> atoms = std::move(stack_.back().atoms);
+        std::size_t first = stack_.back().first;
         stack_.pop_back();
-        auto n = static_cast<std::uint32_t>(atoms.size());
+        auto n = static_cast<std::uint32_t>(atoms_.size() - first);
         entry* e = slot();
-        if (!e) {
-            atoms_free_dictionaries(atoms.data(), atoms.size());
-            return false;
-        }
-        e->kind = entry_kind::list;
-        e->count = n;
-        if (n == 0) return true;
-        e->list = std::make_unique<t_atom[]>(n);
-        std::memcpy(static_cast<void*>(e->list.get()), atoms.data(), n * sizeof(t_atom));
+        if (!e) return false;  // the array's dictionaries go with the builder
+        if (n > 0) std::memcpy(static_cast<void*>(entry_room(*e, n)), atoms_.data() + first, n * sizeof(t_atom));
+        else entry_room(*e, 0);
+        e->kind = entry_kind::list;  // a one-atom array stays an array
+        atoms_.resize(first);
         return true;
     }
     // Numbers arrive as text; these stay for the reader's interface.
@@ -139,7 +137,12 @@ public:
 
 private:
     std::vector<frame> stack_;
+    // The atoms of all open arrays (an array may hold an object that holds an array),
+    // each array's after those of the arrays around it. Their dictionaries belong to
+    // the builder until the array closes into its entry.
+    std::vector<t_atom> atoms_;
     std::vector<std::vector<known_key>> keys_by_depth_;
+    std::vector<std::size_t> sizes_by_depth_;  // entries of the last object closed there
     dict_body* root_ = nullptr;
     std::string why_;
 
@@ -161,13 +164,12 @@ private:
     bool value(const t_atom& a) {
         if (stack_.empty()) return fail("the text is no object");
         if (!in_object()) {
-            stack_.back().atoms.push_back(a);
+            atoms_.push_back(a);
             return true;
         }
         entry* e = slot();
         if (!e) return false;
-        e->kind = entry_kind::atom;
-        e->one = a;
+        entry_set_atoms(*e, &a, 1);
         return true;
     }
 
@@ -178,6 +180,13 @@ private:
         return td::float_parse(decimal, f);
     }
 
+    // Objects at one depth tend to be alike: room for as many entries as the last one.
+    std::size_t size_guess(std::size_t depth) {
+        if (sizes_by_depth_.size() <= depth) sizes_by_depth_.resize(depth + 1, 0);
+        return sizes_by_depth_[depth];
+    }
+
+    // The key's symbol, guessed or interned; none for a key holding a NUL.
     t_symbol* intern_key(std::string_view k, std::size_t pos) {
         std::size_t depth = stack_.size() - 1;
         if (keys_by_depth_.size() <= depth) keys_by_depth_.resize(depth + 1);
@@ -185,6 +194,7 @@ private:
         if (pos < keys.size() && keys[pos].len == k.size() &&
             std::memcmp(keys[pos].sym->s_name, k.data(), k.size()) == 0)
             return keys[pos].sym;
+        if (k.find('\0') != std::string_view::npos) return nullptr;
         t_symbol* s = gensym(k);
         if (pos < keys.size())
             keys[pos] = {s, k.size()};
@@ -195,24 +205,32 @@ private:
 
     void drop(frame& f) {
         if (f.dict) object_free(f.dict);
-        atoms_free_dictionaries(f.atoms.data(), f.atoms.size());
     }
 };
 
-constexpr unsigned parse_flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                                 rapidjson::kParseNanAndInfFlag;
+// In place: strings are decoded and numbers read where they stand, in a copy of the
+// text, which costs less than rapidjson's copying of each string and number.
+constexpr unsigned parse_flags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseNanAndInfFlag;
+
+void report(std::string* error, std::size_t offset, const char* why) {
+    if (error) *error = "JSON error at byte offset " + std::to_string(offset) + ": " + why;
+}
 
 }  // namespace
 
 t_dictionary* dictionary_fromjson(std::string_view text, std::string* error) {
+    // The reader takes a NUL for the end of the text; one inside it is an error.
+    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        report(error, nul, "a NUL character");
+        return nullptr;
+    }
+    std::string copy(text);
     builder b;
-    rapidjson::MemoryStream in(text.data(), text.size());
+    rapidjson::InsituStringStream in(copy.data());
     rapidjson::Reader reader;
     rapidjson::ParseResult ok = reader.Parse<parse_flags>(in, b);
     if (ok) return b.take_root();
-    if (error) {
-        const char* why = b.why().empty() ? rapidjson::GetParseError_En(ok.Code()) : b.why().c_str();
-        *error = "JSON error at byte offset " + std::to_string(ok.Offset()) + ": " + why;
-    }
+    report(error, ok.Offset(), b.why().empty() ? rapidjson::GetParseError_En(ok.Code()) : b.why().c_str());
     return nullptr;
 }

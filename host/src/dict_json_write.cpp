@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "dict_store.h"
@@ -14,15 +15,8 @@ using namespace zev::dict_detail;
 
 namespace {
 
-// rapidjson's output stream over a std::string.
-struct string_out {
-    using Ch = char;
-    std::string* text;
-    void Put(char c) { text->push_back(c); }
-    void Flush() {}
-};
-
-using json_writer = rapidjson::Writer<string_out>;
+// rapidjson's own buffer takes its fast unchecked path; one copy at the end is cheaper.
+using json_writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 void write_dict(json_writer& w, const dict_body* d);
 
@@ -83,10 +77,9 @@ void write_dict(json_writer& w, const dict_body* d) {
 }  // namespace
 
 std::string dictionary_tojson(const t_dictionary* d) {
-    std::string text;
-    if (!d || !is_dictionary(d)) return text;
-    string_out out{&text};
+    if (!d || !is_dictionary(d)) return {};
+    rapidjson::StringBuffer out;
     json_writer w(out);
     write_dict(w, body(d));
-    return text;
+    return std::string(out.GetString(), out.GetSize());
 }

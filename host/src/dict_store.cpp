@@ -96,6 +96,16 @@ atomarray_body* array_make() {
     return array_ctor();
 }
 
+void dict_reserve(dict_body* d, std::size_t n) {
+    if (n <= d->entries.size()) return;
+    d->entries.reserve(n);
+    if (n <= index_threshold || d->index.size() >= 2 * n) return;
+    std::size_t cells = 16;
+    while (cells < 2 * n) cells *= 2;
+    d->index.assign(cells, 0);
+    for (std::size_t i = 0; i < d->entries.size(); ++i) index_insert(d, i);
+}
+
 entry* dict_find(const dict_body* d, t_symbol* key) {
     auto& entries = const_cast<std::vector<entry>&>(d->entries);
     if (d->index.empty()) {
@@ -140,36 +150,39 @@ void dict_clear(dict_body* d) {
 }
 
 void entry_release(entry& e) {
-    if (e.kind == entry_kind::atom) atoms_free_dictionaries(&e.one, 1);
-    if (e.kind == entry_kind::list) atoms_free_dictionaries(e.list.get(), e.count);
-    if (e.kind == entry_kind::array) object_free(e.one.a_w.w_obj);
+    long n = 0;
+    t_atom* atoms = entry_atoms(e, &n);
+    if (e.kind == entry_kind::array)
+        object_free(e.small[0].a_w.w_obj);
+    else
+        atoms_free_dictionaries(atoms, static_cast<std::size_t>(n));
     e.kind = entry_kind::none;
     e.count = 0;
-    e.one = t_atom{};
-    e.list.reset();
+    e.big.reset();
 }
 
-void entry_set_atoms(entry& e, std::unique_ptr<t_atom[]> atoms, std::uint32_t count) {
-    if (count == 1) {
-        e.kind = entry_kind::atom;
-        e.one = atoms[0];
-        return;
-    }
-    e.kind = entry_kind::list;
-    e.count = count;
-    e.list = std::move(atoms);
+t_atom* entry_room(entry& e, std::uint32_t n) {
+    e.kind = n == 1 ? entry_kind::atom : entry_kind::list;
+    e.count = n;
+    if (n <= inline_atoms) return e.small;
+    e.big = std::make_unique_for_overwrite<t_atom[]>(n);
+    return e.big.get();
+}
+
+void entry_set_atoms(entry& e, const t_atom* atoms, std::uint32_t n) {
+    if (n > 0) std::memcpy(static_cast<void*>(entry_room(e, n)), atoms, n * sizeof(t_atom));
+    else entry_room(e, 0);
 }
 
 t_atom* entry_atoms(const entry& e, long* count) {
     switch (e.kind) {
     case entry_kind::atom:
-        *count = 1;
-        return const_cast<t_atom*>(&e.one);
     case entry_kind::list:
         *count = e.count;
-        return e.count ? e.list.get() : nullptr;
+        if (e.count == 0) return nullptr;
+        return e.count <= inline_atoms ? const_cast<t_atom*>(e.small) : e.big.get();
     case entry_kind::array: {
-        auto* a = static_cast<atomarray_body*>(e.one.a_w.w_obj);
+        auto* a = static_cast<atomarray_body*>(e.small[0].a_w.w_obj);
         *count = static_cast<long>(a->atoms.size());
         return a->atoms.empty() ? nullptr : a->atoms.data();
     }
@@ -217,26 +230,21 @@ void atoms_free_dictionaries(const t_atom* atoms, std::size_t n) {
 namespace {
 
 bool entry_clone(const entry& src, entry& dst) {
-    long n = 0;
-    const t_atom* atoms = entry_atoms(src, &n);
     if (src.kind == entry_kind::none) return true;
     if (src.kind == entry_kind::array) {
-        atomarray_body* copy = array_clone(static_cast<const atomarray_body*>(src.one.a_w.w_obj));
+        atomarray_body* copy = array_clone(static_cast<const atomarray_body*>(src.small[0].a_w.w_obj));
         if (!copy) return false;
         dst.kind = entry_kind::array;
-        atom_setobj(&dst.one, copy);
+        atom_setobj(&dst.small[0], copy);
         return true;
     }
-    auto copy = std::make_unique<t_atom[]>(static_cast<std::size_t>(n > 0 ? n : 1));
-    if (!atoms_clone(atoms, static_cast<std::size_t>(n), copy.get())) return false;
-    if (src.kind == entry_kind::list) {
-        dst.kind = entry_kind::list;
-        dst.count = static_cast<std::uint32_t>(n);
-        dst.list = std::move(copy);
-    } else {
-        entry_set_atoms(dst, std::move(copy), 1);
-    }
-    return true;
+    long n = 0;
+    const t_atom* atoms = entry_atoms(src, &n);
+    if (atoms_clone(atoms, static_cast<std::size_t>(n), entry_room(dst, src.count))) return true;
+    dst.kind = entry_kind::none;  // the clones are freed already
+    dst.count = 0;
+    dst.big.reset();
+    return false;
 }
 
 }  // namespace

@@ -18,17 +18,20 @@ namespace zev::dict_detail {
 
 enum class entry_kind : std::uint8_t {
     none,   // no atoms
-    atom,   // one atom in `one` (an object atom is an owned dictionary)
-    list,   // count atoms in `list`
-    array,  // an owned atom array in one.a_w.w_obj
+    atom,   // one atom (an object atom is an owned dictionary)
+    list,   // count atoms (any count, 0 included); object atoms are owned dictionaries
+    array,  // an owned atom array in small[0]
 };
+
+// Atoms of short lists (most stored values) stay inside the entry.
+constexpr std::uint32_t inline_atoms = 3;
 
 struct entry {
     t_symbol* key = nullptr;
     entry_kind kind = entry_kind::none;
     std::uint32_t count = 0;
-    t_atom one;
-    std::unique_ptr<t_atom[]> list;
+    t_atom small[inline_atoms];     // the atoms while count <= inline_atoms
+    std::unique_ptr<t_atom[]> big;  // the atoms beyond that
 };
 
 struct dict_body : t_dictionary {
@@ -51,6 +54,8 @@ const dict_body* body(const t_dictionary* d);
 dict_body* dict_make();
 atomarray_body* array_make();
 
+// Makes room for n entries (and their index) ahead of appends; a hint only.
+void dict_reserve(dict_body* d, std::size_t n);
 // The entry of key, or none.
 entry* dict_find(const dict_body* d, t_symbol* key);
 // The entry to fill for key: the present one emptied, or a new one at the end. A fault
@@ -62,7 +67,11 @@ void dict_erase(dict_body* d, entry* e);
 void dict_clear(dict_body* d);
 // Removes an entry's value, freeing what it owns; it holds no atoms afterwards.
 void entry_release(entry& e);
-void entry_set_atoms(entry& e, std::unique_ptr<t_atom[]> atoms, std::uint32_t count);
+// Makes an emptied entry an atom entry (n = 1) or a list of n atoms, and answers
+// where its n atoms go.
+t_atom* entry_room(entry& e, std::uint32_t n);
+// Fills an emptied entry with n atoms, taking over the dictionaries among them.
+void entry_set_atoms(entry& e, const t_atom* atoms, std::uint32_t n);
 // The atoms an entry shows: its one atom, its list or its array's atoms.
 t_atom* entry_atoms(const entry& e, long* count);
 

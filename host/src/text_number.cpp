@@ -77,7 +77,8 @@ std::size_t float_text(float f, char* buf, float_style style) {
     auto [end, ec] = std::to_chars(buf, buf + float_text_max - 2, f);
     (void)ec;  // the shortest form of a float always fits
     std::size_t n = static_cast<std::size_t>(end - buf);
-    if (std::memchr(buf, '.', n) || std::memchr(buf, 'e', n)) return n;
+    for (std::size_t i = 0; i < n; ++i)
+        if (buf[i] == '.' || buf[i] == 'e') return n;
     buf[n++] = '.';
     buf[n++] = '0';
     return n;

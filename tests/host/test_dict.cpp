@@ -255,7 +255,7 @@ TEST_F(dict_test, json_round_trip_of_random_dictionaries) {
 TEST_F(dict_test, json_values_map_to_atoms) {
     t_dictionary* d = dictionary_fromjson(
         R"({"l":-2147483648,"big":2147483648,"f":1.0,"e":1e2,"s":"x y","n":null,"t":true,)"
-        R"("a":[1,2.5,"z"],"empty":[],"objs":[{"k":1},3],"d":{"q":{}},"inf":-Infinity})",
+        R"("a":[1,2.5,"z"],"empty":[],"objs":[{"k":[1,{"m":[]}]},3],"d":{"q":{}},"inf":-Infinity})",
         nullptr);
     ASSERT_NE(d, nullptr);
     long ac = 0;
@@ -286,7 +286,7 @@ TEST_F(dict_test, json_values_map_to_atoms) {
     EXPECT_EQ(kind("d"), A_OBJ);
     EXPECT_EQ(dictionary_tojson(d),
               R"({"l":-2147483648,"big":2147483648.0,"f":1.0,"e":100.0,"s":"x y","n":null,"t":1,)"
-              R"("a":[1,2.5,"z"],"empty":[],"objs":[{"k":1},3],"d":{"q":{}},"inf":-Infinity})");
+              R"("a":[1,2.5,"z"],"empty":[],"objs":[{"k":[1,{"m":[]}]},3],"d":{"q":{}},"inf":-Infinity})");
     object_free(d);
 }
 
