@@ -1,0 +1,158 @@
+// Boxes: the host class "jbox", making boxes, scripting names and deleting.
+//
+// A box owns its saved dictionary and, through object_free, its object. The scripting
+// name is the box's attribute "varname", whose setter renames within the patcher; so a
+// rename, from jbox_set_varname or from a "varname" message, reaches the box's observers
+// as an attribute change of "varname".
+#include "class_table.h"
+#include "context.h"
+#include "patcher_body.h"
+#include "zev/obex.h"
+
+namespace zev::host {
+
+namespace {
+
+t_symbol* sym_box_key() {
+    static t_symbol* s = gensym("#B");
+    return s;
+}
+
+void box_free(box_body* b) {
+    patcher_unlink(b);
+    if (b->saved) object_free(b->saved);
+    b->saved = nullptr;
+}
+
+void box_rename(box_body* b, t_symbol* name) {
+    patcher_body* p = b->patcher;
+    if (!b->linked || !p) {
+        b->varname = p ? patcher_unique_name(p, b, name) : (name ? name : sym_empty());
+        return;
+    }
+    auto it = p->names.find(b->varname);
+    if (it != p->names.end() && it->second == b) p->names.erase(it);
+    b->varname = patcher_unique_name(p, b, name);
+    if (b->varname != sym_empty()) p->names[b->varname] = b;
+}
+
+t_max_err box_varname_set(box_body* b, t_object*, long ac, t_atom* av) {
+    box_rename(b, ac > 0 ? atom_getsym(av) : sym_empty());
+    return MAX_ERR_NONE;
+}
+
+}  // namespace
+
+t_class* box_class() {
+    static t_class* c = [] {
+        t_class* k = internal_class<box_body>("jbox", box_free);
+        t_object* a = class_addattr(k, "varname", &box_body::varname);
+        attr_setaccessors<box_body>(a, nullptr, box_varname_set);
+        return k;
+    }();
+    return c;
+}
+
+box_body* as_box(const t_object* o) {
+    if (!o || !object_valid(o) || o->o_class != box_class()) return nullptr;
+    return static_cast<box_body*>(const_cast<t_object*>(o));
+}
+
+void box_free_object_first(t_object* o) {
+    box_body* b = as_box(o);
+    if (b && b->object) object_free(b->object);
+}
+
+bool box_free_notified(const t_object* o) {
+    box_body* b = as_box(o);
+    return b && b->free_notified;
+}
+
+void box_forget_object(t_object* o) {
+    t_object* box = object_get_box(o);
+    if (box_body* b = as_box(box); b && b->object == o) b->object = nullptr;
+}
+
+}  // namespace zev::host
+
+using zev::host::as_box;
+using zev::host::box_body;
+
+bool object_isbox(const t_object* o) { return as_box(o) != nullptr; }
+
+t_object* jpatcher_newbox(t_object* patcher, t_symbol* classname, long ac, t_atom* av, t_symbol* varname,
+                          t_dictionary* saved) {
+    zev::host::patcher_body* p = zev::host::as_patcher(patcher);
+    t_class* c = class_findbyname(CLASS_BOX, classname);
+    box_body* b = p && c && c->atoms ? object_alloc<box_body>(zev::host::box_class()) : nullptr;
+    if (!b) {
+        if (saved) object_free(saved);
+        return nullptr;
+    }
+    b->patcher = p;
+    b->classname = classname;
+    b->saved = saved;
+    b->varname = zev::host::patcher_unique_name(p, b, varname);
+    t_object* o = nullptr;
+    {
+        zev::host::binding_scope bind(patcher, b, saved);
+        o = c->atoms(classname, ac, av);
+    }
+    if (!o || !object_valid(o)) {
+        object_free(b);
+        return nullptr;
+    }
+    b->object = o;
+    object_obex_store(o, zev::host::sym_box_key(), b);
+    zev::host::patcher_link(p, b);
+    return b;
+}
+
+void jbox_delete(t_object* box) {
+    if (as_box(box)) object_free(box);
+}
+
+t_object* jbox_get_nextobject(t_object* box) {
+    box_body* b = as_box(box);
+    return b ? b->next : nullptr;
+}
+
+t_symbol* jbox_get_zevclass(t_object* box) {
+    box_body* b = as_box(box);
+    return b ? b->classname : sym_empty();
+}
+
+t_object* jbox_get_object(t_object* box) {
+    box_body* b = as_box(box);
+    return b && object_valid(b->object) ? b->object : nullptr;
+}
+
+t_object* jbox_get_patcher(t_object* box) {
+    box_body* b = as_box(box);
+    return b ? b->patcher : nullptr;
+}
+
+t_symbol* jbox_get_varname(t_object* box) {
+    box_body* b = as_box(box);
+    return b && b->varname ? b->varname : sym_empty();
+}
+
+t_max_err jbox_set_varname(t_object* box, t_symbol* name) {
+    if (!as_box(box)) return MAX_ERR_GENERIC;
+    t_atom a;
+    atom_setsym(&a, name ? name : sym_empty());
+    return object_attr_setvalueof(box, gensym("varname"), 1, &a);
+}
+
+t_dictionary* jbox_get_saveddict(t_object* box) {
+    box_body* b = as_box(box);
+    return b ? b->saved : nullptr;
+}
+
+bool isbpatcher(t_object* box) { return jbox_get_zevclass(box) == gensym("bpatcher"); }
+
+t_object* object_get_box(t_object* o) {
+    t_object* box = nullptr;
+    if (!o || object_obex_lookup(o, zev::host::sym_box_key(), &box) != MAX_ERR_NONE) return nullptr;
+    return as_box(box) ? box : nullptr;
+}

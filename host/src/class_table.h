@@ -1,0 +1,79 @@
+// Classes as the host keeps them: the instance type, the constructors, the methods by
+// selector and the attributes in declaration order.
+//
+// Classes and their attributes live for the life of the process: nothing ever frees
+// them, so a t_class* or an attribute handed out once stays valid. Attributes are host
+// objects of the internal class "attribute"; they are valid objects (object_valid) but
+// are not counted among the live objects, since they outlive every reset.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "zev/attr.h"
+#include "zev/object.h"
+
+namespace zev::detail {
+
+struct method_entry {
+    t_symbol* name = nullptr;
+    e_argtype kind = A_NOTHING;
+    std::any erased;
+    typed_invoker typed;  // public kinds only
+};
+
+}  // namespace zev::detail
+
+namespace zev::host {
+
+struct attr_record : t_object {
+    t_symbol* name = nullptr;
+    e_argtype type = A_NOTHING;
+    long size = 1;
+    zev::detail::field_access field;  // no address for an attribute without a field
+    zev::detail::erased_getter get;
+    zev::detail::erased_setter set;
+    bool clip = false;
+    double low = 0;
+    double high = 0;
+    t_symbol* deflt = nullptr;
+    t_symbol* category = nullptr;
+    t_symbol* style = nullptr;
+    t_symbol* label = nullptr;
+    bool save = false;
+    bool invisible = false;
+};
+
+// The attribute record behind an attribute object, or none for anything else.
+attr_record* as_attr(const t_object* o);
+// The attribute of a class by name, or none.
+attr_record* class_attr_find(const t_class* c, t_symbol* name);
+// Sets an attribute of o from atoms: the setter, else the field (clipped); then the
+// attribute-changed notification. MAX_ERR_GENERIC when the attribute takes no value.
+t_max_err attr_store(t_object* o, attr_record* a, long ac, t_atom* av);
+
+// Makes an internal class (not registered in any namespace).
+template <class T>
+t_class* internal_class(const char* name, void (*dtor)(T*)) {
+    zev::detail::free_fn f;
+    if (dtor) f = [dtor](t_object* o) { dtor(static_cast<T*>(o)); };
+    return zev::detail::class_new_impl(name, zev::detail::instance_type_of<T>(), {}, {},
+                                       typeid(void), std::move(f));
+}
+
+}  // namespace zev::host
+
+struct t_class {
+    t_symbol* name = nullptr;
+    t_symbol* name_space = nullptr;  // none until registered
+    zev::detail::instance_type type;
+    zev::detail::atoms_ctor atoms;
+    std::any fixed;
+    std::type_index fixed_sig;
+    zev::detail::free_fn dtor;
+    std::unordered_map<t_symbol*, zev::detail::method_entry> methods;
+    std::vector<t_symbol*> method_order;
+    std::vector<std::unique_ptr<zev::host::attr_record>> attrs;
+    std::unordered_map<t_symbol*, zev::host::attr_record*> attr_by_name;
+};

@@ -1,0 +1,123 @@
+// The one host context: every piece of state the host API keeps between calls.
+//
+// Objects are known by address in `live`; a record is made by object_alloc and erased
+// only after the object's memory is released, so object_valid never has to read the
+// object. Each record carries a serial that is never reused: queued work and qelems
+// remember the serial of their object and are dropped when it no longer matches, which
+// also protects them from a new object that happens to get the same address.
+//
+// zev_reset clears what tests must not carry from one case to the next (patchers,
+// queues, registrations, attachments, bindings, sinks, faults); the live set, sysmem's
+// block count, the qelems objects still hold and the loaded plug-ins stay, because
+// memory outside the host refers to them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zev/host.h"
+#include "zev/object.h"
+#include "zev/queue.h"
+
+namespace zev::host {
+
+inline constexpr std::uint32_t live_magic = 0x7a657631;  // "zev1"
+
+// What an object has beyond its header, made the first time it is needed: most
+// objects (records of the plug-in) never need it.
+struct object_extra {
+    std::vector<std::pair<t_symbol*, t_object*>> obex;
+    std::vector<t_object*> owned;   // freed with the object (its outlets)
+    t_object* owner = nullptr;      // the object that owns this one
+    t_symbol* reg_space = nullptr;  // registration, none when unregistered
+    t_symbol* reg_name = nullptr;
+    std::vector<t_object*> observers;  // attached to this object, in order of attachment
+    std::vector<t_object*> subjects;   // the objects this one observes
+    // Per-attribute editor states set on this object: bit 1 disabled, bit 2 invisible.
+    std::vector<std::pair<const t_object*, unsigned char>> attr_states;
+};
+
+struct object_record {
+    std::uint64_t serial = 0;
+    bool dying = false;  // object_free has begun
+    std::unique_ptr<object_extra> extra;
+};
+
+// One entry of a queue: deferred work (fn) or the run of a qelem (q).
+struct queued {
+    t_object* x = nullptr;
+    std::uint64_t serial = 0;  // of x; 0 when x is none
+    zev::detail::deferred_fn fn;
+    t_symbol* s = nullptr;
+    std::vector<t_atom> atoms;
+    t_qelem* q = nullptr;
+    std::uint64_t token = 0;  // the qelem's token when this run was queued
+};
+
+struct fault_state {
+    bool armed = false;
+    bool persistent = false;
+    long target = 0;
+    long passed = 0;
+    long fired = 0;
+};
+
+struct host_context {
+    std::unordered_map<const void*, object_record> live;
+    std::unordered_set<const void*> permanent;  // class-level objects (attributes)
+    std::uint64_t next_serial = 1;
+
+    std::map<std::pair<t_symbol*, t_symbol*>, t_object*> registry;  // (namespace, name)
+
+    std::deque<queued> main_queue;
+    std::deque<queued> low_queue;
+    std::unordered_map<t_qelem*, std::unique_ptr<t_qelem>> qelems;
+    std::uint64_t next_token = 1;
+    zev_thread thread = zev_thread::main;
+
+    console_sink console;
+    outlet_sink outlet;
+
+    fault_state faults[2];
+    long unique_counter = 0;
+    long sysmem_blocks = 0;
+
+    std::map<std::string, void*> plugins;  // path -> dlopen handle
+};
+
+// The context; never destroyed, so that objects freed during process exit still find it.
+host_context& ctx();
+
+// The record of a live object, or none.
+object_record* record_of(const void* o);
+// The record's extra part, made when missing.
+object_extra& extra_of(object_record& r);
+// The extra part of a live object, or none when it has none (nothing is made).
+object_extra* extra_if(const void* o);
+// The serial of a live object; 0 for none or anything not live.
+std::uint64_t serial_of(const void* o);
+// Whether o is still the object that had this serial (true for none with serial 0).
+bool still_live(const t_object* o, std::uint64_t serial);
+
+// Interned symbols: the things bound to them are cleared on reset.
+void symbols_clear_things();
+void queues_clear();
+void attachments_clear_all();
+
+}  // namespace zev::host
+
+// The host's qelem: pending while token is not 0.
+struct t_qelem {
+    t_object* owner = nullptr;
+    std::uint64_t owner_serial = 0;
+    std::function<void(t_object*)> fn;
+    std::uint64_t token = 0;
+};

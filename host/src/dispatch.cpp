@@ -1,0 +1,61 @@
+// Messages with atoms, as a patch cord delivers them.
+//
+// The order is fixed: a public method of the selector, else an attribute of that name,
+// else the class's "anything" method with the selector. A private method is never
+// reached from here, whatever its name: its arguments are not atoms.
+#include <vector>
+
+#include "class_table.h"
+#include "context.h"
+#include "zev/text.h"
+
+namespace {
+
+t_symbol* sym_anything() {
+    static t_symbol* s = gensym("anything");
+    return s;
+}
+
+const zev::detail::method_entry* public_method(const t_object* o, t_symbol* sel) {
+    const zev::detail::method_entry* m = zev::detail::method_find(o, sel);
+    return m && m->kind != A_CANT && m->typed ? m : nullptr;
+}
+
+}  // namespace
+
+const void* zgetfn(const t_object* o, t_symbol* sel) { return zev::detail::method_find(o, sel); }
+
+t_max_err typedmess(t_object* o, t_symbol* sel, long ac, t_atom* av) {
+    if (!o || !object_valid(o) || !sel) return MAX_ERR_GENERIC;
+    if (!av) ac = 0;
+    if (const zev::detail::method_entry* m = public_method(o, sel)) {
+        m->typed(o, sel, ac, av);
+        return MAX_ERR_NONE;
+    }
+    if (zev::host::attr_record* a = zev::host::class_attr_find(o->o_class, sel)) {
+        zev::host::attr_store(o, a, ac, av);
+        return MAX_ERR_NONE;
+    }
+    const zev::detail::method_entry* any = public_method(o, sym_anything());
+    if (!any || any->kind != A_GIMME) return MAX_ERR_GENERIC;
+    any->typed(o, sel, ac, av);
+    return MAX_ERR_NONE;
+}
+
+t_max_err object_method_parse(t_object* o, t_symbol* sel, const char* text) {
+    std::vector<t_atom> atoms;
+    text_to_atoms(text ? text : "", atoms);
+    return typedmess(o, sel, static_cast<long>(atoms.size()), atoms.data());
+}
+
+t_max_err object_getvalueof(t_object* o, long* ac, t_atom** av) {
+    static t_symbol* sel = gensym("getvalueof");
+    if (!zgetfn(o, sel)) return MAX_ERR_GENERIC;
+    return static_cast<t_max_err>(object_method(o, sel, ac, av));
+}
+
+t_max_err object_setvalueof(t_object* o, long ac, t_atom* av) {
+    static t_symbol* sel = gensym("setvalueof");
+    if (!zgetfn(o, sel)) return MAX_ERR_GENERIC;
+    return static_cast<t_max_err>(object_method(o, sel, ac, av));
+}

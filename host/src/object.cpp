@@ -1,0 +1,134 @@
+// The life of host objects: allocation, the live set, and freeing in the host's order.
+//
+// object_free runs, for a live object not already being freed: (for a box, the freeing
+// of the object inside it first), the free notification, the class's free method, the
+// host's own cleanup (owned outlets, registration, attachments both ways), then the
+// destructor and the memory. The record leaves the live set last, so the object is valid
+// for everything that runs on its way out, and a second object_free meanwhile does
+// nothing. Queued work of the object is not searched for: its serial no longer matches.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "class_table.h"
+#include "context.h"
+#include "patcher_body.h"
+#include "zev/fault.h"
+#include "zev/observe.h"
+
+namespace zev::host {
+
+host_context& ctx() {
+    static auto* c = new host_context;
+    return *c;
+}
+
+object_record* record_of(const void* o) {
+    if (!o) return nullptr;
+    auto& live = ctx().live;
+    auto it = live.find(o);
+    return it == live.end() ? nullptr : &it->second;
+}
+
+object_extra& extra_of(object_record& r) {
+    if (!r.extra) r.extra = std::make_unique<object_extra>();
+    return *r.extra;
+}
+
+object_extra* extra_if(const void* o) {
+    object_record* r = record_of(o);
+    return r ? r->extra.get() : nullptr;
+}
+
+std::uint64_t serial_of(const void* o) {
+    object_record* r = record_of(o);
+    return r ? r->serial : 0;
+}
+
+bool still_live(const t_object* o, std::uint64_t serial) { return !o || serial_of(o) == serial; }
+
+namespace {
+
+template <class V>
+void erase_value(V& v, const typename V::value_type& x) {
+    v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+// Undoes every link between o and the rest of the host, except its place in a box or
+// patcher, which the patcher classes undo in their free methods.
+void host_cleanup(t_object* o, object_record& r) {
+    box_forget_object(o);
+    if (!r.extra) return;
+    object_extra& x = *r.extra;
+    std::vector<t_object*> owned = std::move(x.owned);
+    for (t_object* child : owned) object_free(child);
+    if (object_extra* owner = extra_if(x.owner)) erase_value(owner->owned, o);
+    if (x.reg_space) ctx().registry.erase({x.reg_space, x.reg_name});
+    for (t_object* s : x.subjects)
+        if (object_extra* e = extra_if(s)) erase_value(e->observers, o);
+    for (t_object* ob : x.observers)
+        if (object_extra* e = extra_if(ob)) erase_value(e->subjects, o);
+    r.extra.reset();
+}
+
+}  // namespace
+}  // namespace zev::host
+
+namespace zev::detail {
+
+void* object_alloc_impl(t_class* c, std::type_index type) {
+    if (!c || c->type.type != type) return nullptr;
+    if (fault_point(fault_kind::alloc)) return nullptr;
+    void* p = ::operator new(c->type.size, std::align_val_t(c->type.align), std::nothrow);
+    if (!p) return nullptr;
+    std::memset(p, 0, c->type.size);
+    c->type.construct(p);
+    auto* o = static_cast<t_object*>(p);
+    o->o_class = c;
+    o->o_magic = zev::host::live_magic;
+    auto& h = zev::host::ctx();
+    h.live[o].serial = h.next_serial++;
+    return p;
+}
+
+}  // namespace zev::detail
+
+void object_free(t_object* o) {
+    using namespace zev::host;
+    object_record* r = record_of(o);
+    if (!r || r->dying) return;
+    r->dying = true;
+    box_free_object_first(o);
+    if (!box_free_notified(o)) object_notify(o, notify_symbols().free, nullptr);
+    t_class* c = o->o_class;
+    if (c->dtor) c->dtor(o);
+    host_cleanup(o, *r);
+    o->o_magic = 0;
+    c->type.destroy(o);
+    ctx().live.erase(o);
+    ::operator delete(static_cast<void*>(o), std::align_val_t(c->type.align));
+}
+
+bool object_valid(const void* o) {
+    if (!o) return false;
+    auto& h = zev::host::ctx();
+    return h.live.count(o) || h.permanent.count(o);
+}
+
+t_symbol* object_classname(const t_object* o) {
+    return o && object_valid(o) && o->o_class ? o->o_class->name : sym_empty();
+}
+
+bool object_classname_compare(const t_object* o, t_symbol* classname) {
+    return o && object_valid(o) && o->o_class && o->o_class->name == classname;
+}
+
+t_object* object_new_typed(t_symbol* name_space, t_symbol* classname, long ac, t_atom* av) {
+    t_class* c = class_findbyname(name_space, classname);
+    if (!c || !c->atoms) return nullptr;
+    // Made outside any box: a constructor must not see the box of an enclosing creation.
+    zev::host::binding_scope outside(nullptr, nullptr, nullptr, false);
+    return c->atoms(classname, ac, av);
+}
+
+long zev_live_objects() { return static_cast<long>(zev::host::ctx().live.size()); }

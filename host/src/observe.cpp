@@ -1,0 +1,150 @@
+// Registration and observation.
+//
+// Each object keeps its observers in order of attachment and the objects it observes,
+// so that freeing either side undoes both links. A notification walks a copy of the
+// observer list and re-checks each observer (still attached, still live) just before
+// calling it, so that a notify may attach, detach or free freely.
+#include <algorithm>
+
+#include "context.h"
+#include "patcher_body.h"
+#include "zev/observe.h"
+
+namespace zev::host {
+
+namespace {
+
+t_symbol* sym_notify() {
+    static t_symbol* s = gensym("notify");
+    return s;
+}
+
+bool attached(const t_object* observer, const t_object* o) {
+    object_extra* e = extra_if(o);
+    return e && std::find(e->observers.begin(), e->observers.end(), observer) != e->observers.end();
+}
+
+t_symbol* registered_name(const t_object* o) {
+    object_extra* e = extra_if(o);
+    return e && e->reg_name ? e->reg_name : sym_empty();
+}
+
+void notify_observers(t_object* sender, t_symbol* msg, void* data) {
+    object_extra* e = extra_if(sender);
+    if (!e || e->observers.empty()) return;
+    std::vector<t_object*> snapshot = e->observers;
+    t_symbol* name = registered_name(sender);
+    for (t_object* ob : snapshot) {
+        if (!attached(ob, sender) || !object_valid(ob)) continue;
+        object_method(ob, sym_notify(), name, msg, sender, data);
+    }
+}
+
+}  // namespace
+
+void attachments_clear_all() {
+    auto& h = ctx();
+    h.registry.clear();
+    for (auto& [o, r] : h.live) {
+        if (!r.extra) continue;
+        r.extra->reg_space = r.extra->reg_name = nullptr;
+        r.extra->observers.clear();
+        r.extra->subjects.clear();
+    }
+}
+
+}  // namespace zev::host
+
+using namespace zev::host;
+
+const t_notify_symbols& notify_symbols() {
+    static const t_notify_symbols s{gensym("free"), gensym("attr_modified"), gensym("modified"),
+                                    gensym("value_changed"), gensym("varname")};
+    return s;
+}
+
+t_object* object_register(t_symbol* name_space, t_symbol* name, t_object* o) {
+    object_record* r = record_of(o);
+    if (!r || !name_space || !name) return nullptr;
+    auto& reg = ctx().registry;
+    auto it = reg.find({name_space, name});
+    if (it != reg.end()) return it->second;
+    object_extra& x = extra_of(*r);
+    if (x.reg_space) reg.erase({x.reg_space, x.reg_name});
+    reg[{name_space, name}] = o;
+    x.reg_space = name_space;
+    x.reg_name = name;
+    return o;
+}
+
+t_max_err object_unregister(t_object* o) {
+    object_extra* x = extra_if(o);
+    if (!x || !x->reg_space) return MAX_ERR_GENERIC;
+    ctx().registry.erase({x->reg_space, x->reg_name});
+    x->reg_space = x->reg_name = nullptr;
+    return MAX_ERR_NONE;
+}
+
+t_max_err object_findregisteredbyptr(t_symbol** name_space, t_symbol** name, const t_object* o) {
+    object_extra* x = extra_if(o);
+    if (!x || !x->reg_space) return MAX_ERR_GENERIC;
+    if (name_space) *name_space = x->reg_space;
+    if (name) *name = x->reg_name;
+    return MAX_ERR_NONE;
+}
+
+t_object* object_findregistered(t_symbol* name_space, t_symbol* name) {
+    auto& reg = ctx().registry;
+    auto it = reg.find({name_space, name});
+    return it == reg.end() ? nullptr : it->second;
+}
+
+namespace {
+
+t_max_err attach(t_object* observer, t_object* o) {
+    object_record* ro = record_of(o);
+    object_record* rb = record_of(observer);
+    if (!ro || !rb) return MAX_ERR_INVALID_PTR;
+    if (attached(observer, o)) return MAX_ERR_NONE;
+    extra_of(*ro).observers.push_back(observer);
+    extra_of(*rb).subjects.push_back(o);
+    return MAX_ERR_NONE;
+}
+
+}  // namespace
+
+t_object* object_attach(t_symbol* name_space, t_symbol* name, t_object* observer) {
+    t_object* o = object_findregistered(name_space, name);
+    if (!o || attach(observer, o) != MAX_ERR_NONE) return nullptr;
+    return o;
+}
+
+t_max_err object_attach_byptr_register(t_object* observer, t_object* o, t_symbol* name_space) {
+    if (!record_of(o) || !record_of(observer)) return MAX_ERR_INVALID_PTR;
+    if (object_findregisteredbyptr(nullptr, nullptr, o) != MAX_ERR_NONE) {
+        t_symbol* name = symbol_unique();
+        object_register(name_space ? name_space : CLASS_BOX, name, o);
+    }
+    return attach(observer, o);
+}
+
+t_max_err object_detach_byptr(t_object* observer, t_object* o) {
+    if (!attached(observer, o)) return MAX_ERR_GENERIC;
+    auto drop = [](std::vector<t_object*>& v, t_object* x) { v.erase(std::remove(v.begin(), v.end(), x), v.end()); };
+    drop(extra_if(o)->observers, observer);
+    if (object_extra* e = extra_if(observer)) drop(e->subjects, o);
+    return MAX_ERR_NONE;
+}
+
+bool object_isattached(const t_object* observer, const t_object* o) { return attached(observer, o); }
+
+t_max_err object_notify(t_object* o, t_symbol* msg, void* data) {
+    if (!record_of(o)) return MAX_ERR_INVALID_PTR;
+    notify_observers(o, msg, data);
+    t_object* box = object_get_box(o);
+    if (!box || box == o) return MAX_ERR_NONE;
+    notify_observers(box, msg, data);
+    // A box being deleted has now told its observers; it does not tell them again.
+    if (msg == notify_symbols().free && record_of(box)->dying) as_box(box)->free_notified = true;
+    return MAX_ERR_NONE;
+}

@@ -1,0 +1,78 @@
+// The inside of patchers and boxes, shared by the patcher, box and path sources and by
+// object_free.
+//
+// A patcher keeps its boxes in a doubly linked list (order, O(1) removal and "next")
+// and a map from scripting name to box, which holds exactly the named boxes of the list.
+// A box joins its patcher only once its object has been made; until then it is in
+// neither, so a half-made box is never found by walking or by name.
+#pragma once
+
+#include <unordered_map>
+
+#include "zev/dict.h"
+#include "zev/patcher.h"
+
+namespace zev::host {
+
+struct box_body;
+
+struct patcher_body : t_object {
+    t_symbol* name = nullptr;
+    t_symbol* title = nullptr;
+    t_object* parent = nullptr;  // as given to jpatcher_new
+    t_object* box = nullptr;     // the box it sits in, none at the top and for voices
+    t_object* assoc = nullptr;   // the voice container of a voice patcher
+    long dirty = 0;
+    box_body* first = nullptr;
+    box_body* last = nullptr;
+    long count = 0;
+    std::unordered_map<t_symbol*, box_body*> names;
+};
+
+struct box_body : t_object {
+    t_object* object = nullptr;
+    patcher_body* patcher = nullptr;
+    t_symbol* classname = nullptr;
+    t_symbol* varname = nullptr;
+    t_dictionary* saved = nullptr;
+    box_body* prev = nullptr;
+    box_body* next = nullptr;
+    bool linked = false;
+    bool free_notified = false;  // its observers heard "free" with the object inside
+};
+
+t_class* patcher_class();
+t_class* box_class();
+// The body of a live patcher or box, or none for anything else.
+patcher_body* as_patcher(const t_object* o);
+box_body* as_box(const t_object* o);
+
+// Hooks of object_free: a box frees its object before it is notified itself; a box
+// whose observers already heard "free" (with its object) is not notified again; an
+// object leaving a box leaves the box empty.
+void box_free_object_first(t_object* o);
+bool box_free_notified(const t_object* o);
+void box_forget_object(t_object* o);
+
+void patcher_link(patcher_body* p, box_body* b);
+void patcher_unlink(box_body* b);
+// The box named name in p, or none.
+box_body* patcher_find(const patcher_body* p, t_symbol* name);
+// name made unique among the boxes of p other than self ("[N]" appended).
+t_symbol* patcher_unique_name(const patcher_body* p, const box_body* self, t_symbol* name);
+
+// Binds "#P", "#B" and "#D" for the time a constructor runs and restores what they
+// held before, so that creations may nest. Without bind_patcher "#P" is left alone.
+class binding_scope {
+public:
+    binding_scope(t_object* patcher, t_object* box, t_object* saved, bool bind_patcher = true);
+    ~binding_scope();
+    binding_scope(const binding_scope&) = delete;
+    binding_scope& operator=(const binding_scope&) = delete;
+
+private:
+    t_object* saved_[3];
+    bool bind_patcher_;
+};
+
+}  // namespace zev::host
