@@ -79,9 +79,18 @@ bool changed(t_filewatcher* w) {
     return differs;
 }
 
+// Restores the logical thread the turn was on; watchers report on the main thread.
+struct on_main_thread {
+    zev_thread was = zev_thread_get();
+    on_main_thread() { zev_thread_set(zev_thread::main); }
+    ~on_main_thread() { zev_thread_set(was); }
+};
+
 // Reports every started watcher whose file changed; true when one was reported.
 bool poll_watchers() {
     static t_symbol* filechanged = gensym("filechanged");
+    if (watchers().empty()) return false;
+    on_main_thread scope;
     std::vector<t_filewatcher*> snapshot = watchers();
     bool reported = false;
     for (t_filewatcher* w : snapshot) {
