@@ -5,6 +5,7 @@
 // temporary file beside the target, which is renamed over the target only once all of
 // it is written. On failure the temporary file is removed and the target is untouched,
 // with the type code the host stored for it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,14 @@ t_max_err read_all(t_filehandle fh, std::string* text) {
     if (t_max_err err = sysfile_read(fh, &got, text->data())) return err;
     text->resize(got);
     return 0;
+}
+
+// The permissions of the file being replaced go to its replacement.
+void keep_mode(const std::string& temp, short path, const std::string& target) {
+    struct stat st;
+    std::string from = zev::file_detail::full_name(path, target);
+    std::string to = zev::file_detail::full_name(path, temp);
+    if (::stat(from.c_str(), &st) == 0) ::chmod(to.c_str(), st.st_mode & 07777);
 }
 
 t_max_err write_all(const std::string& name, short path, const std::string& text) {
@@ -73,6 +82,7 @@ t_max_err dictionary_write(const t_dictionary* d, const char* filename, short pa
         return err;
     }
     // The target keeps the code stored for it: replacing its text does not retype it.
+    keep_mode(temp, path, filename);
     std::string full = zev::file_detail::full_name(path, filename);
     t_fourcc kept = zev::file_detail::file_type(full);
     bool had_code = kept != zev::file_detail::extension_type(filename);

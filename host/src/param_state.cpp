@@ -1,5 +1,6 @@
 // Parameter records: making and dropping them, their information items and the
 // "parameter_enable" attribute that reads and writes them.
+#include <iterator>
 #include <unordered_map>
 
 #include "param_state.h"
@@ -22,7 +23,16 @@ param_table& table() {
     return *t;
 }
 
-const bool reset_registered = (zev_add_reset_hook([] { table().records.clear(); table().totals = {}; }), true);
+// Objects that outlive zev_reset (made outside any patcher) stay parameters; records of
+// objects freed without object_parameter_free go, with their initial values.
+void drop_dead_records() {
+    auto& records = table().records;
+    for (auto it = records.begin(); it != records.end();)
+        it = object_valid(it->first) ? std::next(it) : records.erase(it);
+    table().totals = {};
+}
+
+const bool reset_registered = (zev_add_reset_hook(drop_dead_records), true);
 
 t_max_err enable_get(t_object* o, t_object*, long* ac, t_atom** av) {
     char alloc = 0;

@@ -254,6 +254,7 @@ TEST_F(file_test, dictionaries_round_trip_through_files_and_a_failed_write_keeps
     t_fileinfo info{fourcc("vSto")};
     path_setfileinfo("p.json", path_, &info);
     std::string old_text = get("p.json");
+    std::filesystem::permissions(full("p.json"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     t_dictionary* second = dictionary_fromjson(R"({"other":[3,4]})", nullptr);
     for (long n = 1;; ++n) {
@@ -272,6 +273,8 @@ TEST_F(file_test, dictionaries_round_trip_through_files_and_a_failed_write_keeps
     }
     EXPECT_EQ(get("p.json"), dictionary_tojson(second));
     EXPECT_EQ(type_of("p.json", path_), fourcc("vSto"));  // rewriting keeps the stored code
+    EXPECT_EQ(std::filesystem::status(full("p.json")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_NE(dictionary_write(second, "p.json", 31000), 0);
     EXPECT_NE(dictionary_write(second, "../p.json", path_), 0);
     object_free(second);

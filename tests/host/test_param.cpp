@@ -237,6 +237,13 @@ TEST_F(param_test, the_counts_tell_which_calls_an_operation_made) {
     EXPECT_EQ(after.current_to_initial, 1);
     EXPECT_EQ(zev_parameter_calls(nullptr).value_changed, 2);
     EXPECT_EQ(x->plain_asks, 1);  // without a dictionary it answers its plain value
+
+    // zev_reset starts the totals again; an object it did not free stays a parameter.
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    zev_reset();
+    EXPECT_EQ(zev_parameter_calls(nullptr).value_changed, 0);
+    EXPECT_EQ(zev_parameter_calls(x).value_changed, 2);
+    EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 1);
 }
 
 }  // namespace

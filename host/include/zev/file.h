@@ -114,7 +114,8 @@ short path_renamefile(const char* oldname, short path, const char* newname);
 // at the end of the file). 0, or an error code with *count 0.
 t_max_err sysfile_read(t_filehandle fh, t_ptr_size* count, void* buf);
 // Writes *count bytes at the position; *count becomes the bytes written. 0, or an error
-// code when not all of them were written.
+// code when not all of them were written. The host keeps no buffer of its own: what
+// was written is the system's at once, and complete once the file is closed.
 t_max_err sysfile_write(t_filehandle fh, t_ptr_size* count, const void* buf);
 t_max_err sysfile_getpos(t_filehandle fh, t_ptr_size* pos);
 // Moves the position by offset from the mode's origin; a negative result is refused.
@@ -136,8 +137,9 @@ long sysfile_open_count();
 // caller's) on success; otherwise an error code and *d none.
 t_max_err dictionary_read(const char* filename, short path, t_dictionary** d);
 // Writes the dictionary's JSON text (dictionary_tojson) as the whole file. The text goes
-// to a temporary file in the same folder that then replaces the file, so on any failure
-// the file stays as it was. 0, or an error code.
+// to a temporary file in the same folder that then replaces the file (keeping its
+// permissions and stored code), so on any failure the file stays as it was. 0, or an
+// error code.
 t_max_err dictionary_write(const t_dictionary* d, const char* filename, short path);
 
 // --- dialogs ---

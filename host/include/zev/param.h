@@ -66,7 +66,7 @@ t_max_err object_parameter_setinfo(t_object* o, long item, long ac, const t_atom
 t_max_err zev_parameter_getvalue(t_object* o, long* ac, t_atom** av);
 // Sets o's parameter state from outside, as a patcher document gives it: item 12 from
 // supplied, the initial value to a clone of initial (none: no initial value), then
-// "parameter_enable" to enabled (as a message would). When enabled, supplied and an
+// "parameter_enable" to enabled when it differs (as a message would). When enabled, supplied and an
 // initial value are all given, the value is handed to o by setvalueof_ext. An enabled
 // object whose item 12 changed is told so (see above). MAX_ERR_GENERIC when o is not a
 // parameter; MAX_ERR_OUT_OF_MEM when the clone fails (nothing changed then).
@@ -78,7 +78,8 @@ const t_dictionary* zev_parameter_initial(const t_object* o);
 bool zev_parameter_exists(const t_object* o);
 
 // Calls made into the parameter system: for one object while it is a parameter, or,
-// for none, by all objects since zev_reset.
+// for none, by all objects since zev_reset. zev_reset keeps the records of objects that
+// are still alive and drops those of objects freed without object_parameter_free.
 struct t_parameter_calls {
     long init = 0;
     long notify = 0;
