@@ -47,11 +47,6 @@ bool is_folder(const std::string& text) {
     return ::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool is_file(const std::string& text) {
-    struct stat st;
-    return ::stat(text.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool copy_out(const std::string& text, char* out) {
     if (text.size() >= static_cast<std::size_t>(max_path_chars)) {
         out[0] = '\0';
@@ -107,6 +102,11 @@ std::string full_name(short path, std::string_view name) {
     if (full != "/") full += '/';
     full += name;
     return full;
+}
+
+bool is_file(const std::string& full) {
+    struct stat st;
+    return !full.empty() && ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 short working_folder() {

@@ -23,6 +23,8 @@ std::string folder_text(std::string_view folder);
 bool plain_name(std::string_view name);
 // folder + '/' + name for a known id and a plain name, else "".
 std::string full_name(short path, std::string_view name);
+// Whether a full name names a regular file (links followed).
+bool is_file(const std::string& full);
 
 // The code of a file: stored, else from the extension.
 t_fourcc file_type(const std::string& full);

@@ -40,6 +40,12 @@ bool live(t_filehandle fh) { return fh && handles().count(fh); }
 short open_fd(const std::string& full, int flags, t_filehandle* fh) {
     int fd = ::open(full.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return static_cast<short>(errno);
+    // A folder opens for reading on this system, but it is no file of the host's.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
     auto file = std::make_unique<t_sysfile>();
     file->fd = fd;
     *fh = file.get();

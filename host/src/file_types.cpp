@@ -2,8 +2,6 @@
 //
 // The stored codes are the host's memory of what it was told, not a property of the
 // disk: they last until zev_reset and are forgotten when the host removes the file.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <strings.h>
 #include <unordered_map>
@@ -24,11 +22,6 @@ const bool reset_registered = (zev_add_reset_hook([] { stored().clear(); }), tru
 bool ends_with_nocase(std::string_view name, std::string_view tail) {
     return name.size() > tail.size() &&
            ::strncasecmp(name.data() + name.size() - tail.size(), tail.data(), tail.size()) == 0;
-}
-
-bool is_file(const std::string& full) {
-    struct stat st;
-    return !full.empty() && ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace

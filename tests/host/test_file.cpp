@@ -188,7 +188,8 @@ TEST_F(file_test, files_read_write_move_cut_and_copy) {
         short path;
         short err;
     } refused[] = {{"sub/a.bin", path_, EINVAL}, {"..", path_, EINVAL}, {"", path_, EINVAL},
-                   {"missing", path_, ENOENT},   {"a.bin", 31000, ENOENT}};
+                   {"missing", path_, ENOENT},   {"a.bin", 31000, ENOENT}, {"dir", path_, EISDIR}};
+    subfolder("dir");
     for (const auto& r : refused) {
         t_filehandle h = reinterpret_cast<t_filehandle>(&buf);
         EXPECT_EQ(path_opensysfile(r.name, r.path, &h, READ_PERM), r.err) << r.name;
@@ -197,7 +198,7 @@ TEST_F(file_test, files_read_write_move_cut_and_copy) {
     EXPECT_EQ(path_createsysfile("../escape", path_, 0, &fh), EINVAL);
     EXPECT_EQ(path_renamefile("a.bin", path_, "sub/b.bin"), EINVAL);
     EXPECT_EQ(path_deletefile("..", path_), EINVAL);
-    EXPECT_EQ(listing(), "a.bin b.bin");
+    EXPECT_EQ(listing(), "a.bin b.bin dir");
 }
 
 // Each operation, armed to fail at its first fault point, fails and leaves the folder
