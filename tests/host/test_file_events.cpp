@@ -1,5 +1,6 @@
 // Dialogs answered from the queue, the file watcher through the idle turns, and
 // file-usage gathering.
+#include <cstdio>
 #include <vector>
 
 #include "file_fixture.h"
