@@ -56,6 +56,9 @@ struct t_jbox : t_object {
 //            the noted ones; a bare flag word ("nomenu") is noted as well
 //   "vis", "front": shows the window and brings it to the front (no arguments)
 
+// A view answers "vis" and "front" (as its window does) and has the attribute "owner",
+// an object atom that the host keeps but does not own (object_attr_setvalueof).
+
 // Whether the patcher has a window.
 bool window_is(const t_object* patcher);
 // The patcher's view, or none while the window has not been shown (or for a patcher
@@ -80,7 +83,8 @@ struct t_window_info {
     std::vector<t_symbol*> pending;   // noted, not yet applied
     t_rect rect;
 };
-// false when the patcher has no window.
+// false when the patcher has no window. The window of a box object o is
+// jbox_get_patcher(object_get_box(o)).
 bool window_getinfo(t_object* patcher, t_window_info* info);
 // The window most recently brought to the front that is still open, or none.
 t_object* window_frontmost();
