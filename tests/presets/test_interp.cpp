@@ -35,13 +35,13 @@ TEST_F(interp, modes) {
         {"interp a table nosuch", "3", "100", "recall 1 2 0.25", {"3"}},
     };
     table_set(gensym("curve"), {0, 50, 100});
-    for (auto& c : cases) {
-        send(s, c.setup);
-        set(a, c.v1);
+    for (auto& k : cases) {
+        send(s, k.setup);
+        set(a, k.v1);
         send(s, "store 1");
-        set(a, c.v2);
+        set(a, k.v2);
         send(s, "store 2");
-        EXPECT_EQ(sent_to_a(c.msg), c.sent) << c.setup << " " << c.msg;
+        EXPECT_EQ(sent_to_a(k.msg), k.sent) << k.setup << " " << k.msg;
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(interp, recallmulti_weights) {
     send(s, "store 2");
     set(a, "40");
     send(s, "store 4");
-    for (auto& c : cases) EXPECT_EQ(sent_to_a(c.msg), c.sent) << c.msg;
+    for (auto& k : cases) EXPECT_EQ(sent_to_a(k.msg), k.sent) << k.msg;
     set(b, "8");
     send(s, "store b 1");  // b only in slot 1
     send(s, "outputmode 1");

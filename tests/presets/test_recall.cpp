@@ -32,7 +32,10 @@ TEST_F(recall, parser_forms_and_replies) {
         {"recall -1", {}, "20|200|2000"},
         {"recall -4", {"recall -4"}, "20|200|2000"},
     };
-    for (auto& c : cases) EXPECT_EQ(ask(c.msg), c.reply) << c.msg, EXPECT_EQ(values(), c.values) << c.msg;
+    for (auto& k : cases) {
+        EXPECT_EQ(ask(k.msg), k.reply) << k.msg;
+        EXPECT_EQ(values(), k.values) << k.msg;
+    }
 }
 
 TEST_F(recall, a_free_slot_moves_the_position_and_clears_edited) {

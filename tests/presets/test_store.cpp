@@ -3,9 +3,9 @@
 
 namespace {
 
-class store : public presets_fixture {};
+class storing : public presets_fixture {};
 
-TEST_F(store, stores_cached_values_and_skips_clients_without_one) {
+TEST_F(storing, stores_cached_values_and_skips_clients_without_one) {
     set(a, "1");
     send(s, "store 3");
     EXPECT_EQ(stored("a", 3), "a 1");
@@ -15,7 +15,7 @@ TEST_F(store, stores_cached_values_and_skips_clients_without_one) {
     EXPECT_EQ(ask("getslotlist"), lines{"slotlist 3"});
 }
 
-TEST_F(store, names_from_store_and_slotname) {
+TEST_F(storing, names_from_store_and_slotname) {
     struct { const char* msg; const char* name; } cases[] = {
         {"store 3 hello world", "slotname 3 hello"},
         {"slotname 3 hello world", "slotname 3 \"hello world\""},
@@ -25,13 +25,13 @@ TEST_F(store, names_from_store_and_slotname) {
         {"slotname 3", "slotname 3 <(unnamed)>"},
     };
     set(a, "1");
-    for (auto& c : cases) {
-        send(s, c.msg);
-        EXPECT_EQ(ask("getslotname 3"), lines{c.name}) << c.msg;
+    for (auto& k : cases) {
+        send(s, k.msg);
+        EXPECT_EQ(ask("getslotname 3"), lines{k.name}) << k.msg;
     }
 }
 
-TEST_F(store, storenext_fills_the_first_gap_from_one) {
+TEST_F(storing, storenext_fills_the_first_gap_from_one) {
     set(a, "1");
     send(s, "storenext");
     EXPECT_EQ(ask("getslotlist"), lines{"slotlist 1"});
@@ -43,7 +43,7 @@ TEST_F(store, storenext_fills_the_first_gap_from_one) {
     EXPECT_EQ(ask("getslotlist"), lines{"slotlist 1 2 3 4 5"});
 }
 
-TEST_F(store, storeagain_and_locks) {
+TEST_F(storing, storeagain_and_locks) {
     set(a, "1");
     send(s, "storeagain");  // nothing stored yet
     EXPECT_EQ(ask("getslotlist"), lines{"slotlist"});
@@ -62,7 +62,7 @@ TEST_F(store, storeagain_and_locks) {
     EXPECT_EQ(ask("getlockedslots"), lines{"lockedslots"});
 }
 
-TEST_F(store, client_store_forms) {
+TEST_F(storing, client_store_forms) {
     store(2, "1", "1", "1");
     set(c, "5");
     set(a, "5");
@@ -78,7 +78,7 @@ TEST_F(store, client_store_forms) {
     EXPECT_EQ(take_console(), lines{"error: invalid slot number"});
 }
 
-TEST_F(store, a_name_on_a_free_slot_stays_through_a_store) {
+TEST_F(storing, a_name_on_a_free_slot_stays_through_a_store) {
     send(s, "slotname 4 intro");
     EXPECT_EQ(ask("getslotname 4"), lines{"slotname 4 (intro)"});
     set(a, "1");
@@ -86,14 +86,14 @@ TEST_F(store, a_name_on_a_free_slot_stays_through_a_store) {
     EXPECT_EQ(ask("getslotname 4"), lines{"slotname 4 intro"});
 }
 
-TEST_F(store, lockall_locks_every_used_slot) {
+TEST_F(storing, lockall_locks_every_used_slot) {
     store(1, "1", "1", "1");
     store(3, "1", "1", "1");
     send(s, "lockall 1");
     EXPECT_EQ(ask("getlockedslots"), lines{"lockedslots 1 3"});
 }
 
-TEST_F(store, the_table_grows_and_shrinks_with_the_highest_slot) {
+TEST_F(storing, the_table_grows_and_shrinks_with_the_highest_slot) {
     store(1, "1", "1", "1");
     store(1000, "1", "1", "1");
     EXPECT_EQ(x()->usedslots.length(), 1001);
@@ -102,7 +102,7 @@ TEST_F(store, the_table_grows_and_shrinks_with_the_highest_slot) {
     EXPECT_EQ(x()->usedslots.length(), 2);
 }
 
-TEST_F(store, a_joined_name_is_cut_when_too_long) {
+TEST_F(storing, a_joined_name_is_cut_when_too_long) {
     std::string big(2040, 'x');
     send(s, ("slotname 1 " + big + " more").c_str());
     EXPECT_EQ(take_console(), lines{"error: symbol too large, truncating."});

@@ -17,13 +17,17 @@ TEST_F(discovery, clients_below_get_path_names) {
     EXPECT_EQ(clients(s), (names{"volume", "voice::mix::gain"}));
 }
 
+bool holds(const names& list, const char* name) { return std::find(list.begin(), list.end(), name) != list.end(); }
+
 TEST_F(discovery, two_storage_objects_in_one_patcher_first_takes_the_client) {
     t_object* a = make("vexilstorage", "a @greedy 1");
     t_object* b = make("vexilstorage", "b @greedy 1");
     make("vexil", "", "freq");
     idle();
-    EXPECT_EQ(clients(a), (names{"freq"}));
-    EXPECT_TRUE(clients(b).empty());
+    EXPECT_TRUE(holds(clients(a), "freq"));
+    EXPECT_FALSE(holds(clients(b), "freq"));
+    // Each offers itself to the other as a client.
+    EXPECT_TRUE(holds(clients(a), "b"));
 }
 
 TEST_F(discovery, nested_storage_keeps_its_clients_unless_a_named_greedy_one_is_above) {

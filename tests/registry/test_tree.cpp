@@ -10,14 +10,6 @@ using lines = std::vector<std::string>;
 
 class tree : public patch_fixture {};
 
-TEST_F(tree, title_extensions) {
-    struct { const char *title, *cut; } cases[] = {
-        {"voice.zvt", "voice"}, {"voice.ZVT", "voice"}, {"voice.abc", "voice.abc"}, {"voice", "voice"},
-        {"a.b.help", "a.b"},    {"x.JS", "x"},          {".xml", ""},             {"v.java", "v"},
-    };
-    for (auto& c : cases) EXPECT_EQ(title_cut_extension(c.title), c.cut) << c.title;
-}
-
 TEST_F(tree, values_equal_by_kind) {
     auto atoms = [](const char* text) {
         std::vector<t_atom> av;

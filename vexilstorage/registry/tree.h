@@ -38,12 +38,6 @@ long value_send(t_vexilitem* item, long ac, t_atom* av);
 // Whether two values count as the same (the change filters).
 bool values_equal(long ac, const t_atom* a, long bc, const t_atom* b);
 
-// The name of a patcher at its level: its box's scripting name (given one when it has
-// none), or a voice's container name with its index, or "<<top>>".
-t_symbol* patcher_name(t_object* patcher);
-// A title without the extension of a known document type.
-std::string_view title_cut_extension(std::string_view title);
-
 // Message handlers.
 void vs_grab(t_vexilstorage* x);
 t_itemlist* vs_getitemlist(t_vexilstorage* x);

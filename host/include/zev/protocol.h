@@ -31,6 +31,8 @@
 // In the bubbling arrays, a none entry in patchers stands for the top ("<<top>>").
 #pragma once
 
+#include <string_view>
+
 #include "zev/object.h"
 
 // The size of the bubbling arrays.
@@ -39,3 +41,14 @@ inline constexpr long bubble_levels = 256;
 inline constexpr long assist_inlet = 1;
 inline constexpr long assist_outlet = 2;
 inline constexpr long assist_text_size = 512;
+
+// The name of a patcher at its level, from which path names are built: the scripting
+// name of its box (given one, the patcher's own name or "patcher", when it has none),
+// or for a voice patcher its container's name with ".N", or "<<top>>".
+t_symbol* patcher_name(t_object* patcher);
+// A title without the extension of a known document type (".zvt", ".pat", ...).
+std::string_view title_cut_extension(std::string_view title);
+// Offers a client (patcher and name: its "getp" and "getn") to every storage object
+// above it with the message offer, level by level, until one answers 0 while no other
+// of that level had taken it.
+void protocol_bubble(t_object* client, t_object* patcher, t_symbol* name, t_symbol* offer);
