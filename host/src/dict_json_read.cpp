@@ -6,6 +6,7 @@
 // repeat from one object to the next (the same clients in every slot), so each object
 // first tries the key that stood at the same place in the previous object at its depth
 // and interns through gensym only when that guess fails.
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,16 +63,8 @@ public:
         return value(a);
     }
     bool RawNumber(const char* s, rapidjson::SizeType len, bool) {
-        std::string_view word(s, len);
         t_atom a;
-        t_atom_long v;
-        float f;
-        if (td::long_parse(word, &v))
-            atom_setlong(&a, v);
-        else if (td::float_parse(word, &f) || td::nonfinite_parse(word, &f) || integer_float(word, &f))
-            atom_setfloat(&a, f);
-        else
-            return fail("number out of form");
+        json_number(std::string_view(s, len), a);
         return value(a);
     }
     bool String(const char* s, rapidjson::SizeType len, bool) {
@@ -173,11 +166,25 @@ private:
         return true;
     }
 
-    // JSON integers beyond 32 bits read as floats.
-    static bool integer_float(std::string_view word, float* f) {
-        std::string decimal(word);
-        decimal += ".0";
-        return td::float_parse(decimal, f);
+    // The reader has checked the number's form: integers that fit 32 bits are longs,
+    // everything else (fractions, exponents, big integers, NaN, infinities) floats.
+    static void json_number(std::string_view word, t_atom& a) {
+        float f;
+        if (td::nonfinite_parse(word, &f)) {
+            atom_setfloat(&a, f);
+            return;
+        }
+        if (word.find_first_of(".eE") == std::string_view::npos) {
+            t_atom_long v;
+            auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+            (void)p;
+            if (ec == std::errc()) {
+                atom_setlong(&a, v);
+                return;
+            }
+        }
+        a.a_type = A_FLOAT;
+        a.a_w.w_float = td::decimal_value(word);
     }
 
     // Objects at one depth tend to be alike: room for as many entries as the last one.

@@ -84,23 +84,21 @@ std::size_t float_text(float f, char* buf, float_style style) {
     return n;
 }
 
-bool float_parse(std::string_view word, float* f) {
-    bool neg = false;
-    std::string_view digits = word;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-        neg = digits[0] == '-';
-        digits.remove_prefix(1);
-    }
-    if (!decimal_form(digits)) return false;
+float decimal_value(std::string_view decimal) {
+    bool neg = !decimal.empty() && decimal[0] == '-';
+    std::string_view digits = neg ? decimal.substr(1) : decimal;
     float v = 0;
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
     (void)p;
-    if (ec == std::errc::result_out_of_range) {
-        *f = out_of_range_value(digits, neg);
-        return true;
-    }
-    if (ec != std::errc()) return false;
-    *f = neg ? -v : v;
+    if (ec == std::errc::result_out_of_range) return out_of_range_value(digits, neg);
+    return neg ? -v : v;
+}
+
+bool float_parse(std::string_view word, float* f) {
+    std::string_view digits = word;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (!decimal_form(digits)) return false;
+    *f = decimal_value(word[0] == '+' ? digits : word);
     return true;
 }
 

@@ -29,6 +29,10 @@ std::size_t float_text(float f, char* buf, float_style style);
 // infinity, below it a zero (both signed).
 bool float_parse(std::string_view word, float* f);
 
+// The value of a decimal already known to be well formed (an optional '-', digits, a
+// point, an exponent): beyond the float range an infinity, below it a zero.
+float decimal_value(std::string_view decimal);
+
 // Whether word is all digits with an optional sign and fits 32 bits; *v its value.
 bool long_parse(std::string_view word, t_atom_long* v);
 
