@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include <zev/document.h>
+#include <zev/file.h>
 #include <zev/patcher.h>
 #include <zev/queue.h>
 
@@ -24,6 +25,11 @@
 namespace {
 
 bool read_file(const std::string& path, std::string* text, std::string* why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *why = "a folder, not a file";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         *why = std::strerror(errno);
@@ -46,6 +52,22 @@ int fail(std::ostream& err, const std::string& what) {
 
 bool script_is_stdin(const zev_options& options) { return options.script.empty() || options.script == "-"; }
 
+// The search path: the patcher document's own folder, then the default folder.
+bool set_folders(const zev_options& options, std::string* why) {
+    short folder = 0;
+    if (!options.folder.empty()) {
+        folder = zev_folder_path(options.folder.c_str());
+        if (!folder) {
+            *why = options.folder + ": not a folder";
+            return false;
+        }
+    }
+    std::string own = std::filesystem::path(options.patcher).parent_path().string();
+    zev_set_document_folder(zev_folder_path(own.empty() ? "." : own.c_str()));
+    path_setdefault(folder);
+    return true;
+}
+
 }  // namespace
 
 int zev_session(const zev_options& options, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -55,9 +77,7 @@ int zev_session(const zev_options& options, std::istream& in, std::ostream& out,
     if (!read_file(options.patcher, &document_text, &why)) return fail(err, options.patcher + ": " + why);
     t_document_patcher document;
     if (!document_parse(document_text, &document, &why)) return fail(err, options.patcher + ": " + why);
-    std::error_code ec;
-    if (!options.folder.empty() && !std::filesystem::is_directory(options.folder, ec))
-        return fail(err, options.folder + ": not a folder");
+    if (!set_folders(options, &why)) return fail(err, why);
 
     output_install(out);
     if (!plugins_load(options.plugin_paths, &why)) {
