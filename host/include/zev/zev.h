@@ -5,6 +5,7 @@
 #include "zev/attr.h"
 #include "zev/console.h"
 #include "zev/containers.h"
+#include "zev/dict.h"
 #include "zev/fault.h"
 #include "zev/obex.h"
 #include "zev/object.h"
@@ -13,3 +14,4 @@
 #include "zev/queue.h"
 #include "zev/raii.h"
 #include "zev/sysmem.h"
+#include "zev/text.h"
