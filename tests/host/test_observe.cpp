@@ -1,0 +1,108 @@
+// Registration and observation: names, attaching once, what a box's observers hear,
+// free before the destructor, and notify callbacks that detach or free observers.
+#include "core_fixture.h"
+
+namespace {
+
+class observe : public host_core {};
+
+TEST_F(observe, registration_keeps_one_object_per_name) {
+    t_probe* a = loose("a");
+    t_probe* b = loose("b");
+    EXPECT_EQ(object_register(CLASS_BOX, gensym("n"), a), a);
+    EXPECT_EQ(object_register(CLASS_BOX, gensym("n"), b), a);  // taken: b stays unregistered
+    EXPECT_EQ(object_findregisteredbyptr(nullptr, nullptr, b), MAX_ERR_GENERIC);
+    t_symbol* space = nullptr;
+    t_symbol* name = nullptr;
+    EXPECT_EQ(object_findregisteredbyptr(&space, &name, a), MAX_ERR_NONE);
+    EXPECT_EQ(space, CLASS_BOX);
+    EXPECT_EQ(name, gensym("n"));
+    EXPECT_EQ(object_findregistered(CLASS_BOX, gensym("n")), a);
+    EXPECT_EQ(object_findregistered(CLASS_NOBOX, gensym("n")), nullptr);
+    EXPECT_EQ(object_attach(CLASS_BOX, gensym("n"), b), a);
+    EXPECT_TRUE(object_isattached(b, a));
+    EXPECT_EQ(object_unregister(a), MAX_ERR_NONE);
+    EXPECT_EQ(object_unregister(a), MAX_ERR_GENERIC);
+    EXPECT_EQ(object_attach(CLASS_BOX, gensym("n"), b), nullptr);
+    object_free(a);
+    EXPECT_EQ(object_findregistered(CLASS_BOX, gensym("n")), nullptr);
+    object_free(b);
+}
+
+TEST_F(observe, attaching_twice_keeps_one_attachment_and_boxes_relay) {
+    t_object* bx = box("o", "obj");
+    t_probe* o = probe(bx);
+    t_probe* on_object = loose("wo");
+    t_probe* on_box = loose("wb");
+    EXPECT_EQ(object_attach_byptr_register(on_object, o, CLASS_BOX), MAX_ERR_NONE);
+    EXPECT_EQ(object_attach_byptr_register(on_object, o, CLASS_BOX), MAX_ERR_NONE);
+    EXPECT_EQ(object_attach_byptr_register(on_box, bx, CLASS_BOX), MAX_ERR_NONE);
+    EXPECT_EQ(object_findregisteredbyptr(nullptr, nullptr, o), MAX_ERR_NONE);  // registered on the way
+    object_notify(o, notify_symbols().modified, nullptr);
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"wo notify modified o", "wb notify modified [obj]"}));
+
+    EXPECT_EQ(object_detach_byptr(on_object, o), MAX_ERR_NONE);
+    EXPECT_EQ(object_detach_byptr(on_object, o), MAX_ERR_GENERIC);
+    object_notify(o, notify_symbols().modified, nullptr);
+    EXPECT_EQ(take_events(), std::vector<std::string>{"wb notify modified [obj]"});
+
+    t_probe* gone = loose("gone");
+    object_free(gone);
+    EXPECT_EQ(object_attach_byptr_register(on_object, gone, CLASS_BOX), MAX_ERR_INVALID_PTR);
+    EXPECT_FALSE(object_isattached(on_object, gone));
+    object_free(on_object);
+    object_free(on_box);
+}
+
+TEST_F(observe, deleting_a_box_tells_both_sides_before_the_destructor) {
+    t_object* bx = box("o", "obj");
+    t_probe* o = probe(bx);
+    t_probe* wo = loose("wo");
+    t_probe* wb = loose("wb");
+    object_attach_byptr_register(wo, o, CLASS_BOX);
+    object_attach_byptr_register(wb, bx, CLASS_BOX);
+    jbox_delete(bx);
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"wo notify free o", "wb notify free [obj]", "o free",
+                                                       "o dtor"}));
+    EXPECT_EQ(jpatcher_get_boxcount(top), 0);
+    // The observers' links went with the object and the box.
+    object_notify(wo, notify_symbols().modified, nullptr);
+    EXPECT_TRUE(take_events().empty());
+    object_free(wo);
+    object_free(wb);
+}
+
+TEST_F(observe, a_notify_may_detach_or_free_other_observers) {
+    t_probe* subject = loose("s");
+    t_probe* a = loose("a");
+    t_probe* b = loose("b");
+    t_probe* c = loose("c");
+    for (t_probe* w : {a, b, c}) object_attach_byptr_register(w, subject, CLASS_BOX);
+    a->detach_on_notify = b;  // a detaches b from the subject
+    object_notify(subject, notify_symbols().modified, nullptr);
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"a notify modified s", "c notify modified s"}));
+
+    object_attach_byptr_register(b, subject, CLASS_BOX);
+    a->free_on_notify = c;  // a frees c, which came before b in the snapshot
+    object_notify(subject, notify_symbols().modified, nullptr);
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"a notify modified s", "c free", "c dtor",
+                                                       "b notify modified s"}));
+
+    // An observer that is freed stops hearing; the subject's free still reaches the rest.
+    object_free(subject);
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"a notify free s", "b notify free s", "s free", "s dtor"}));
+    EXPECT_FALSE(object_isattached(a, subject));
+    object_free(a);
+    object_free(b);
+}
+
+TEST_F(observe, an_object_attached_to_itself_hears_its_own_free_first) {
+    t_probe* x = loose("x");
+    object_attach_byptr_register(x, x, CLASS_BOX);
+    object_attr_setlong(x, gensym("l"), 3);
+    object_free(x);
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"x notify attr_modified x l", "x notify free x", "x free",
+                                                       "x dtor"}));
+}
+
+}  // namespace
