@@ -79,7 +79,9 @@ t_max_err atom_arg_getdouble(double* c, long idx, long ac, const t_atom* av);
 // Atom blocks from the host's memory (sysmem): free with sysmem_freeptr.
 // atom_alloc: when *av is none, a block of one atom is made and *ac set to 1; *alloc
 // tells whether this call made it. atom_alloc_array: the same for at least minsize
-// atoms. On allocation failure MAX_ERR_OUT_OF_MEM and nothing changes.
+// atoms. On allocation failure MAX_ERR_OUT_OF_MEM and nothing changes. A block given
+// in *av must hold at least minsize atoms (*ac): a smaller one is refused
+// (MAX_ERR_GENERIC) rather than overrun.
 t_max_err atom_alloc(long* ac, t_atom** av, char* alloc);
 t_max_err atom_alloc_array(long minsize, long* ac, t_atom** av, char* alloc);
 
