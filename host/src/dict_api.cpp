@@ -33,6 +33,13 @@ const t_atom* single_number(const entry* e) {
     return &e->small[0];
 }
 
+// Whether key already holds value itself: appending it again must not free it.
+bool holds(const t_dictionary* d, t_symbol* key, const t_object* value) {
+    const entry* e = find(d, key);
+    if (!e || (e->kind != entry_kind::atom && e->kind != entry_kind::array)) return false;
+    return e->small[0].a_type == A_OBJ && e->small[0].a_w.w_obj == value;
+}
+
 bool array_storable(const atomarray_body* a) {
     for (const t_atom& x : a->atoms)
         if (!atom_storable(x)) return false;
@@ -83,6 +90,7 @@ t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const 
 
 t_max_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key, t_object* value) {
     if (!is_dictionary(value)) return MAX_ERR_GENERIC;
+    if (holds(d, key, value)) return MAX_ERR_NONE;
     if (!usable(d, key) || value == d) {
         if (value != d) object_free(value);
         return MAX_ERR_GENERIC;
@@ -96,6 +104,7 @@ t_max_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key, t_object* 
 
 t_max_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key, t_object* value) {
     if (!is_atomarray(value)) return MAX_ERR_GENERIC;
+    if (holds(d, key, value)) return MAX_ERR_NONE;
     auto* a = static_cast<atomarray_body*>(value);
     entry* e = usable(d, key) && array_storable(a) ? dict_slot(body(d), key) : nullptr;
     if (!e) {

@@ -101,6 +101,9 @@ TEST_F(dict_test, nested_values_are_owned_and_refused_values_do_not_leak) {
 
     t_atom three[3] = {long_atom(1), long_atom(2), long_atom(3)};
     EXPECT_EQ(dictionary_appendatomarray(d, S("arr"), atomarray_new(3, three)), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_appenddictionary(d, S("in"), inner), MAX_ERR_NONE);  // kept, not freed
+    EXPECT_EQ(dictionary_getdictionary(d, S("in"), &got), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_getentrycount(static_cast<t_dictionary*>(got)), 1);
     dictionary_appenddictionary(d, S("in"), dictionary_new());  // the old one is freed
 
     // An atom list holding a dictionary is cloned; the original stays the caller's.
@@ -174,7 +177,7 @@ private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
     t_symbol* symbol() {
-        static const char alphabet[] = "ab Z\"\\/\t\n{}[],:;\x01\x7f\xc3\xa9" "0123456789.e-+";
+        static const char alphabet[] = "ab Z\"\\/\t\n{}[],:;\x01\x7f\xc3\xa9\xff" "0123456789.e-+";
         std::string s;
         int n = pick(0, 6);
         for (int i = 0; i < n; ++i) s += alphabet[pick(0, sizeof alphabet - 2)];

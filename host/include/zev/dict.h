@@ -37,6 +37,7 @@ t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const 
 // Takes ownership of value (a dictionary, or an atom array of atoms that
 // appendatoms would take), in every case: when the append fails, value is freed. A
 // value of another class, or d itself, is refused (MAX_ERR_GENERIC) and left alone.
+// value must belong to no dictionary yet; appending a key's own value again keeps it.
 t_max_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key, t_object* value);
 t_max_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key, t_object* value);
 
