@@ -202,6 +202,30 @@ bool top_patcher(reader& r, const json& v, const std::string& where, top_node& t
 
 const key_reader<top_node> top_keys[] = {{"patcher", top_patcher}};
 
+// The JSON reader and its tree work recursively: a text nested deeper than this is
+// refused before it is parsed, so that no document can exhaust the stack.
+constexpr long max_nesting = 512;
+
+// The offset at which text first nests deeper than max_nesting, or npos.
+std::size_t too_deep_at(std::string_view text) {
+    long depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_nesting) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // "line L, column C" of a byte offset, both from 1.
 std::string text_position(std::string_view text, std::size_t offset) {
     long line = 1, column = 1;
@@ -216,23 +240,29 @@ std::string text_position(std::string_view text, std::size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Reads the whole text into top; false with r.error set on any fault.
+bool read_document(reader& r, std::string_view text, top_node& top) {
+    if (std::size_t deep = too_deep_at(text); deep != std::string_view::npos)
+        return r.fail(text_position(text, deep), "nested deeper than " + std::to_string(max_nesting) + " levels");
+    rapidjson::Document json_doc;
+    json_doc.Parse<parse_flags>(text.data(), text.size());
+    if (json_doc.HasParseError())
+        return r.fail(text_position(text, json_doc.GetErrorOffset()),
+                      rapidjson::GetParseError_En(json_doc.GetParseError()));
+    if (!read_members(r, json_doc, "", top_keys, top)) return false;
+    if (!top.found) return r.fail("", "missing key \"patcher\"");
+    return true;
+}
+
 }  // namespace
 
 bool document_parse(std::string_view text, t_document_patcher* doc, std::string* error) {
-    rapidjson::Document json_doc;
-    json_doc.Parse<parse_flags>(text.data(), text.size());
     reader r;
     top_node top;
-    if (json_doc.HasParseError()) {
-        r.fail(text_position(text, json_doc.GetErrorOffset()),
-               rapidjson::GetParseError_En(json_doc.GetParseError()));
-    } else if (read_members(r, json_doc, "", top_keys, top)) {
-        if (top.found) {
-            *doc = std::move(top.patcher);
-            return true;
-        }
-        r.fail("", "missing key \"patcher\"");
+    if (!read_document(r, text, top)) {
+        if (error) *error = r.error;
+        return false;
     }
-    if (error) *error = r.error;
-    return false;
+    *doc = std::move(top.patcher);
+    return true;
 }

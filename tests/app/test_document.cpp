@@ -54,6 +54,15 @@ TEST(document, faults_name_the_place) {
     }
 }
 
+TEST(document, a_text_nested_too_deep_is_refused_before_it_is_parsed) {
+    std::string deep = "{\"patcher\": {\"boxes\": [{\"class\": \"numbox\", \"saved\": {\"a\": " +
+                       std::string(100000, '[') + "\"[\"" + std::string(100000, ']') + "}}]}}";
+    t_document_patcher doc;
+    std::string error;
+    EXPECT_FALSE(document_parse(deep, &doc, &error));
+    EXPECT_EQ(error, "line 1, column 566: nested deeper than 512 levels");
+}
+
 TEST(document, a_saved_entry_that_is_no_dictionary_is_refused) {
     t_document_patcher doc;
     std::string error;

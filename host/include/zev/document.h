@@ -6,7 +6,8 @@
 // "patcher" (the inner patcher of a sub-patcher box) and "voices" (the voice count of
 // a voice container). A key that is not one of these is an error that names the key
 // and where it stands. JSON integers are longs (they must fit 32 bits), numbers with a
-// fraction or an exponent are floats, strings are symbols.
+// fraction or an exponent are floats, strings are symbols. A text nested deeper than
+// 512 levels is refused.
 //
 // Sub-patcher boxes. A document box is made with document_newbox, which calls
 // jpatcher_newbox. While the box's constructor runs, document_box_current() answers the
