@@ -25,7 +25,9 @@ std::string output_source_name(const t_object* o) {
 std::string output_console_line(const t_console_line& line) {
     std::string text = line.kind == console_kind::error ? "error" : "post";
     if (line.source) text += " " + output_source_name(line.source);
-    return text + ": " + line.text;
+    text += ":";
+    if (!line.text.empty()) text += " " + line.text;
+    return text;
 }
 
 std::string output_outlet_line(const t_outlet_message& message) {

@@ -31,7 +31,8 @@ TEST_F(output_test, console_lines_name_their_source) {
         {console_kind::post, object("osc::gain"), "hello", "post osc::gain: hello"},
         {console_kind::post, unnamed, "x", "post numbox: x"},
         {console_kind::error, loose, "no box", "error numbox: no box"},
-        {console_kind::post, object("n"), "", "post n: "},
+        {console_kind::post, object("n"), "", "post n:"},
+        {console_kind::error, nullptr, "", "error:"},
     };
     for (const auto& c : cases) EXPECT_EQ(output_console_line({c.kind, c.source, c.text}), c.line);
     object_free(loose);

@@ -1,3 +1,4 @@
+// The kit test fixture; see kit_fixture.h.
 #include "kit_fixture.h"
 
 namespace {
