@@ -1,7 +1,7 @@
 // Patchers: the host class "jpatcher", its box list and names, and closing.
 //
-// A patcher frees its boxes, last first, when it is freed; closing sends "freebang" to
-// every object below it first. Every walk over boxes here re-checks each box before it
+// A patcher lets its window (when it has one) close and then frees its boxes, last
+// first, when it is freed; closing sends "freebang" to every object below it first. Every walk over boxes here re-checks each box before it
 // uses it, because the objects called may delete boxes.
 #include <string>
 #include <vector>

@@ -17,6 +17,7 @@ TEST_F(dispatch, public_kinds_convert_default_and_route_in_order) {
         {"int 2.7", "p int 2"},
         {"int", "p int 0"},
         {"int foo", "p int 0"},
+        {"int 3e+09", "p int 2147483647"},            // out of range: clamped, not undefined
         {"float 3", "p float 3.000000"},
         {"deflong", "p deflong 0"},
         {"list 1 two 3.5", "p list 1 two 3.5"},
