@@ -89,6 +89,7 @@ TEST_F(frame, declared_attribute_properties) {
 
 TEST_F(frame, private_accessors) {
     idle();
+    take_dump();  // the start-up read of the autorestore file
     EXPECT_EQ(object_method_ptr<t_object>(x, gensym("getp")), top);
     EXPECT_EQ(object_method_ptr<t_symbol>(x, gensym("getn")), gensym("presets"));
     EXPECT_EQ(object_method(x, gensym("isvexilstorage")), 1);

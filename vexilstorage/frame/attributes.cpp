@@ -2,8 +2,11 @@
 // (and clipped) by the host.
 #include "frame/attributes.h"
 
+#include <zev/param.h>
+
 #include "frame/symbols.h"
 #include "persist/file_name.h"
+#include "persist/files.h"
 #include "registry/registry.h"
 #include "windows/windows.h"
 
@@ -62,13 +65,18 @@ t_max_err autovexil_vis_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
 
 t_max_err autowatch_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     if (ac < 1) return MAX_ERR_NONE;
-    x->autowatch = flag_of(ac, av);
+    char flag = flag_of(ac, av);
+    if (flag == x->autowatch) return MAX_ERR_NONE;
+    x->autowatch = flag;
+    // Starts or stops watching the current file.
+    file_watch(x, x->currentfile, x->currentpath);
     return MAX_ERR_NONE;
 }
 
 t_max_err paraminitmode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     if (ac < 1) return MAX_ERR_NONE;
     x->paraminitmode = flag_of(ac, av);
+    if (x->paraminitmode && object_attr_getlong(x, vsym.parameter_enable)) object_parameter_current_to_initial(x);
     return MAX_ERR_NONE;
 }
 

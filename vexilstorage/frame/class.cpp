@@ -1,6 +1,8 @@
 // Registration of the vexilstorage class: its attributes in their documented order and
 // the messages of its subsystems. Each subsystem adds its own messages through a
 // function called here, in the order of the message table.
+#include <zev/param.h>
+
 #include "frame/attributes.h"
 #include "frame/lifecycle.h"
 #include "frame/symbols.h"
@@ -78,6 +80,7 @@ void vexilstorage_register() {
     t_class* c = class_new("vexilstorage", vexilstorage_new, vexilstorage_free);
     add_attributes(c);
     message_table_register(c);
+    class_parameter_init(c);
     class_register(CLASS_BOX, c);
     the_class = c;
 }

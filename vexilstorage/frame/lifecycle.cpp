@@ -6,7 +6,10 @@
 // that nothing reaches a half-freed object, then queues, windows, tree and slots.
 #include "frame/lifecycle.h"
 
+#include <zev/param.h>
+
 #include "frame/symbols.h"
+#include "persist/boxdict.h"
 #include "persist/file_name.h"
 #include "registry/tree.h"
 
@@ -40,6 +43,7 @@ t_vexilstorage* vexilstorage_new(t_symbol*, long ac, t_atom* av) {
     x->patcher = vsym.hash_p->s_thing;
     x->name = given_name != vsym.empty ? given_name : symbol_unique();
     x->currentfile = vsym.empty;
+    x->xmlslotname = vsym.empty;
     atom_setlong(&x->position[0], -1);
 
     t_outlet* out = outlet_new(x, nullptr);
@@ -52,18 +56,23 @@ t_vexilstorage* vexilstorage_new(t_symbol*, long ac, t_atom* av) {
         return nullptr;
     }
 
+    object_parameter_init(x, 3);
+
     vsym.hash_x->s_thing = x;
     // Attached to itself, the object hears its own attribute changes in notify.
     object_attach_byptr_register(x, x, CLASS_BOX);
 
     attr_args_process(x, ac, av);
+    boxdict_apply(x, reinterpret_cast<t_dictionary*>(vsym.hash_d->s_thing));
 
     qelem_set(x->prestartqelem.get());
     return x;
 }
 
 void vexilstorage_free(t_vexilstorage* x) {
+    object_parameter_free(x);
     if (x->box) object_detach_byptr(x, x->box);
+    x->watcher.reset();
     x->prestartqelem.reset();
     x->startqelem.reset();
     x->rescanqelem.reset();

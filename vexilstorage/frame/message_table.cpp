@@ -2,6 +2,9 @@
 // as waiting re-post themselves while the object loads (see waits.h).
 #include "frame/accessors.h"
 #include "frame/message_table.h"
+#include "persist/boxdict.h"
+#include "persist/files.h"
+#include "persist/value.h"
 #include "presets/access.h"
 #include "presets/edit.h"
 #include "presets/recall.h"
@@ -41,6 +44,12 @@ void message_table_register(t_class* c) {
     class_addmethod(c, vs_delete, "delete", A_GIMME);
     class_addmethod(c, vs_clear, "clear", A_NOTHING);
     class_addmethod(c, vs_copy, "copy", A_GIMME);
+    class_addmethod(c, vs_write, "write", A_GIMME);
+    class_addmethod(c, vs_write, "writeagain", A_GIMME);
+    class_addmethod(c, vs_write, "writexml", A_GIMME);
+    class_addmethod(c, vs_write, "writejson", A_GIMME);
+    class_addmethod(c, vs_read, "read", A_GIMME);
+    class_addmethod(c, vs_read, "readagain", A_GIMME);
     class_addmethod(c, vs_interp, "interp", A_GIMME);
     class_addmethod(c, vs_priority, "priority", A_GIMME);
     class_addmethod(c, vs_active, "active", A_GIMME);
@@ -58,6 +67,7 @@ void message_table_register(t_class* c) {
     class_addmethod(c, vs_lock, "lock", A_GIMME);
     class_addmethod(c, vs_lockall, "lockall", A_GIMME);
     class_addmethod(c, vs_getlockedslots, "getlockedslots", A_NOTHING);
+    class_addmethod(c, vs_filechanged, "filechanged", A_CANT);
     class_addmethod(c, vs_isgreedy, "isgreedy", A_CANT);
     class_addmethod(c, vs_isvexilstorage, "isvexilstorage", A_CANT);
     class_addmethod(c, vs_bubble_now, "bubble_now", A_CANT);
@@ -68,13 +78,18 @@ void message_table_register(t_class* c) {
     class_addmethod(c, vs_getn, "getn", A_CANT);
     class_addmethod(c, vs_getvalueof, "getvalueof", A_CANT);
     class_addmethod(c, vs_setvalueof, "setvalueof", A_CANT);
+    class_addmethod(c, vs_getvalueof_ext, "getvalueof_ext", A_CANT);
+    class_addmethod(c, vs_setvalueof_ext, "setvalueof_ext", A_CANT);
     class_addmethod(c, vs_getitemlist, "getitemlist", A_CANT);
     class_addmethod(c, vs_usedslotlist, "usedslotlist", A_CANT);
     class_addmethod(c, vs_isusedslot, "isusedslot", A_CANT);
     class_addmethod(c, vs_slotname_get, "slotname_get", A_CANT);
     class_addmethod(c, vs_isedited, "isedited", A_CANT);
+    class_addmethod(c, vs_appendtodictionary, "appendtodictionary", A_CANT);
     class_addmethod(c, vs_notify, "notify", A_CANT);
     class_addmethod(c, vs_assist, "assist", A_CANT);
     class_addmethod(c, object_obex_dumpout, "dumpout", A_CANT);
     class_addmethod(c, object_quickref, "quickref", A_CANT);
+    class_addmethod(c, vs_freebang, "freebang", A_CANT);
+    class_addmethod(c, vs_fileusage, "fileusage", A_CANT);
 }

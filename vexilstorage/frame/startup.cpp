@@ -6,6 +6,7 @@
 // document has been made.
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
+#include "persist/value.h"
 #include "registry/registry.h"
 
 void startup_prestart(t_vexilstorage* x) { qelem_set(x->startqelem.get()); }
@@ -36,7 +37,9 @@ void startup_run(t_vexilstorage* x) {
         startup_name(x);
     }
     registry_startup_build(x);
+    value_startup_restore(x);
     registry_startup_reconcile(x);
     x->loading = 0;
+    value_startup_held(x);
     registry_startup_bubble(x);
 }

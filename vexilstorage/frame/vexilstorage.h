@@ -16,6 +16,12 @@
 #include "registry/tables.h"
 
 struct t_itemlist;
+struct t_vexilitem;
+
+// Frees a host memory block held by a std::unique_ptr.
+struct sysmem_block_deleter {
+    void operator()(char* p) const { sysmem_freeptr(p); }
+};
 
 struct t_vexilstorage : t_object {
     t_object* patcher = nullptr;  // the patcher that holds the box
@@ -74,6 +80,23 @@ struct t_vexilstorage : t_object {
 
     t_symbol* currentfile = nullptr;
     short currentpath = 0;
+
+    // Persistence: the preset dictionary last exchanged with the parameter system, a
+    // value received while loading (a dictionary or an atom array), the watcher of
+    // the current file, the XML writer's text and the XML reader's state. `xmlstack`
+    // is the parser's while a file is parsed, none otherwise.
+    zev::object_ptr<t_dictionary> paramdict;
+    zev::object_ptr<t_object> heldvalue;
+    zev::object_ptr<t_object> watcher;
+    std::unique_ptr<char, sysmem_block_deleter> textbuf;
+    long textlen = 0;
+    t_vexilitem** xmlstack = nullptr;
+    long xmldepth = 0;
+    long xmloverflow = 0;    // elements opened beyond the stack's depth, ignored
+    t_atom_long xmlslot = -1;
+    long xmllock = 0;
+    t_symbol* xmlslotname = nullptr;
+    char paramenabled = 0;   // parameter_enable as last seen in notify
 
     zev::qelem_ptr prestartqelem;  // the two steps of the deferred start-up
     zev::qelem_ptr startqelem;

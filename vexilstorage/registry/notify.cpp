@@ -4,6 +4,7 @@
 // notification returns.
 #include "registry/notify.h"
 
+#include "frame/param.h"
 #include "frame/symbols.h"
 #include "registry/discovery.h"
 #include "registry/tree.h"
@@ -166,7 +167,8 @@ void autovexil_box_free(t_vexilstorage* x, t_object* sender, t_symbol* b) {
 
 }  // namespace
 
-t_max_err vs_notify(t_vexilstorage* x, t_symbol*, t_symbol* msg, t_object* sender, void* data) {
+t_max_err vs_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data) {
+    param_notify(x, sender_name, msg, sender, data);
     if (msg == ns().attr_modified || is_value_change(msg))
         value_or_attribute(x, msg, sender, data);
     else if (msg == ns().free || msg == vsym.invisible)

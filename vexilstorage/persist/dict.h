@@ -1,0 +1,18 @@
+// The preset dictionary: the whole preset set as a host dictionary under the key
+// "vexilstorage", for the JSON preset file and the parameter system.
+#pragma once
+
+#include "frame/vexilstorage.h"
+
+// A new preset dictionary (the caller's) of every used slot; none when there is no
+// client tree, its top item has no children, or an allocation fails.
+t_dictionary* presets_todict(t_vexilstorage* x);
+// Applies a dictionary holding "vexilstorage": deletes every unlocked slot, then adds
+// the dictionary's slots and active flags, keeps a clone in `paramdict` (unless d is
+// `paramdict`) and notifies "slot_modified". Without the entry nothing changes.
+// Returns 0.
+long presets_fromdict(t_vexilstorage* x, t_dictionary* d);
+// As presets_fromdict, taking d: it becomes `paramdict` without a copy.
+long presets_fromdict_take(t_vexilstorage* x, zev::object_ptr<t_dictionary> d);
+// Whether d is a preset dictionary: it holds "vexilstorage" as a dictionary.
+bool presets_isdict(const t_dictionary* d);

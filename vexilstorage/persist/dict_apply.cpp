@@ -1,0 +1,138 @@
+// Applying a preset dictionary to the slot store.
+//
+// The store keeps its locked slots; everything else is replaced by what the
+// dictionary gives. Values are found by path name through the path table, so applying
+// does not grow with the number of siblings. A slot takes its name and lock once its
+// first value has landed: a slot whose values match no client is not made at all.
+#include <algorithm>
+#include <vector>
+
+#include "frame/symbols.h"
+#include "persist/dict.h"
+#include "presets/presets.h"
+#include "registry/settings.h"
+#include "registry/tree.h"
+
+namespace {
+
+// The keys of a dictionary, freed with the holder.
+class key_list {
+public:
+    explicit key_list(t_dictionary* d) : d_(d) {
+        if (dictionary_getkeys(d, &n_, &keys_) != MAX_ERR_NONE) n_ = 0;
+    }
+    ~key_list() {
+        if (keys_) dictionary_freekeys(d_, n_, keys_);
+    }
+    key_list(const key_list&) = delete;
+    key_list& operator=(const key_list&) = delete;
+    long size() const { return n_; }
+    t_symbol* operator[](long i) const { return keys_[i]; }
+
+private:
+    t_dictionary* d_;
+    long n_ = 0;
+    t_symbol** keys_ = nullptr;
+};
+
+t_dictionary* dict_of(const t_dictionary* d, t_symbol* key) {
+    t_object* o = nullptr;
+    if (dictionary_getdictionary(d, key, &o) != MAX_ERR_NONE) return nullptr;
+    return static_cast<t_dictionary*>(o);
+}
+
+struct slot_entry {
+    t_atom_long id;
+    t_dictionary* e;
+};
+
+// The slot entries that are dictionaries, in ascending id; equal ids keep their order.
+std::vector<slot_entry> slots_in_order(t_dictionary* s) {
+    std::vector<slot_entry> out;
+    key_list keys(s);
+    out.reserve(static_cast<std::size_t>(keys.size()));
+    for (long i = 0; i < keys.size(); ++i) {
+        t_dictionary* e = dict_of(s, keys[i]);
+        if (!e) continue;
+        t_atom_long id = 0;
+        dictionary_getdeflong(e, vsym.id, &id, 0);
+        out.push_back({id, e});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const slot_entry& a, const slot_entry& b) { return a.id < b.id; });
+    return out;
+}
+
+// The values of one slot; whether any of them reached a client.
+bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v) {
+    bool landed = false;
+    key_list keys(v);
+    for (long i = 0; i < keys.size(); ++i) {
+        t_vexilitem* item = item_bypath(x, keys[i]);
+        if (!item) continue;
+        long ac = 0;
+        t_atom* av = nullptr;
+        dictionary_getatoms(v, keys[i], &ac, &av);
+        // The slot is marked first: a record must never stand in a slot that is not used.
+        if (!slot_mark_used(x, id)) continue;
+        if (record_append_copy(item, id, ac, av)) landed = true;
+    }
+    return landed;
+}
+
+void apply_slot(t_vexilstorage* x, const slot_entry& s) {
+    if (s.id < 1) {
+        object_error(x, "bad preset slot number while parsing JSON file");
+        return;
+    }
+    t_dictionary* v = dict_of(s.e, vsym.data);
+    if (!v || !apply_values(x, s.id, v)) return;
+    t_atom_long lock = 0;
+    t_symbol* name = vsym.empty;
+    dictionary_getdeflong(s.e, vsym.lock, &lock, 0);
+    dictionary_getdefsym(s.e, vsym.name, &name, vsym.empty);
+    // Marking the slot used cleared any lock it had, so the name can be set first.
+    if (name != vsym.empty) slot_setname(x, s.id, name);
+    if (lock) slot_setlock(x, s.id, true);
+}
+
+void apply_active(t_vexilstorage* x, t_dictionary* d) {
+    t_dictionary* q = dict_of(d, vsym.clientstate);
+    t_dictionary* a = q ? dict_of(q, vsym.active) : nullptr;
+    if (!a) return;
+    key_list keys(a);
+    for (long i = 0; i < keys.size(); ++i) {
+        long ac = 0;
+        t_atom* av = nullptr;
+        if (dictionary_getatoms(a, keys[i], &ac, &av) != MAX_ERR_NONE || ac != 1 || atom_gettype(av) != A_LONG)
+            continue;
+        if (t_vexilitem* item = item_resolve(x, keys[i])) item_set_active(x, item, atom_getlong(av) != 0);
+    }
+}
+
+void apply(t_vexilstorage* x, t_dictionary* d) {
+    slots_delete_all(x, false);
+    if (!x->clienttree) return;
+    if (t_dictionary* s = dict_of(d, vsym.slots))
+        for (const slot_entry& e : slots_in_order(s)) apply_slot(x, e);
+    apply_active(x, d);
+}
+
+}  // namespace
+
+long presets_fromdict(t_vexilstorage* x, t_dictionary* d) {
+    t_dictionary* inner = dict_of(d, vsym.vexilstorage);
+    if (!inner) return 0;
+    apply(x, inner);
+    if (d != x->paramdict.get()) x->paramdict.reset(static_cast<t_dictionary*>(object_clone(d)));
+    notify_slot_modified(x);
+    return 0;
+}
+
+long presets_fromdict_take(t_vexilstorage* x, zev::object_ptr<t_dictionary> d) {
+    t_dictionary* inner = dict_of(d.get(), vsym.vexilstorage);
+    if (!inner) return 0;
+    apply(x, inner);
+    x->paramdict = std::move(d);
+    notify_slot_modified(x);
+    return 0;
+}

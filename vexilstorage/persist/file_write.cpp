@@ -1,0 +1,187 @@
+// Writing a preset file: choosing the file and its format, the backups, and the write
+// itself, which never loses the file it replaces.
+//
+// The new text goes to a temporary file in the same folder, which is renamed over the
+// old file only once all of it is written; on any failure the temporary file goes and
+// the old file stays as it was. `writebusy`, shared by every storage object, drops a
+// write that starts while another one (its save dialog, say) is in progress.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "frame/symbols.h"
+#include "persist/dict.h"
+#include "persist/file_name.h"
+#include "persist/file_types.h"
+#include "persist/files.h"
+#include "persist/xml.h"
+#include "registry/tree.h"
+
+namespace {
+
+bool writebusy = false;
+
+// Holds `writebusy` for the time of one write.
+struct busy_scope {
+    busy_scope() { writebusy = true; }
+    ~busy_scope() { writebusy = false; }
+    busy_scope(const busy_scope&) = delete;
+    busy_scope& operator=(const busy_scope&) = delete;
+};
+
+struct target {
+    char name[max_path_chars] = "";
+    short path = 0;
+    t_fourcc type = 0;
+};
+
+bool copy_name(char* out, const char* name) {
+    return std::snprintf(out, max_path_chars, "%s", name) < static_cast<int>(max_path_chars);
+}
+
+void reply(t_vexilstorage* x, t_symbol* name, long result) {
+    t_atom av[2];
+    atom_setsym(&av[0], name);
+    atom_setlong(&av[1], result);
+    object_obex_dumpout(x, vsym.write, 2, av);
+}
+
+// Step 4: the file a write goes to; false (t.name holding what to report) when none.
+bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
+    t.type = current_type(x);
+    if (s == vsym.writeagain && x->currentfile && x->currentfile != vsym.empty) {
+        t.path = x->currentpath;
+        return copy_name(t.name, x->currentfile->s_name);
+    }
+    if (!requested) {
+        x->filename = file_name(x, x->filename);
+        copy_name(t.name, x->filename->s_name);
+        saveas_setselectedtype(t.type);
+        if (saveasdialog_extended(t.name, &t.path, &t.type, preset_file_types, 2) == 0) return true;
+        copy_name(t.name, "<none>");
+        return false;
+    }
+    if (path_getstyle(requested->s_name) == PATH_STYLE_PLAIN) {
+        copy_name(t.name, requested->s_name);
+        if (locatefile_extended(t.name, &t.path, &t.type, preset_file_types, 4) != 0) {
+            t.path = path_getdefault();
+            t.type = current_type(x);
+        }
+        return true;
+    }
+    if (path_frompotentialpathname(requested->s_name, &t.path, t.name) == MAX_ERR_NONE) return true;
+    const char* slash = std::strrchr(requested->s_name, '/');
+    copy_name(t.name, slash ? slash + 1 : requested->s_name);
+    return false;
+}
+
+void backups(t_vexilstorage* x, const target& t) {
+    if (x->backupmode <= 0) return;
+    t_filehandle fh = nullptr;
+    if (path_opensysfile(t.name, t.path, &fh, READ_WRITE_PERM) != 0) return;
+    file_backup(x, fh, t.path, t.name);
+    sysfile_close(fh);
+}
+
+std::string temporary_name(const char* name) { return std::string(".") + name + ".vexilstorage-tmp"; }
+
+enum class replaced { done, not_created, failed };
+
+// Writes text as the whole of the file, through a temporary file beside it.
+replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long len) {
+    std::string temp = temporary_name(t.name);
+    t_filehandle fh = nullptr;
+    if (short err = path_createsysfile(temp.c_str(), t.path, t.type, &fh)) {
+        object_error(x, "could not create file (%d)", err);
+        return replaced::not_created;
+    }
+    t_ptr_size count = static_cast<t_ptr_size>(len);
+    t_max_err err = sysfile_write(fh, &count, text);
+    sysfile_close(fh);
+    if (err) {
+        object_post(x, "error %ld in sysfile write: tried to write %ld, wrote %ld", static_cast<long>(err), len,
+                    static_cast<long>(count));
+    } else if (short rerr = path_renamefile(temp.c_str(), t.path, t.name)) {
+        object_error(x, "could not replace file (%d)", rerr);
+        err = rerr;
+    }
+    if (!err) return replaced::done;
+    path_deletefile(temp.c_str(), t.path);
+    return replaced::failed;
+}
+
+// An XML write without clients still opens or makes the file, keeping what it holds.
+bool touch_file(t_vexilstorage* x, const target& t) {
+    t_filehandle fh = nullptr;
+    if (path_opensysfile(t.name, t.path, &fh, READ_WRITE_PERM) == 0) {
+        sysfile_close(fh);
+        return true;
+    }
+    if (short err = path_createsysfile(t.name, t.path, t.type, &fh)) {
+        object_error(x, "could not create file (%d)", err);
+        return false;
+    }
+    sysfile_close(fh);
+    return true;
+}
+
+enum class outcome { written, nothing, failed, not_created };
+
+outcome write_json(t_vexilstorage* x, const target& t) {
+    zev::object_ptr<t_dictionary> d(presets_todict(x));
+    if (!d) return outcome::failed;
+    return dictionary_write(d.get(), t.name, t.path) == MAX_ERR_NONE ? outcome::written : outcome::failed;
+}
+
+outcome write_xml(t_vexilstorage* x, const target& t) {
+    if (xml_write(x) != 0) return outcome::failed;
+    if (!x->textbuf) return touch_file(x, t) ? outcome::nothing : outcome::not_created;
+    replaced r = replace_file(x, t, x->textbuf.get(), x->textlen);
+    x->textbuf.reset();
+    x->textlen = 0;
+    if (r == replaced::not_created) return outcome::not_created;
+    return r == replaced::done ? outcome::written : outcome::failed;
+}
+
+bool has_clients(t_vexilstorage* x) {
+    t_vexilitem* top = item_top(x);
+    return top && top->children;
+}
+
+void set_type(const target& t) {
+    t_fileinfo info;
+    if (path_fileinfo(t.name, t.path, &info) != 0) return;
+    info.type = t.type;
+    path_setfileinfo(t.name, t.path, &info);
+}
+
+}  // namespace
+
+void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
+    if (writebusy) return;
+    busy_scope busy;
+    if (s == vsym.writexml) x->xmlformat = 1;
+    if (s == vsym.writejson) x->xmlformat = 0;
+    t_symbol* requested = nullptr;
+    if (ac > 0 && atom_gettype(av) == A_SYM && atom_getsym(av) != vsym.empty)
+        requested = file_name(x, atom_getsym(av));
+    target t;
+    if (!choose(x, s, requested, t)) {
+        reply(x, gensym(t.name), 0);
+        return;
+    }
+    x->xmlformat = type_is_xml(t.type) ? 1 : 0;
+    t.type = current_type(x);
+    x->filename = file_name(x, gensym(t.name));
+    copy_name(t.name, x->filename->s_name);
+
+    backups(x, t);
+    file_watch(x, x->filename, t.path);
+    outcome o = !has_clients(x) && !x->xmlformat ? outcome::nothing : x->xmlformat ? write_xml(x, t) : write_json(x, t);
+    if (o != outcome::not_created) {
+        set_type(t);
+        // A failed write leaves the preset set unsaved, so that closing still offers to save it.
+        if (o != outcome::failed) x->unsaved = 0;
+    }
+    reply(x, x->filename, o == outcome::written ? 1 : 0);
+}
