@@ -4,6 +4,12 @@
 // An attribute record is made once per class and attribute and lives as long as the
 // class. Declaring a name again re-declares the existing record (its place in the order
 // stays), so a class never holds two attributes of one name.
+//
+// What an object answers for its attribute (object_attr_get, the data of its
+// attribute-changed notification) is its own attribute object, made the first time it
+// is asked for and freed with the object: observers that key tables by attribute
+// object then tell two instances of one class apart. It stands for the class's record
+// everywhere an attribute is taken.
 #include "class_table.h"
 #include "context.h"
 
@@ -17,6 +23,22 @@ t_class* attr_class() {
     static t_class* c = [] {
         t_class* k = internal_class<attr_record>("attribute", static_cast<void (*)(attr_record*)>(nullptr));
         class_addmethod(k, attr_getname_method, "getname", A_CANT);
+        return k;
+    }();
+    return c;
+}
+
+// One object's own attribute object.
+struct attr_instance : t_object {
+    attr_record* record = nullptr;
+};
+
+t_symbol* attr_instance_getname(attr_instance* a) { return a->record->name; }
+
+t_class* attr_instance_class() {
+    static t_class* c = [] {
+        t_class* k = internal_class<attr_instance>("attribute", static_cast<void (*)(attr_instance*)>(nullptr));
+        class_addmethod(k, attr_instance_getname, "getname", A_CANT);
         return k;
     }();
     return c;
@@ -45,8 +67,25 @@ attr_record* declare(t_class* c, const char* name, e_argtype type, long size) {
 }  // namespace
 
 attr_record* as_attr(const t_object* o) {
-    if (!o || !ctx().permanent.count(o) || o->o_class != attr_class()) return nullptr;
-    return static_cast<attr_record*>(const_cast<t_object*>(o));
+    if (!o) return nullptr;
+    if (ctx().permanent.count(o)) {
+        return o->o_class == attr_class() ? static_cast<attr_record*>(const_cast<t_object*>(o)) : nullptr;
+    }
+    if (!ctx().live.count(o) || o->o_class != attr_instance_class()) return nullptr;
+    return static_cast<const attr_instance*>(o)->record;
+}
+
+t_object* attr_object_of(t_object* o, attr_record* a) {
+    object_record* r = record_of(o);
+    if (!r || !a) return a;
+    auto& objects = extra_of(*r).attr_objects;
+    for (auto& [decl, instance] : objects)
+        if (decl == a) return instance;
+    auto* instance = static_cast<attr_instance*>(object_alloc_nofault(attr_instance_class()));
+    if (!instance) return a;  // out of memory: the class's record still names it
+    instance->record = a;
+    objects.emplace_back(a, instance);
+    return instance;
 }
 
 attr_record* class_attr_find(const t_class* c, t_symbol* name) {

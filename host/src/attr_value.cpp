@@ -135,7 +135,7 @@ t_max_err attr_store(t_object* o, attr_record* a, long ac, t_atom* av) {
     } else {
         return MAX_ERR_GENERIC;
     }
-    object_notify(o, notify_symbols().attr_modified, a);
+    object_notify(o, notify_symbols().attr_modified, attr_object_of(o, a));
     return err;
 }
 
@@ -143,7 +143,10 @@ t_max_err attr_store(t_object* o, attr_record* a, long ac, t_atom* av) {
 
 using namespace zev::host;
 
-t_object* object_attr_get(t_object* o, t_symbol* name) { return attr_of(o, name); }
+t_object* object_attr_get(t_object* o, t_symbol* name) {
+    attr_record* a = attr_of(o, name);
+    return a ? attr_object_of(o, a) : nullptr;
+}
 
 t_atom_long object_attr_getlong(t_object* o, t_symbol* name) {
     attr_record* a = attr_of(o, name);

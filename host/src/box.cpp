@@ -3,11 +3,14 @@
 // A box owns its saved dictionary and, through object_free, its object. The scripting
 // name is the box's attribute "varname", whose setter renames within the patcher; so a
 // rename, from jbox_set_varname or from a "varname" message, reaches the box's observers
-// as an attribute change of "varname".
+// as an attribute change of "varname". A box that has joined its patcher reports its
+// arrival, renames and deletion to the patcher's observers as well, so that an object
+// can follow the boxes of its patcher without observing each one.
 #include "class_table.h"
 #include "context.h"
 #include "patcher_body.h"
 #include "zev/obex.h"
+#include "zev/observe.h"
 
 namespace zev::host {
 
@@ -34,6 +37,7 @@ void box_rename(box_body* b, t_symbol* name) {
     if (it != p->names.end() && it->second == b) p->names.erase(it);
     b->varname = patcher_unique_name(p, b, name);
     if (b->varname != sym_empty()) p->names[b->varname] = b;
+    object_notify(p, patcher_notify_symbols().box_rename, b);
 }
 
 t_max_err box_varname_set(box_body* b, t_object*, long ac, t_atom* av) {
@@ -60,7 +64,12 @@ box_body* as_box(const t_object* o) {
 
 void box_free_object_first(t_object* o) {
     box_body* b = as_box(o);
-    if (b && b->object) object_free(b->object);
+    if (!b || !b->object) return;
+    // A patcher being freed takes all its boxes: its observers hear of that instead.
+    object_record* pr = b->linked ? record_of(b->patcher) : nullptr;
+    if (pr && !pr->dying) object_notify(b->patcher, patcher_notify_symbols().box_free, b);
+    // An observer of the patcher may have deleted the object meanwhile.
+    if (b->object) object_free(b->object);
 }
 
 bool box_free_notified(const t_object* o) {
@@ -79,6 +88,11 @@ using zev::host::as_box;
 using zev::host::box_body;
 
 bool object_isbox(const t_object* o) { return as_box(o) != nullptr; }
+
+const t_patcher_notify_symbols& patcher_notify_symbols() {
+    static const t_patcher_notify_symbols s{gensym("box_new"), gensym("box_rename"), gensym("box_free")};
+    return s;
+}
 
 t_object* jpatcher_newbox(t_object* patcher, t_symbol* classname, long ac, t_atom* av, t_symbol* varname,
                           t_dictionary* saved) {
@@ -105,7 +119,8 @@ t_object* jpatcher_newbox(t_object* patcher, t_symbol* classname, long ac, t_ato
     b->object = o;
     object_obex_store(o, zev::host::sym_box_key(), b);
     zev::host::patcher_link(p, b);
-    return b;
+    object_notify(p, patcher_notify_symbols().box_new, b);
+    return object_valid(b) ? b : nullptr;  // an observer may have deleted it at once
 }
 
 void jbox_delete(t_object* box) {

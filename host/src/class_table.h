@@ -1,10 +1,12 @@
 // Classes as the host keeps them: the instance type, the constructors, the methods by
 // selector and the attributes in declaration order.
 //
-// Classes and their attributes live for the life of the process: nothing ever frees
-// them, so a t_class* or an attribute handed out once stays valid. Attributes are host
-// objects of the internal class "attribute"; they are valid objects (object_valid) but
-// are not counted among the live objects, since they outlive every reset.
+// Classes and their attribute records live for the life of the process: nothing ever
+// frees them, so a t_class* or a record handed out once stays valid. The records are
+// host objects of the internal class "attribute"; they are valid objects (object_valid)
+// but are not counted among the live objects, since they outlive every reset. What an
+// object hands out as its attribute is its own attribute object (attr_object_of), a
+// live object that goes with it.
 #pragma once
 
 #include <memory>
@@ -45,8 +47,12 @@ struct attr_record : t_object {
     bool invisible = false;
 };
 
-// The attribute record behind an attribute object, or none for anything else.
+// The attribute record behind an attribute object (a class's record or an object's
+// own attribute object), or none for anything else.
 attr_record* as_attr(const t_object* o);
+// o's own attribute object for the record a, made on first use; a itself when o is
+// not a live object or the object cannot be made.
+t_object* attr_object_of(t_object* o, attr_record* a);
 // The attribute of a class by name, or none.
 attr_record* class_attr_find(const t_class* c, t_symbol* name);
 // Sets an attribute of o from atoms: the setter, else the field (clipped); then the

@@ -43,6 +43,9 @@ struct object_extra {
     std::vector<t_object*> subjects;   // the objects this one observes
     // Per-attribute editor states set on this object: bit 1 disabled, bit 2 invisible.
     std::vector<std::pair<const t_object*, unsigned char>> attr_states;
+    // The object's own attribute objects, by class declaration, made on demand and
+    // freed with the object.
+    std::vector<std::pair<const t_object*, t_object*>> attr_objects;
 };
 
 struct object_record {
@@ -98,6 +101,10 @@ host_context& ctx();
 
 // The record of a live object, or none.
 object_record* record_of(const void* o);
+// An instance of c with its header filled, without a fault point: for objects the
+// host makes on its own behalf, whose failure no caller could report. None when the
+// memory runs out.
+void* object_alloc_nofault(t_class* c);
 // The record's extra part, made when missing.
 object_extra& extra_of(object_record& r);
 // The extra part of a live object, or none when it has none (nothing is made).

@@ -2,7 +2,8 @@
 //
 // object_free runs, for a live object not already being freed: (for a box, the freeing
 // of the object inside it first), the free notification, the class's free method, the
-// host's own cleanup (owned outlets, registration, attachments both ways), then the
+// host's own cleanup (owned outlets and attribute objects, registration, attachments
+// both ways), then the
 // destructor and the memory. The record leaves the live set last, so the object is valid
 // for everything that runs on its way out, and a second object_free meanwhile does
 // nothing. Queued work of the object is not searched for: its serial no longer matches.
@@ -62,6 +63,8 @@ void host_cleanup(t_object* o, object_record& r) {
     object_extra& x = *r.extra;
     std::vector<t_object*> owned = std::move(x.owned);
     for (t_object* child : owned) object_free(child);
+    std::vector<std::pair<const t_object*, t_object*>> attrs = std::move(x.attr_objects);
+    for (auto& [decl, instance] : attrs) object_free(instance);
     if (object_extra* owner = extra_if(x.owner)) erase_value(owner->owned, o);
     if (x.reg_space) ctx().registry.erase({x.reg_space, x.reg_name});
     for (t_object* s : x.subjects)
@@ -79,6 +82,12 @@ namespace zev::detail {
 void* object_alloc_impl(t_class* c, std::type_index type) {
     if (!c || c->type.type != type) return nullptr;
     if (fault_point(fault_kind::alloc)) return nullptr;
+    return zev::host::object_alloc_nofault(c);
+}
+
+}  // namespace zev::detail
+
+void* zev::host::object_alloc_nofault(t_class* c) {
     void* p = ::operator new(c->type.size, std::align_val_t(c->type.align), std::nothrow);
     if (!p) return nullptr;
     std::memset(p, 0, c->type.size);
@@ -90,8 +99,6 @@ void* object_alloc_impl(t_class* c, std::type_index type) {
     h.live[o].serial = h.next_serial++;
     return p;
 }
-
-}  // namespace zev::detail
 
 void object_free(t_object* o) {
     using namespace zev::host;

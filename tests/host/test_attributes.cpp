@@ -82,7 +82,10 @@ TEST_F(attributes, declarations_and_per_object_states) {
 
     t_probe* a = probe(box("a"));
     t_probe* b = probe(box("b"));
-    EXPECT_EQ(object_attr_get(a, gensym("l")), l);
+    t_object* own = object_attr_get(a, gensym("l"));  // a's own, standing for the declaration
+    EXPECT_EQ(attr_getname(own), gensym("l"));
+    EXPECT_EQ(attr_getlabel(own), gensym("Long"));
+    EXPECT_NE(own, object_attr_get(b, gensym("l")));
     EXPECT_EQ(object_attr_getinvisible(a, gensym("s")), 1);  // the class declares it invisible
     EXPECT_EQ(object_attr_getinvisible(a, gensym("l")), 0);
     EXPECT_EQ(object_attr_setinvisible(a, gensym("s"), 0), MAX_ERR_NONE);

@@ -4,7 +4,9 @@
 // goes through a getter and setter only. Setting one (by message, object_attr_set*,
 // attr_args_process) runs its setter when it has one, else clips and stores the
 // value, and then sends the attribute-changed notification with the attribute as data.
-// Attributes are host objects that answer "getname" with their name.
+// Attributes are host objects that answer "getname" with their name. Each object has
+// attribute objects of its own, so that two instances of a class are told apart; the
+// declaration functions below take them and the class's records alike.
 #pragma once
 
 #include "zev/object.h"
@@ -82,7 +84,8 @@ bool attr_getsave(const t_object* attr);
 long class_attr_count(const t_class* c);
 t_object* class_attr_nth(const t_class* c, long index);
 
-// The attribute of an object, or none.
+// The object's own attribute object of that name (the same one on every call, freed
+// with the object; the data of its attribute-changed notification), or none.
 t_object* object_attr_get(t_object* o, t_symbol* name);
 
 // Values. getlong gives 0 and getsym the empty symbol when there is no such attribute;
