@@ -6,3 +6,6 @@
 void numbox_register();
 void vexil_register();
 void subpatcher_register();
+void autovexil_register();
+void swarm_register();
+void attrbox_register();

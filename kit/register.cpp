@@ -15,4 +15,7 @@ void kit_register() {
     register_once("numbox", numbox_register);
     register_once("vexil", vexil_register);
     register_once("patcher", subpatcher_register);
+    register_once("autovexil", autovexil_register);
+    register_once("swarm~", swarm_register);
+    register_once("attrbox", attrbox_register);
 }

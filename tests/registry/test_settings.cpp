@@ -35,7 +35,7 @@ TEST_F(settings, interp_modes_and_arguments) {
         {"interp freq table curve", "interp freq table curve"},
         {"interp freq table 0.2", "interp freq table curve"},
         {"interp freq spline", "interp freq linear"},
-        {"interp freq 9", "interp freq table curve"},
+        {"interp freq 9", "interp freq table \"\""},  // no table name given: none
         {"interp freq off", "interp freq off"},
     };
     for (auto& c : cases) {
@@ -63,7 +63,7 @@ TEST_F(settings, alias_addresses_a_client) {
     EXPECT_EQ(ask("getpriority osc::freq"), lines{"priority osc::freq 3"});
     EXPECT_EQ(ask("getalias osc::freq"), lines{"alias osc::freq f"});
     EXPECT_EQ(ask("resolvealias f"), lines{"resolvealias f osc::freq"});
-    EXPECT_EQ(ask("resolvealias nope"), lines{"resolvealias nope"});
+    EXPECT_EQ(ask("resolvealias nope"), lines{"resolvealias nope \"\""});
 }
 
 TEST_F(settings, alias_errors) {
@@ -72,7 +72,7 @@ TEST_F(settings, alias_errors) {
     send(s, "alias osc::gain f");
     EXPECT_EQ(take_console(), (lines{"error: alias cannot contain separator ('::')", "error: alias must be unique"}));
     send(s, "alias osc::freq");  // no alias: removed
-    EXPECT_EQ(ask("resolvealias f"), lines{"resolvealias f"});
+    EXPECT_EQ(ask("resolvealias f"), lines{"resolvealias f \"\""});
 }
 
 TEST_F(settings, names_that_address_nothing_change_nothing) {
@@ -93,7 +93,7 @@ TEST_F(loading_aliases, reconciled_at_start_up) {
     send(s, "getalias freq");
     send(s, "resolvealias a2");
     send(s, "resolvealias g");
-    EXPECT_EQ(take_dump(), (lines{"alias freq a1", "resolvealias a2", "resolvealias g"}));
+    EXPECT_EQ(take_dump(), (lines{"alias freq a1", "resolvealias a2 \"\"", "resolvealias g \"\""}));
 }
 
 TEST_F(loading_aliases, a_setting_sent_while_loading_applies_after_start_up) {

@@ -13,11 +13,6 @@
 
 namespace {
 
-t_object* client_object(const t_vexilitem* item) {
-    t_object* inner = jbox_get_object(item->client);
-    return inner ? inner : item->client;
-}
-
 void recall_tree(t_vexilstorage* x, t_itemlist* list, t_atom_long n) {
     if (!list) return;
     itemlist_sort_priority(list);
@@ -40,8 +35,9 @@ bool changemode_filtered(const t_vexilstorage* x, const t_vexilitem* item, long 
     return x->changemode && !x->changereset && values_equal(item->value.size(), item->value.data(), ac, av);
 }
 
+// Through value_send, so that an attribute client gets its attribute set.
 void send_value(t_vexilitem* item, long ac, t_atom* av) {
-    if (ac > 0 && item->client) object_setvalueof(client_object(item), ac, av);
+    if (ac > 0 && item->client) value_send(item, ac, av);
 }
 
 void serve_item(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* record, bool copy) {
