@@ -37,6 +37,8 @@ public:
     // names the box itself); none, reported, when there is no such box.
     t_object* resolve(const script_statement& s, std::size_t word, t_symbol** attr);
     void set_thread(zev_thread t) { thread_ = t; }
+    // A patcher loaded in place of the top one (:load); the caller closed the old one.
+    void set_top(t_object* top) { top_ = top; }
 
 private:
     void run_statement(const script_statement& s);
@@ -50,3 +52,5 @@ private:
 
 // Runs a directive statement; false when there is no directive of that name.
 bool directive_run(zev_interpreter& z, const script_statement& s);
+// The directives for files and documents (directives_files.cpp), tried after the others.
+bool directive_files_run(zev_interpreter& z, const script_statement& s);

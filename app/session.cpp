@@ -97,7 +97,7 @@ int zev_session(const zev_options& options, std::istream& in, std::ostream& out,
         std::istringstream lines(script);
         interpreter.run(lines, false);
     }
-    jpatcher_close(top);
+    jpatcher_close(interpreter.top());
     zev_run_until_idle();
     out.flush();
     output_remove();

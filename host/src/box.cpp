@@ -106,6 +106,7 @@ t_object* jpatcher_newbox(t_object* patcher, t_symbol* classname, long ac, t_ato
     b->patcher = p;
     b->classname = classname;
     b->saved = saved;
+    if (ac > 0 && av) b->args.assign(av, av + ac);
     b->varname = zev::host::patcher_unique_name(p, b, varname);
     t_object* o = nullptr;
     {
@@ -162,6 +163,11 @@ t_max_err jbox_set_varname(t_object* box, t_symbol* name) {
 t_dictionary* jbox_get_saveddict(t_object* box) {
     box_body* b = as_box(box);
     return b ? b->saved : nullptr;
+}
+
+std::vector<t_atom> jbox_get_args(t_object* box) {
+    box_body* b = as_box(box);
+    return b ? b->args : std::vector<t_atom>{};
 }
 
 bool isbpatcher(t_object* box) { return jbox_get_zevclass(box) == gensym("bpatcher"); }

@@ -10,7 +10,9 @@
 #include "zev/console.h"
 #include "zev/dict.h"
 #include "zev/document.h"
+#include "zev/param.h"
 #include "zev/patcher.h"
+#include "zev/raii.h"
 
 namespace {
 
@@ -40,6 +42,20 @@ t_symbol* sym_loading_patcher() {
 
 void set_why(std::string* why, const char* text) {
     if (why) *why = text;
+}
+
+// The parameter state as a patcher document gives it (see document.h).
+void apply_parameter(t_object* box, const t_document_box& doc) {
+    zev::object_ptr<t_dictionary> d(dictionary_fromjson(doc.parameter, nullptr));
+    if (!d) return;
+    t_atom_long enable = 0, supplied = 0;
+    dictionary_getlong(d.get(), gensym("enable"), &enable);
+    dictionary_getlong(d.get(), gensym("supplied"), &supplied);
+    t_object* initial = nullptr;
+    dictionary_getdictionary(d.get(), gensym("initial"), &initial);
+    if (zev_parameter_set_state(jbox_get_object(box), enable != 0, supplied != 0,
+                                static_cast<const t_dictionary*>(initial)) != MAX_ERR_NONE)
+        error("%s: takes no parameter state", doc.classname->s_name);
 }
 
 void apply_value(t_object* box, const t_document_box& doc) {
@@ -83,6 +99,7 @@ t_object* document_newbox(t_object* patcher, const t_document_box& box, std::str
         set_why(why, "could not make the box");
         return nullptr;
     }
+    if (!box.parameter.empty()) apply_parameter(made, box);
     if (box.has_value) apply_value(made, box);
     return made;
 }

@@ -91,7 +91,7 @@ bool box_value(reader& r, const json& v, const std::string& where, t_document_bo
 
 // The saved dictionary stays JSON text so that every box made from this document gets
 // a fresh dictionary; it is read once here so that its faults show at load time.
-bool box_saved(reader& r, const json& v, const std::string& where, t_document_box& b) {
+bool dictionary_text(reader& r, const json& v, const std::string& where, std::string& out) {
     if (!v.IsObject()) return r.fail(where, "expected an object");
     rapidjson::StringBuffer text;
     rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
@@ -102,8 +102,16 @@ bool box_saved(reader& r, const json& v, const std::string& where, t_document_bo
     t_dictionary* d = dictionary_fromjson(text.GetString(), &why);
     if (!d) return r.fail(where, why.empty() ? "not a dictionary" : why);
     object_free(d);
-    b.saved = text.GetString();
+    out = text.GetString();
     return true;
+}
+
+bool box_saved(reader& r, const json& v, const std::string& where, t_document_box& b) {
+    return dictionary_text(r, v, where, b.saved);
+}
+
+bool box_parameter(reader& r, const json& v, const std::string& where, t_document_box& b) {
+    return dictionary_text(r, v, where, b.parameter);
 }
 
 bool box_voices(reader& r, const json& v, const std::string& where, t_document_box& b) {
@@ -148,7 +156,7 @@ struct key_reader {
 const key_reader<t_document_box> box_keys[] = {
     {"class", box_class},   {"varname", box_varname}, {"args", box_args},
     {"value", box_value},   {"saved", box_saved},     {"patcher", box_patcher},
-    {"voices", box_voices},
+    {"voices", box_voices}, {"parameter", box_parameter},
 };
 
 const key_reader<t_document_patcher> patcher_keys[] = {

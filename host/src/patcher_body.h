@@ -8,6 +8,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "zev/dict.h"
 #include "zev/patcher.h"
@@ -35,6 +36,7 @@ struct box_body : t_object {
     t_symbol* classname = nullptr;
     t_symbol* varname = nullptr;
     t_dictionary* saved = nullptr;
+    std::vector<t_atom> args;  // the creation atoms
     box_body* prev = nullptr;
     box_body* next = nullptr;
     bool linked = false;

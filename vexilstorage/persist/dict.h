@@ -10,9 +10,11 @@ t_dictionary* presets_todict(t_vexilstorage* x);
 // Applies a dictionary holding "vexilstorage": deletes every unlocked slot, then adds
 // the dictionary's slots and active flags, keeps a clone in `paramdict` (unless d is
 // `paramdict`) and notifies "slot_modified". Without the entry nothing changes.
-// Returns 0.
+// Returns 0; a value that cannot be stored for want of memory is reported ("could not
+// allocate memory for preset value").
 long presets_fromdict(t_vexilstorage* x, t_dictionary* d);
-// As presets_fromdict, taking d: it becomes `paramdict` without a copy.
+// As presets_fromdict, taking d: it becomes `paramdict` without a copy. 0, or -1 when
+// a value could not be stored.
 long presets_fromdict_take(t_vexilstorage* x, zev::object_ptr<t_dictionary> d);
 // Whether d is a preset dictionary: it holds "vexilstorage" as a dictionary.
 bool presets_isdict(const t_dictionary* d);

@@ -62,8 +62,9 @@ std::vector<slot_entry> slots_in_order(t_dictionary* s) {
     return out;
 }
 
-// The values of one slot; whether any of them reached a client.
-bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v) {
+// The values of one slot; whether any of them reached a client. *nomem is set when
+// one could not be stored.
+bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, bool* nomem) {
     bool landed = false;
     key_list keys(v);
     for (long i = 0; i < keys.size(); ++i) {
@@ -73,19 +74,21 @@ bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v) {
         t_atom* av = nullptr;
         dictionary_getatoms(v, keys[i], &ac, &av);
         // The slot is marked first: a record must never stand in a slot that is not used.
-        if (!slot_mark_used(x, id)) continue;
-        if (record_append_copy(item, id, ac, av)) landed = true;
+        if (slot_mark_used(x, id) && record_append_copy(item, id, ac, av))
+            landed = true;
+        else
+            *nomem = true;
     }
     return landed;
 }
 
-void apply_slot(t_vexilstorage* x, const slot_entry& s) {
+void apply_slot(t_vexilstorage* x, const slot_entry& s, bool* nomem) {
     if (s.id < 1) {
         object_error(x, "bad preset slot number while parsing JSON file");
         return;
     }
     t_dictionary* v = dict_of(s.e, vsym.data);
-    if (!v || !apply_values(x, s.id, v)) return;
+    if (!v || !apply_values(x, s.id, v, nomem)) return;
     t_atom_long lock = 0;
     t_symbol* name = vsym.empty;
     dictionary_getdeflong(s.e, vsym.lock, &lock, 0);
@@ -109,12 +112,16 @@ void apply_active(t_vexilstorage* x, t_dictionary* d) {
     }
 }
 
-void apply(t_vexilstorage* x, t_dictionary* d) {
+// False when a value was left out for want of memory (reported).
+bool apply(t_vexilstorage* x, t_dictionary* d) {
     slots_delete_all(x, false);
-    if (!x->clienttree) return;
+    if (!x->clienttree) return true;
+    bool nomem = false;
     if (t_dictionary* s = dict_of(d, vsym.slots))
-        for (const slot_entry& e : slots_in_order(s)) apply_slot(x, e);
+        for (const slot_entry& e : slots_in_order(s)) apply_slot(x, e, &nomem);
     apply_active(x, d);
+    if (nomem) object_error(x, "could not allocate memory for preset value");
+    return !nomem;
 }
 
 }  // namespace
@@ -131,8 +138,8 @@ long presets_fromdict(t_vexilstorage* x, t_dictionary* d) {
 long presets_fromdict_take(t_vexilstorage* x, zev::object_ptr<t_dictionary> d) {
     t_dictionary* inner = dict_of(d.get(), vsym.vexilstorage);
     if (!inner) return 0;
-    apply(x, inner);
+    bool whole = apply(x, inner);
     x->paramdict = std::move(d);
     notify_slot_modified(x);
-    return 0;
+    return whole ? 0 : -1;
 }

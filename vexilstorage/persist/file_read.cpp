@@ -95,8 +95,8 @@ bool read_json(t_vexilstorage* x, const file_ref& f, long* result) {
     zev::object_ptr<t_dictionary> dict(d);
     if (!presets_isdict(dict.get())) return false;
     take_file(x, f);
-    presets_fromdict_take(x, std::move(dict));
-    *result = completed(x);
+    bool whole = presets_fromdict_take(x, std::move(dict)) == 0;
+    *result = whole ? completed(x) : 0;
     x->xmlformat = 0;
     return true;
 }

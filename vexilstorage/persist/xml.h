@@ -8,18 +8,21 @@
 
 // Builds the file text in `textbuf` / `textlen`. 0 when done, also when there is no
 // client tree or its top item has no children (`textbuf` stays none); -1 when the text
-// buffer cannot be made or grown (reported; `textbuf` none).
+// buffer cannot be made or grown, or a value cannot be rendered (reported; `textbuf`
+// none): a text that lacks part of the preset set is not written.
 long xml_write(t_vexilstorage* x);
 // Appends a NUL-terminated string to `textbuf`; false (reported) when it cannot grow.
 bool text_append(t_vexilstorage* x, const char* s);
-// None when text holds none of " & < >; otherwise a new sysmem block (the caller frees
-// it) with them replaced by their entities, and *len becomes its length. None also
+// None when text holds none of " & < > (nor tab, line feed, carriage return);
+// otherwise a new sysmem block (the caller frees it) with them replaced by their
+// entities (character references for the last three), and *len becomes its length. None also
 // when the block cannot be made (then *len is unchanged and the caller gets nothing).
 char* xml_escape(const char* text, long* len);
 
 // Parses a whole file held in text (NUL-terminated after len bytes) into the slot
-// store, which the caller has emptied. 1 when all of it was parsed, 0 after a parse
-// error, -1 when the parser or its stack cannot be made; each failure is reported.
+// store, which the caller has emptied. 1 when all of it was parsed and stored, 0 after
+// a parse error or when a value could not be stored for want of memory, -1 when the
+// parser or its stack cannot be made; each failure is reported.
 long xml_parse(t_vexilstorage* x, const char* text, std::size_t len);
 // The parser's element handlers; the storage object is the parser's user data.
 void xml_start(void* x, const char* name, const char** atts);

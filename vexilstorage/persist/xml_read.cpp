@@ -110,8 +110,8 @@ void store_value(t_vexilstorage* x, t_vexilitem* client, const char* text) {
         }
         ++n;
     }
-    if (!slot_mark_used(x, x->xmlslot)) return;
-    record_append_copy(client, x->xmlslot, n, n <= 8 ? small : large.data());
+    if (!slot_mark_used(x, x->xmlslot) || !record_append_copy(client, x->xmlslot, n, n <= 8 ? small : large.data()))
+        x->xmlnomem = 1;
 }
 
 void vexil_start(t_vexilstorage* x, const char** atts) {
@@ -156,10 +156,14 @@ void path_start(t_vexilstorage* x, const char** atts) {
 
 void slot_end(t_vexilstorage* x) {
     pop(x);
-    if (x->xmlslot >= 0 && slot_mark_used(x, x->xmlslot)) {
-        // The name goes first: naming refuses a locked slot.
-        slot_setname(x, x->xmlslot, x->xmlslotname);
-        if (x->xmllock) slot_setlock(x, x->xmlslot, true);
+    if (x->xmlslot >= 0) {
+        if (slot_mark_used(x, x->xmlslot)) {
+            // The name goes first: naming refuses a locked slot.
+            slot_setname(x, x->xmlslot, x->xmlslotname);
+            if (x->xmllock) slot_setlock(x, x->xmlslot, true);
+        } else {
+            x->xmlnomem = 1;
+        }
     }
     x->xmlslot = -1;
     x->xmllock = 0;
@@ -237,11 +241,17 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
     x->xmlstack = reinterpret_cast<t_vexilitem**>(stack.get());
     x->xmldepth = 0;
     x->xmloverflow = 0;
+    x->xmlnomem = 0;
     long result = 1;
     if (!parse_all(parser.get(), text, len)) {
         object_error(x, "error reading file at byte offset %d / %s",
                      static_cast<int>(XML_GetCurrentByteIndex(parser.get())),
                      XML_ErrorString(XML_GetErrorCode(parser.get())));
+        result = 0;
+    }
+    // A value left out for want of memory makes the read incomplete, not a success.
+    if (x->xmlnomem) {
+        object_error(x, "could not allocate memory for preset value");
         result = 0;
     }
     x->xmlstack = nullptr;

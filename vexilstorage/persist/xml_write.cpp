@@ -3,8 +3,9 @@
 // The whole text is built in `textbuf`, a host block that starts at 256 bytes and
 // doubles, and is written to the file in one piece by the file commands. Lines are
 // appended piece by piece rather than formatted in a fixed line buffer, so names and
-// values of any length are written whole. Once the buffer cannot grow, nothing more is
-// appended and the write ends with -1: a truncated file must not replace a whole one.
+// values of any length are written whole. Once the buffer cannot grow, or a value
+// cannot be rendered, nothing more is appended and the write ends with -1: a text that
+// lacks part of the preset set must not replace a whole file.
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -19,7 +20,9 @@ constexpr std::size_t text_initial = 256;
 
 bool active_mode_writes(const t_vexilstorage* x) { return x->activewritemode == 1 || x->activewritemode == 3; }
 
-// Calls out(piece, length) for the pieces of text with " & < > replaced.
+// Calls out(piece, length) for the pieces of text with " & < > replaced. Tabs and line
+// ends become character references too: a parser gives them back as spaces otherwise,
+// and a symbol holding one would not read back as itself.
 template <class Out>
 void escape_pieces(const char* text, std::size_t len, Out&& out) {
     std::size_t run = 0;
@@ -30,6 +33,9 @@ void escape_pieces(const char* text, std::size_t len, Out&& out) {
             case '&': entity = "&amp;"; break;
             case '<': entity = "&lt;"; break;
             case '>': entity = "&gt;"; break;
+            case '\t': entity = "&#9;"; break;
+            case '\n': entity = "&#10;"; break;
+            case '\r': entity = "&#13;"; break;
             default: continue;
         }
         if (i > run) out(text + run, i - run);
@@ -98,9 +104,12 @@ struct writer {
     void put_value(const t_vexilslot* r) {
         t_ptr_size size = 0;
         if (binbuf_set(values.get(), nullptr, r->atoms.size(), r->atoms.data()) != MAX_ERR_NONE ||
-            binbuf_totext(values.get(), valuetext, &size) != MAX_ERR_NONE)
+            binbuf_totext(values.get(), valuetext, &size) != MAX_ERR_NONE) {
             object_error(x, "error resolving binbuf to text");
-        if (size > 0) put_escaped(*valuetext, size);
+            failed = true;
+            return;
+        }
+        put_escaped(*valuetext, size);
     }
 
     void client_line(const t_vexilitem* item, long depth, t_atom_long s) {

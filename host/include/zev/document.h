@@ -3,8 +3,10 @@
 //
 // A document is {"patcher": PATCHER}. PATCHER has "name", "title" and "boxes" (all
 // optional); each box has "class" (required), "varname", "args", "value", "saved",
-// "patcher" (the inner patcher of a sub-patcher box) and "voices" (the voice count of
-// a voice container). A key that is not one of these is an error that names the key
+// "patcher" (the inner patcher of a sub-patcher box), "voices" (the voice count of
+// a voice container) and "parameter" (the parameter state of an object that takes part
+// in the parameter system: {"enable": 0|1, "supplied": 0|1, "initial": {...}}, each
+// optional, applied with zev_parameter_set_state right after the object is made). A key that is not one of these is an error that names the key
 // and where it stands. JSON integers are longs (they must fit 32 bits), numbers with a
 // fraction or an exponent are floats, strings are symbols. A text nested deeper than
 // 512 levels is refused.
@@ -18,7 +20,8 @@
 //
 // Saving. What a document needs to be written back stays with the live boxes: class,
 // scripting name, value (getvalueof), inner patchers (object_subpatcher) and the saved
-// dictionary, which the box owns (jbox_get_saveddict) and its object may add to.
+// dictionary, which the box owns (jbox_get_saveddict) and its object may add to
+// through its private "appendtodictionary": void (T*, t_dictionary* d).
 #pragma once
 
 #include <memory>
@@ -39,6 +42,7 @@ struct t_document_box {
     std::string saved;                   // the saved dictionary as JSON text; "" when absent
     long voices = 0;                     // 0 when absent
     std::shared_ptr<const t_document_patcher> patcher;  // the inner patcher, or none
+    std::string parameter;               // the parameter state as JSON text; "" when absent
 };
 
 struct t_document_patcher {

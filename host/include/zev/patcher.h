@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "zev/object.h"
 
@@ -63,6 +64,8 @@ t_symbol* jbox_get_varname(t_object* box);
 t_max_err jbox_set_varname(t_object* box, t_symbol* name);
 // The box's saved dictionary, owned by the box; none when it has none.
 t_dictionary* jbox_get_saveddict(t_object* box);
+// The creation atoms the box's object was made with (for writing the patcher back).
+std::vector<t_atom> jbox_get_args(t_object* box);
 // Whether the box is of class "bpatcher".
 bool isbpatcher(t_object* box);
 

@@ -1,0 +1,197 @@
+// The XML preset file: the writer's exact text and the reader's edge cases.
+#include "persist/xml.h"
+
+#include "persist_fixture.h"
+
+namespace {
+
+class xml : public persist_fixture {
+protected:
+    // Reads text as the file f.xml; answers the console lines.
+    lines read_text(const std::string& text) {
+        put("f.xml", text);
+        take_console();
+        EXPECT_EQ(ask("read f.xml").size(), 1u);
+        return take_console();
+    }
+};
+
+const char* head = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n\n<vexilstorage name = \"presets\">\n";
+
+TEST_F(xml, writer_text_is_exact) {
+    ask("priority b -1");
+    ask("activewritemode 1");
+    store(3, "1 2.5 three", "\"x y\"", "0.1");
+    ask("slotname 3 a&b");
+    ask("lock 3 1");
+    store(4, "", "7", "-0.0 1e+20");
+    ask("active sub::c 0");
+    EXPECT_EQ(ask("writexml out"), lines{"write out.xml 1"});
+    EXPECT_EQ(get("out.xml"), std::string(head) +
+                                  "\t<slot number = \"3\" lock = \"1\" name = \"a&amp;b\">\n"
+                                  "\t\t<vexil name = \"b\" value = \"&quot;x y&quot;\" />\n"
+                                  "\t\t<vexil name = \"a\" value = \"1 2.5 three\" />\n"
+                                  "\t\t<patcher name = \"sub\">\n"
+                                  "\t\t\t<vexil name = \"c\" value = \"0.1\" />\n"
+                                  "\t\t</patcher>\n"
+                                  "\t</slot>\n"
+                                  "\t<slot number = \"4\">\n"
+                                  "\t\t<vexil name = \"b\" value = \"7\" />\n"
+                                  "\t\t<vexil name = \"a\" value = \"\" />\n"
+                                  "\t\t<patcher name = \"sub\">\n"
+                                  "\t\t\t<vexil name = \"c\" value = \"-0.0 1e+20\" />\n"
+                                  "\t\t</patcher>\n"
+                                  "\t</slot>\n"
+                                  "\t<clientstate>\n"
+                                  "\t\t<path name = \"sub::c\" active = \"0\" />\n"
+                                  "\t</clientstate>\n"
+                                  "</vexilstorage>\n\n");
+}
+
+TEST_F(xml, clientstate_follows_activewritemode) {
+    store(1, "1", "2", "3");
+    for (int mode : {0, 1, 2, 3}) {
+        ask("activewritemode " + std::to_string(mode));
+        ask("writexml m");
+        bool written = get("m.xml").find("\t<clientstate>\n\t</clientstate>\n") != std::string::npos;
+        EXPECT_EQ(written, mode == 1 || mode == 3) << "mode " << mode;
+    }
+}
+
+TEST_F(xml, long_names_and_values_are_written_whole) {
+    std::string name(20000, 'n');
+    std::string value(30000, 'v');
+    make("vexil", "", name.c_str());
+    idle();
+    set(a, value.c_str());
+    ask("store 1");
+    ask("slotname 1 " + std::string(5000, 's'));
+    ASSERT_EQ(ask("writexml long"), lines{"write long.xml 1"});
+    std::string text = get("long.xml");
+    EXPECT_NE(text.find("<vexil name = \"" + name + "\" value = \"\" />"), std::string::npos);
+    EXPECT_NE(text.find("<vexil name = \"a\" value = \"" + value + "\" />"), std::string::npos);
+    std::string before = store_text(x());
+    ask("lockall 0");
+    ask("clear");
+    EXPECT_EQ(ask("read long.xml"), lines{"read long.xml 1"});
+    EXPECT_EQ(store_text(x()), before);
+}
+
+TEST_F(xml, escape_replaces_the_four_characters_only) {
+    long len = 9;
+    EXPECT_EQ(xml_escape("plain 'x'", &len), nullptr);
+    EXPECT_EQ(len, 9);
+    len = 6;
+    char* out = xml_escape("<a&\"b>", &len);
+    ASSERT_NE(out, nullptr);
+    EXPECT_STREQ(out, "&lt;a&amp;&quot;b&gt;");
+    EXPECT_EQ(len, 21);
+    sysmem_freeptr(out);
+}
+
+TEST_F(xml, without_clients_nothing_is_written) {
+    t_object* lone = subpatcher("lone");
+    t_object* other = make("vexilstorage", "other @autorestore 0 @savemode 0", "", lone);
+    idle();
+    auto* y = static_cast<t_vexilstorage*>(jbox_get_object(other));
+    EXPECT_EQ(xml_write(y), 0);
+    EXPECT_EQ(y->textbuf, nullptr);
+    put("keep.xml", "old");
+    EXPECT_EQ(ask(other, "writexml keep"), lines{"write keep.xml 0"});
+    EXPECT_EQ(get("keep.xml"), "old");
+}
+
+struct read_case {
+    const char* what;
+    const char* body;      // between the root tags
+    const char* store;     // store_text afterwards
+    const char* console;   // the console lines, joined by "|"
+};
+
+class xml_reading : public xml, public ::testing::WithParamInterface<read_case> {};
+
+TEST_P(xml_reading, gives_the_slot_store) {
+    const read_case& k = GetParam();
+    ask("activewritemode 2");
+    lines out = read_text(std::string(head) + k.body + "</vexilstorage>\n");
+    std::string joined;
+    for (const std::string& l : out) joined += (joined.empty() ? "" : "|") + l;
+    EXPECT_EQ(joined, k.console);
+    EXPECT_EQ(store_text(x()), k.store);
+}
+
+const char* slot1_abc = "slot 1 []\n  a = 1\n  b = -\n  sub::c = -\n";
+
+INSTANTIATE_TEST_SUITE_P(cases, xml_reading, ::testing::Values(
+    read_case{"a plain value", "<slot number=\"1\"><vexil name=\"a\" value=\"1\"/></slot>", slot1_abc, ""},
+    read_case{"number 0 is refused", "<slot number=\"0\"><vexil name=\"a\" value=\"1\"/></slot>", "",
+              "error: bad preset slot number"},
+    read_case{"no number", "<slot><vexil name=\"a\" value=\"1\"/></slot>", "", ""},
+    read_case{"a number beyond a long", "<slot number=\"4294967297\"><vexil name=\"a\" value=\"1\"/></slot>", "",
+              "error: bad preset slot number"},
+    read_case{"name before number gives no name", "<slot name=\"x\" number=\"1\"><vexil name=\"a\" value=\"1\"/></slot>",
+              slot1_abc, ""},
+    read_case{"name, lock and an empty slot", "<slot number=\"2\" name=\"two\" lock=\"5\"></slot>",
+              "slot 2 locked [two]\n  a = -\n  b = -\n  sub::c = -\n", ""},
+    read_case{"value before name stores nothing", "<slot number=\"1\"><vexil value=\"1\" name=\"a\"/></slot>",
+              "slot 1 []\n  a = -\n  b = -\n  sub::c = -\n", ""},
+    read_case{"a vexil outside any slot", "<vexil name=\"a\" value=\"1\"/>", "", ""},
+    read_case{"unknown elements are transparent",
+              "<slot number=\"1\"><group><vexil name=\"a\" value=\"1\"/></group></slot>", slot1_abc, ""},
+    read_case{"names that match no client are dropped",
+              "<slot number=\"1\"><vexil name=\"zz\" value=\"1\"/><vexil name=\"a\" value=\"1\"/></slot>", slot1_abc,
+              ""},
+    read_case{"a client inside its patcher",
+              "<slot number=\"1\"><patcher name=\"sub\"><vexil name=\"c\" value=\"&#65; &quot;b c&quot;\"/></patcher>"
+              "<vexil name=\"c\" value=\"9\"/></slot>",
+              "slot 1 []\n  a = -\n  b = -\n  sub::c = A \"b c\"\n", ""},
+    read_case{"the second record of a slot does not count",
+              "<slot number=\"1\"><vexil name=\"a\" value=\"1\"/><vexil name=\"a\" value=\"2\"/></slot>", slot1_abc, ""},
+    read_case{"clientstate makes every client active first",
+              "<clientstate><path name=\"sub\" active=\"0\"/><path name=\"a\" active=\"1\"/></clientstate>",
+              "inactive sub\ninactive sub::c\n", ""}),
+    [](const ::testing::TestParamInfo<read_case>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(xml, a_truncated_file_keeps_what_came_before) {
+    std::string text = std::string(head) + "<slot number=\"1\"><vexil name=\"a\" value=\"1\"/></slot>" +
+                       "<slot number=\"2\"><vexil name=\"a\" value=\"2\"/>";
+    EXPECT_EQ(read_text(text), lines{"error: error reading file at byte offset " + std::to_string(text.size()) +
+                                     " / no element found"});
+    // The value of the unfinished slot had been read too.
+    EXPECT_EQ(store_text(x()), std::string(slot1_abc) + "slot 2 []\n  a = 2\n  b = -\n  sub::c = -\n");
+    EXPECT_EQ(x()->xmlstack, nullptr);
+}
+
+TEST_F(xml, nesting_beyond_the_stack_is_ignored) {
+    std::string deep;
+    for (int i = 0; i < 600; ++i) deep += "<patcher name=\"sub\">";
+    deep += "<vexil name=\"c\" value=\"5\"/>";
+    for (int i = 0; i < 600; ++i) deep += "</patcher>";
+    std::string body = "<slot number=\"1\"><vexil name=\"a\" value=\"1\"/>" + deep + "</slot>" +
+                       "<slot number=\"2\"><patcher name=\"sub\"><vexil name=\"c\" value=\"3\"/></patcher></slot>";
+    EXPECT_TRUE(read_text(std::string(head) + body + "</vexilstorage>").empty());
+    EXPECT_EQ(store_text(x()), std::string(slot1_abc) + "slot 2 []\n  a = -\n  b = -\n  sub::c = 3\n");
+}
+
+TEST_F(xml, clientstate_is_applied_by_activewritemode) {
+    std::string file = std::string(head) + "<clientstate><path name=\"b\" active=\"0\"/></clientstate></vexilstorage>";
+    for (int mode : {0, 1, 2, 3}) {
+        ask("active b 1");
+        ask("active a 0");
+        ask("activewritemode " + std::to_string(mode));
+        read_text(file);
+        bool applied = mode == 1 || mode == 2;
+        EXPECT_EQ(store_text(x()), applied ? "inactive b\n" : "inactive a\n") << "mode " << mode;
+    }
+}
+
+TEST_F(xml, a_read_without_clients_gives_an_empty_store) {
+    t_object* lone = subpatcher("lone");
+    t_object* other = make("vexilstorage", "other @autorestore 0 @savemode 0", "", lone);
+    idle();
+    put("f.xml", std::string(head) + "<slot number=\"1\"><vexil name=\"a\" value=\"1\"/></slot></vexilstorage>");
+    EXPECT_EQ(ask(other, "read f.xml"), lines{"read f.xml 1"});
+    EXPECT_EQ(store_text(static_cast<t_vexilstorage*>(jbox_get_object(other))), "");
+}
+
+}  // namespace
