@@ -8,7 +8,6 @@
 #include "persist/file_name.h"
 #include "persist/files.h"
 #include "registry/registry.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -46,20 +45,6 @@ t_max_err subscribemode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
 t_max_err changemode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     if (ac > 0) x->changemode = flag_of(ac, av);
     x->changereset = 1;
-    return MAX_ERR_NONE;
-}
-
-t_max_err flat_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
-    if (ac < 1) return MAX_ERR_NONE;
-    x->flat = flag_of(ac, av);
-    windows_reflatten(x);
-    return MAX_ERR_NONE;
-}
-
-t_max_err autovexil_vis_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
-    if (ac < 1) return MAX_ERR_NONE;
-    x->autovexil_vis = flag_of(ac, av);
-    if (!x->building) windows_redraw_all(x);
     return MAX_ERR_NONE;
 }
 

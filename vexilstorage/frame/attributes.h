@@ -1,4 +1,5 @@
-// The storage object's attribute setters (registered in class.cpp).
+// The storage object's attribute setters (registered in class.cpp); those of the window
+// attributes are the windows module's.
 #pragma once
 
 #include "frame/vexilstorage.h"
@@ -7,7 +8,5 @@ t_max_err autorestore_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av
 t_max_err greedy_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
 t_max_err subscribemode_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
 t_max_err changemode_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
-t_max_err flat_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
-t_max_err autovexil_vis_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
 t_max_err autowatch_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
 t_max_err paraminitmode_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);

@@ -73,6 +73,7 @@ t_class* vexilstorage_class() { return the_class; }
 
 void vexilstorage_register() {
     if (the_class) return;
+    windows_classes_register();
     item_classes_register();
     slot_class_register();
     symbols_init();

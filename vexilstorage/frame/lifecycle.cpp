@@ -12,6 +12,7 @@
 #include "persist/boxdict.h"
 #include "persist/file_name.h"
 #include "registry/tree.h"
+#include "windows/windows.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void vexilstorage_free(t_vexilstorage* x) {
     x->startqelem.reset();
     x->rescanqelem.reset();
     x->refreshqelem.reset();
+    windows_free(x);
     tree_free(x, std::move(x->clienttree));
     x->usedslots.reset();
     slotnames_clear(x);

@@ -13,6 +13,7 @@
 #include "registry/notify.h"
 #include "registry/settings.h"
 #include "registry/tree.h"
+#include "windows/windows.h"
 
 void message_table_register(t_class* c) {
     class_addmethod(c, vs_store, "store", A_GIMME);
@@ -62,6 +63,10 @@ void message_table_register(t_class* c) {
     class_addmethod(c, vs_subscribe, "subscribe", A_GIMME);
     class_addmethod(c, vs_unsubscribe, "unsubscribe", A_GIMME);
     class_addmethod(c, vs_getsubscriptionlist, "getsubscriptionlist", A_GIMME);
+    class_addmethod(c, vs_clientwindow, "clientwindow", A_GIMME);
+    class_addmethod(c, vs_storagewindow, "storagewindow", A_GIMME);
+    class_addmethod(c, vs_client_close, "client_close", A_NOTHING);
+    class_addmethod(c, vs_storage_close, "storage_close", A_NOTHING);
     class_addmethod(c, vs_clientwindow_get, "clientwindow_get", A_CANT);
     class_addmethod(c, vs_storagewindow_get, "storagewindow_get", A_CANT);
     class_addmethod(c, vs_lock, "lock", A_GIMME);
@@ -86,6 +91,7 @@ void message_table_register(t_class* c) {
     class_addmethod(c, vs_slotname_get, "slotname_get", A_CANT);
     class_addmethod(c, vs_isedited, "isedited", A_CANT);
     class_addmethod(c, vs_appendtodictionary, "appendtodictionary", A_CANT);
+    class_addmethod(c, vs_dblclick, "dblclick", A_CANT);
     class_addmethod(c, vs_notify, "notify", A_CANT);
     class_addmethod(c, vs_assist, "assist", A_CANT);
     class_addmethod(c, object_obex_dumpout, "dumpout", A_CANT);

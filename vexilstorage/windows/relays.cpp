@@ -1,18 +1,89 @@
-// What the plug-in tells its windows. The window views arrive later; until then no
-// window can be open and every call has nothing to do.
+// What the rest of the plug-in tells the windows. Each call finds the open window it
+// concerns through the storage object's shell fields and does nothing when that window
+// is not open. Row and whole-view redraws are deferred and never asked for while the
+// client tree is being built, since the rows are rebuilt at the end of every build.
+#include "windows/view.h"
 #include "windows/windows.h"
 
-void windows_retitle(t_vexilstorage*) {}
-void windows_reflatten(t_vexilstorage*) {}
-void windows_redraw_all(t_vexilstorage*) {}
-void windows_delete_row(t_vexilstorage*, t_vexilitem*) {}
-void windows_cell_redraw(t_vexilstorage*, t_vexilitem*, t_symbol*) {}
-void windows_row_redraw(t_vexilstorage*, t_vexilitem*) {}
-void windows_storage_redraw_all(t_vexilstorage*) {}
-void storage_view_addslot(t_vexilstorage*, t_atom_long) {}
-void storage_view_slotname(t_vexilstorage*, t_atom_long, t_symbol*, bool) {}
-void storage_view_setslot(t_vexilstorage*, t_atom_long, t_atom_long, double) {}
-void storage_shell_addslot(t_vexilstorage*, t_atom_long) {}
-void storage_shell_setslot(t_vexilstorage*, t_atom_long, t_atom_long, double) {}
-void storage_shell_removeslot(t_vexilstorage*, t_atom_long) {}
-void slot_columns_rebuild(t_vexilstorage*) {}
+namespace {
+
+t_vexilwin_view* open_view(t_object* shell) { return view_cast(shell_box(shell)); }
+
+template <class F>
+void each_view(t_vexilstorage* x, F&& fn) {
+    for (t_object* shell : {x->clientwin, x->storagewin})
+        if (t_vexilwin_view* v = open_view(shell)) fn(v);
+}
+
+t_object* storage_box(t_vexilstorage* x) { return shell_box(x->storagewin); }
+
+}  // namespace
+
+void windows_retitle(t_vexilstorage* x) {
+    for (t_object* shell : {x->clientwin, x->storagewin})
+        if (t_vexilwin_shell* w = shell_of(shell)) window_retitle(w);
+}
+
+void windows_reflatten(t_vexilstorage* x) {
+    each_view(x, [x](t_vexilwin_view* v) { view_reflatten(v, x->flat); });
+}
+
+void windows_redraw_all(t_vexilstorage* x) {
+    if (x->building) return;
+    each_view(x, [](t_vexilwin_view* v) { view_redraw(v, nullptr, nullptr); });
+}
+
+void windows_delete_row(t_vexilstorage* x, t_vexilitem* item) {
+    for (t_object* shell : {x->clientwin, x->storagewin})
+        if (shell_of(shell)) object_method(shell, wsym.delete1row, static_cast<t_rowref>(item));
+}
+
+void windows_cell_redraw(t_vexilstorage* x, t_vexilitem* item, t_symbol* column) {
+    cell_redraw(shell_of(x->clientwin), column, item);
+}
+
+void windows_row_redraw(t_vexilstorage* x, t_vexilitem* item) {
+    if (x->building) return;
+    each_view(x, [item](t_vexilwin_view* v) { view_redraw(v, nullptr, item); });
+}
+
+void windows_storage_redraw_all(t_vexilstorage* x) {
+    if (x->building) return;
+    if (t_vexilwin_view* v = open_view(x->storagewin)) view_redraw(v, nullptr, nullptr);
+}
+
+void storage_view_addslot(t_vexilstorage* x, t_atom_long n) {
+    if (t_object* box = storage_box(x)) object_method(box, wsym.addslot, n, t_atom_long{1});
+}
+
+void storage_view_slotname(t_vexilstorage* x, t_atom_long n, t_symbol* name, bool locked) {
+    if (t_object* box = storage_box(x)) object_method(box, wsym.slotname, n, name, t_atom_long{locked ? 1 : 0});
+}
+
+void storage_view_setslot(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f) {
+    if (t_object* box = storage_box(x)) object_method(box, wsym.setslot, a, b, f);
+}
+
+void storage_shell_addslot(t_vexilstorage* x, t_atom_long n) {
+    if (shell_of(x->storagewin)) object_method(x->storagewin, wsym.addslot, n);
+}
+
+void storage_shell_setslot(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f) {
+    if (shell_of(x->storagewin)) object_method(x->storagewin, wsym.setslot, a, b, f);
+}
+
+void storage_shell_removeslot(t_vexilstorage* x, t_atom_long n) {
+    if (shell_of(x->storagewin)) object_method(x->storagewin, wsym.removeslot, n);
+}
+
+void slot_columns_rebuild(t_vexilstorage* x) {
+    t_vexilwin_shell* w = shell_of(x->storagewin);
+    if (!w || !w->owner || !w->box) return;
+    object_method(w->box, wsym.removeslot, t_atom_long{-1});
+    const t_usedslots& slots = w->owner->usedslots;
+    if (slots.missing()) return;
+    // Hidden while they are added, then shown at once.
+    for (long i = 0, len = slots.length(); i < len; ++i)
+        if (slots.entry(i)) object_method(w->box, wsym.addslot, static_cast<t_atom_long>(i), t_atom_long{0});
+    jdataview_showhidden(view_dataview(w->box));
+}

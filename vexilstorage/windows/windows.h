@@ -4,6 +4,25 @@
 
 #include "frame/vexilstorage.h"
 
+// Registers the window shell classes and the two view classes; once per process.
+void windows_classes_register();
+
+// Messages: clientwindow and dblclick open the client window or bring it to the front,
+// storagewindow the storage window (then its slot columns are built); client_close and
+// storage_close close a window without remembering its rectangle.
+void vs_clientwindow(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
+void vs_dblclick(t_vexilstorage* x);
+void vs_storagewindow(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
+void vs_client_close(t_vexilstorage* x);
+void vs_storage_close(t_vexilstorage* x);
+// Closes both windows (destruction).
+void windows_free(t_vexilstorage* x);
+
+// The attributes `flat` (rebuilds the rows of open windows) and `autovexil_vis`
+// (redraws them); without an atom they change nothing.
+t_max_err flat_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
+t_max_err autovexil_vis_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
+
 // Renews the titles of open windows after the storage name changed.
 void windows_retitle(t_vexilstorage* x);
 // Rebuilds the rows of open windows, flat or as a tree (the `flat` setter).

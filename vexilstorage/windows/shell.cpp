@@ -1,0 +1,231 @@
+// The window shells vexilwin_cwin and vexilwin_swin: each opens a host window holding
+// one view box, hands the view its storage object and rows, relays slot messages to
+// the storage view and remembers the window's rectangle when the user closes it.
+//
+// A shell that cannot get both its window and its view box is not made at all, so a
+// storage object never holds a shell without a view.
+#include <cstdio>
+#include <string>
+
+#include "frame/symbols.h"
+#include "windows/view.h"
+#include "windows/windows.h"
+
+t_window_symbols wsym;
+
+namespace {
+
+t_class* cwin_class = nullptr;
+t_class* swin_class = nullptr;
+
+// A text as one quoted word of the atom text form.
+std::string quoted(const char* text) {
+    std::string out = "\"";
+    for (const char* c = text; *c; ++c) {
+        if (*c == '"' || *c == '\\') out += '\\';
+        out += *c;
+    }
+    return out + "\"";
+}
+
+void window_title(const t_vexilwin_shell* w, char* title, std::size_t size) {
+    t_symbol* name = w->owner ? object_attr_getsym(w->owner, wsym.name) : vsym.empty;
+    std::snprintf(title, size, w->storage ? "Storage Slots [%s]" : "Client Objects [%s]", name->s_name);
+}
+
+void observe(t_object* observer, t_object* o) {
+    if (object_attach_byptr_register(observer, o, CLASS_NOBOX) == MAX_ERR_NONE) return;
+    object_register(CLASS_NOBOX, symbol_unique(), o);
+    object_attach_byptr_register(observer, o, CLASS_NOBOX);
+}
+
+// Opens the window and its view box; false when either cannot be made.
+bool window_create(t_vexilwin_shell* w, t_symbol* viewclass, const char* title, const t_rect& r) {
+    char text[2048 + 256];
+    std::snprintf(text, sizeof text,
+                  "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @toolbarid \"\"",
+                  r.x, r.y, r.width, r.height, quoted(title).c_str(), 1.0, 1.0, 1.0, 1.0);
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (atom_setparse(&ac, &av, text) != MAX_ERR_NONE) return false;
+    t_dictionary* d = attr_args_dictionary(ac, av);
+    if (av) sysmem_freeptr(av);
+    if (!d) return false;
+    t_atom arg;
+    atom_setobj(&arg, d);
+    w->patcher = object_new_typed(CLASS_NOBOX, gensym("jpatcher"), 1, &arg);
+    object_free(d);
+    if (!w->patcher) return false;
+
+    object_attr_setlong(w->patcher, gensym("locked"), 1);
+    object_attr_setlong(w->patcher, gensym("enablehscroll"), 0);
+    object_attr_setlong(w->patcher, gensym("enablevscroll"), 0);
+    object_attr_setlong(w->patcher, gensym("noedit"), 1);
+    object_method_parse(w->patcher, gensym("window"), "nomenu");
+    object_method_parse(w->patcher, gensym("window"), "exec");
+    observe(w, w->patcher);
+
+    w->box = newobject_sprintf(w->patcher,
+                               "@zevclass %s @patching_rect %.6f %.6f %.6f %.6f @fontname Arial @fontsize 12. "
+                               "@rowheight 18.",
+                               viewclass->s_name, 0.0, 0.0, r.width, r.height);
+    if (w->box) object_attach_byptr_register(w, w->box, CLASS_BOX);
+
+    object_method(w->patcher, wsym.vis);
+    w->patcherview = jpatcher_get_firstview(w->patcher);
+    t_atom self;
+    atom_setobj(&self, w);
+    if (w->patcherview) object_attr_setvalueof(w->patcherview, wsym.owner, 1, &self);
+    return w->box != nullptr;
+}
+
+t_vexilwin_shell* shell_new(t_object* owner, bool storage) {
+    auto* w = object_alloc<t_vexilwin_shell>(storage ? swin_class : cwin_class);
+    if (!w) return nullptr;
+    w->owner = static_cast<t_vexilstorage*>(owner);
+    w->storage = storage;
+    char title[1024];
+    window_title(w, title, sizeof title);
+    if (!window_create(w, storage ? wsym.vexilwin_storage : wsym.vexilwin_client, title, remembered_rect(storage))) {
+        object_free(w);
+        return nullptr;
+    }
+    object_attach_byptr_register(owner, w, CLASS_NOBOX);
+    object_method(w->box, wsym.setvsto, owner);
+    auto* view = static_cast<t_vexilwin_view*>(w->box);
+    long flat = object_attr_getlong(owner, wsym.flat);
+    columns_setsortable(view, flat);
+    if (view->vsto) {
+        if (auto* list = object_method_ptr<t_itemlist>(owner, wsym.getitemlist)) rows_fill(view, list, flat);
+    }
+    return w;
+}
+
+t_vexilwin_shell* cwin_new(t_object* owner) { return shell_new(owner, false); }
+t_vexilwin_shell* swin_new(t_object* owner) { return shell_new(owner, true); }
+
+void shell_free(t_vexilwin_shell* w) {
+    if (w->owner) object_detach_byptr(w->owner, w);
+    object_unregister(w);
+    if (w->box) object_detach_byptr(w, w->box);
+    if (t_object* patcher = w->patcher) {
+        w->patcher = nullptr;
+        object_detach_byptr(w, patcher);
+        object_free(patcher);
+    }
+}
+
+// The user closed the window: its rectangle is remembered for the next window of its
+// kind, and the shell goes with it.
+t_max_err shell_notify(t_vexilwin_shell* w, t_symbol*, t_symbol* msg, t_object* sender, void*) {
+    if (msg != notify_symbols().free || !sender || sender != w->patcher) return MAX_ERR_NONE;
+    if (w->patcherview) patcherview_get_rect(w->patcherview, &remembered_rect(w->storage));
+    object_detach_byptr(w, w->patcher);
+    w->patcher = nullptr;
+    object_free(w);
+    return MAX_ERR_NONE;
+}
+
+void shell_front(t_vexilwin_shell* w) {
+    if (w->patcherview) object_method(w->patcherview, wsym.vis);
+}
+
+void shell_getviewer(t_vexilwin_shell* w, t_object** viewer) {
+    if (viewer) *viewer = w->box;
+}
+
+// The headless host keeps no command state of its own: every command is enabled.
+t_atom_long shell_updatecommand(t_vexilwin_shell*, t_symbol*, long* enabled) {
+    if (enabled) *enabled = 1;
+    return 1;
+}
+
+void shell_delete1row(t_vexilwin_shell* w, t_rowref rr) {
+    if (t_object* dv = view_dataview(w->box)) jdataview_deleterow(dv, rr);
+}
+
+void shell_addslot(t_vexilwin_shell* w, t_atom_long n) {
+    if (w->box) object_method(w->box, wsym.addslot, n, t_atom_long{1});
+}
+
+void shell_removeslot(t_vexilwin_shell* w, t_atom_long n) {
+    if (w->box) object_method(w->box, wsym.removeslot, n);
+}
+
+void shell_setslot(t_vexilwin_shell* w, t_atom_long a, t_atom_long b, double f) {
+    if (w->box) object_method(w->box, wsym.setslot, a, b, f);
+}
+
+t_class* shell_class_new(const char* name, t_vexilwin_shell* (*ctor)(t_object*), bool storage) {
+    t_class* c = class_new(name, ctor, shell_free);
+    class_addmethod(c, shell_front, "front", A_CANT);
+    class_addmethod(c, shell_notify, "notify", A_CANT);
+    class_addmethod(c, shell_getviewer, "getviewer", A_CANT);
+    class_addmethod(c, shell_updatecommand, "updatecommand", A_CANT);
+    class_addmethod(c, shell_delete1row, "delete1row", A_CANT);
+    if (storage) {
+        class_addmethod(c, shell_addslot, "addslot", A_CANT);
+        class_addmethod(c, shell_removeslot, "removeslot", A_CANT);
+        class_addmethod(c, shell_setslot, "setslot", A_CANT);
+    }
+    class_register(CLASS_NOBOX, c);
+    return c;
+}
+
+void symbols_intern() {
+    t_window_symbols& s = wsym;
+    s.vexilwin_cwin = gensym("vexilwin_cwin");
+    s.vexilwin_swin = gensym("vexilwin_swin");
+    s.vexilwin_client = gensym("vexilwin_client");
+    s.vexilwin_storage = gensym("vexilwin_storage");
+    s.front = gensym("front");
+    s.vis = gensym("vis");
+    s.owner = gensym("owner");
+    s.title = gensym("title");
+    s.name = gensym("name");
+    s.flat = gensym("flat");
+    s.autovexil_vis = gensym("autovexil_vis");
+    s.getitemlist = gensym("getitemlist");
+    s.isedited = gensym("isedited");
+    s.setvsto = gensym("setvsto");
+    s.addslot = gensym("addslot");
+    s.removeslot = gensym("removeslot");
+    s.setslot = gensym("setslot");
+    s.slotname = gensym("slotname");
+    s.showhidden = gensym("showhidden");
+    s.delete1row = gensym("delete1row");
+    s.active = gensym("active");
+    s.priority = gensym("priority");
+    s.interp = gensym("interp");
+    s.interp_arg = gensym("interp_arg");
+    s.data = gensym("data");
+    s.columnnamechanged = gensym("columnnamechanged");
+    s.columnclue = gensym("columnclue");
+    s.getcelltextstyle = gensym("getcelltextstyle");
+}
+
+}  // namespace
+
+t_vexilwin_shell* shell_of(t_object* o) {
+    if (!o || !object_valid(o) || (o->o_class != cwin_class && o->o_class != swin_class)) return nullptr;
+    return static_cast<t_vexilwin_shell*>(o);
+}
+
+t_object* shell_box(t_object* shell) {
+    t_vexilwin_shell* w = shell_of(shell);
+    return w ? w->box : nullptr;
+}
+
+void window_retitle(t_vexilwin_shell* w) {
+    if (!w->patcher) return;
+    char title[1024];
+    window_title(w, title, sizeof title);
+    object_attr_setsym(w->patcher, wsym.title, gensym(title));
+}
+
+void shell_classes_register() {
+    if (cwin_class) return;
+    symbols_intern();
+    cwin_class = shell_class_new("vexilwin_cwin", cwin_new, false);
+    swin_class = shell_class_new("vexilwin_swin", swin_new, true);
+}
