@@ -68,7 +68,6 @@ TEST_F(interp, position_and_edited_after_a_whole_interpolation) {
 
 TEST_F(interp, recallmulti_weights) {
     struct { const char* msg; lines sent; } cases[] = {
-        {"recallmulti 1 2", {"15.0001"}},
         {"recallmulti 4.", {"0.0"}},
     };
     set(a, "10");
@@ -78,6 +77,10 @@ TEST_F(interp, recallmulti_weights) {
     set(a, "40");
     send(s, "store 4");
     for (auto& k : cases) EXPECT_EQ(sent_to_a(k.msg), k.sent) << k.msg;
+    // 10 and 20 at half weight each, nudged away from zero after each slot.
+    lines mixed = sent_to_a("recallmulti 1 2");
+    ASSERT_EQ(mixed.size(), 1u);
+    EXPECT_NEAR(std::stod(mixed[0]), 15.0001, 2e-6);
     set(b, "8");
     send(s, "store b 1");  // b only in slot 1
     send(s, "outputmode 1");

@@ -90,7 +90,7 @@ TEST_F(recall, by_name_a_node_serves_its_clients_and_sets_edited) {
 }
 
 TEST_F(recall, messages_sent_while_loading_run_after_start_up_in_order) {
-    t_object* late = make("vexilstorage", "late");
+    t_object* late = make("vexilstorage", "late @autorestore 0");
     send(late, "store 1");
     send(late, "getcurrent");
     idle();

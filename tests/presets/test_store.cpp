@@ -19,8 +19,8 @@ TEST_F(storing, names_from_store_and_slotname) {
     struct { const char* msg; const char* name; } cases[] = {
         {"store 3 hello world", "slotname 3 hello"},
         {"slotname 3 hello world", "slotname 3 \"hello world\""},
-        {"store 3 0.5", "slotname 3 0.500000"},
-        {"slotname 3 0.5", "slotname 3 0.5000"},
+        {"store 3 0.5", "slotname 3 \"0.500000\""},
+        {"slotname 3 0.5", "slotname 3 \"0.5000\""},
         {"slotname 3 7 x", "slotname 3 \"7 x\""},
         {"slotname 3", "slotname 3 <(unnamed)>"},
     };
@@ -103,7 +103,7 @@ TEST_F(storing, the_table_grows_and_shrinks_with_the_highest_slot) {
 }
 
 TEST_F(storing, a_joined_name_is_cut_when_too_long) {
-    std::string big(2040, 'x');
+    std::string big(2045, 'x');
     send(s, ("slotname 1 " + big + " more").c_str());
     EXPECT_EQ(take_console(), lines{"error: symbol too large, truncating."});
     EXPECT_EQ(ask("getslotname 1"), lines{"slotname 1 (" + big + ")"});

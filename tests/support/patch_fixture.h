@@ -1,5 +1,6 @@
 // A patcher to test in: a fresh host with the kit and the plug-in registered, a
-// top-level patcher, and the console and outlet messages collected as text.
+// top-level patcher, an empty default folder of its own (so no preset file from
+// elsewhere is read at start-up), and the console and outlet messages collected as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ protected:
     std::vector<std::string> take_console();
 
     t_object* top = nullptr;
+    std::string folder;  // a fresh default folder per test, removed after it
     std::vector<std::string> dump;
     std::vector<std::string> console;
     long live_blocks_at_start = 0;
