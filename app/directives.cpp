@@ -154,5 +154,5 @@ bool directive_run(zev_interpreter& z, const script_statement& s) {
         d.run(z, s);
         return true;
     }
-    return directive_files_run(z, s);
+    return directive_files_run(z, s) || directive_windows_run(z, s);
 }

@@ -54,3 +54,5 @@ private:
 bool directive_run(zev_interpreter& z, const script_statement& s);
 // The directives for files and documents (directives_files.cpp), tried after the others.
 bool directive_files_run(zev_interpreter& z, const script_statement& s);
+// The window directives :show, :edit and :close (directives_windows.cpp).
+bool directive_windows_run(zev_interpreter& z, const script_statement& s);
