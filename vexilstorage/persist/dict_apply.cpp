@@ -19,7 +19,10 @@ namespace {
 class key_list {
 public:
     explicit key_list(t_dictionary* d) : d_(d) {
-        if (dictionary_getkeys(d, &n_, &keys_) != MAX_ERR_NONE) n_ = 0;
+        if (dictionary_getkeys(d, &n_, &keys_) != MAX_ERR_NONE) {
+            n_ = 0;
+            failed_ = true;
+        }
     }
     ~key_list() {
         if (keys_) dictionary_freekeys(d_, n_, keys_);
@@ -27,12 +30,15 @@ public:
     key_list(const key_list&) = delete;
     key_list& operator=(const key_list&) = delete;
     long size() const { return n_; }
+    // Whether the keys could not be had (out of memory).
+    bool failed() const { return failed_; }
     t_symbol* operator[](long i) const { return keys_[i]; }
 
 private:
     t_dictionary* d_;
     long n_ = 0;
     t_symbol** keys_ = nullptr;
+    bool failed_ = false;
 };
 
 t_dictionary* dict_of(const t_dictionary* d, t_symbol* key) {
@@ -47,9 +53,10 @@ struct slot_entry {
 };
 
 // The slot entries that are dictionaries, in ascending id; equal ids keep their order.
-std::vector<slot_entry> slots_in_order(t_dictionary* s) {
+std::vector<slot_entry> slots_in_order(t_dictionary* s, bool* nomem) {
     std::vector<slot_entry> out;
     key_list keys(s);
+    if (keys.failed()) *nomem = true;
     out.reserve(static_cast<std::size_t>(keys.size()));
     for (long i = 0; i < keys.size(); ++i) {
         t_dictionary* e = dict_of(s, keys[i]);
@@ -67,6 +74,7 @@ std::vector<slot_entry> slots_in_order(t_dictionary* s) {
 bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, bool* nomem) {
     bool landed = false;
     key_list keys(v);
+    if (keys.failed()) *nomem = true;
     for (long i = 0; i < keys.size(); ++i) {
         t_vexilitem* item = item_bypath(x, keys[i]);
         if (!item) continue;
@@ -98,11 +106,12 @@ void apply_slot(t_vexilstorage* x, const slot_entry& s, bool* nomem) {
     if (lock) slot_setlock(x, s.id, true);
 }
 
-void apply_active(t_vexilstorage* x, t_dictionary* d) {
+void apply_active(t_vexilstorage* x, t_dictionary* d, bool* nomem) {
     t_dictionary* q = dict_of(d, vsym.clientstate);
     t_dictionary* a = q ? dict_of(q, vsym.active) : nullptr;
     if (!a) return;
     key_list keys(a);
+    if (keys.failed()) *nomem = true;
     for (long i = 0; i < keys.size(); ++i) {
         long ac = 0;
         t_atom* av = nullptr;
@@ -118,8 +127,8 @@ bool apply(t_vexilstorage* x, t_dictionary* d) {
     if (!x->clienttree) return true;
     bool nomem = false;
     if (t_dictionary* s = dict_of(d, vsym.slots))
-        for (const slot_entry& e : slots_in_order(s)) apply_slot(x, e, &nomem);
-    apply_active(x, d);
+        for (const slot_entry& e : slots_in_order(s, &nomem)) apply_slot(x, e, &nomem);
+    apply_active(x, d, &nomem);
     if (nomem) object_error(x, "could not allocate memory for preset value");
     return !nomem;
 }

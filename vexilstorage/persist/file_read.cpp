@@ -106,11 +106,13 @@ struct file_closer {
 };
 using open_file = std::unique_ptr<t_sysfile, file_closer>;
 
-bool looks_like_xml_presets(t_filehandle fh) {
+enum class header { xml_presets, other, unreadable };
+
+header file_header(t_filehandle fh) {
     char head[header_bytes + 1] = {};
     t_ptr_size count = header_bytes;
-    if (sysfile_read(fh, &count, head) != MAX_ERR_NONE) return false;
-    return std::strstr(head, "<?xml") && std::strstr(head, "<vexilstorage");
+    if (sysfile_read(fh, &count, head) != MAX_ERR_NONE) return header::unreadable;
+    return std::strstr(head, "<?xml") && std::strstr(head, "<vexilstorage") ? header::xml_presets : header::other;
 }
 
 long load_xml(t_vexilstorage* x, t_filehandle fh) {
@@ -137,7 +139,10 @@ long read_xml(t_vexilstorage* x, const file_ref& f) {
     t_filehandle raw = nullptr;
     if (path_opensysfile(f.name, f.path, &raw, READ_PERM) != 0) return 0;
     open_file fh(raw);
-    if (!looks_like_xml_presets(fh.get())) {
+    // A file that cannot be read is treated like one that cannot be opened.
+    header h = file_header(fh.get());
+    if (h == header::unreadable) return 0;
+    if (h == header::other) {
         object_error(x, "incompatible file type");
         return 0;
     }
