@@ -8,6 +8,7 @@
 //                            the rest of PATH names
 //   :delete PATH             deletes a box as a user would
 //   :rename PATH NAME        changes a box's scripting name as a user would
+//   :table NAME LONGS...     defines (or replaces) the named table of longs NAME
 #include <cstring>
 #include <ostream>
 
@@ -15,6 +16,7 @@
 #include <zev/document.h>
 #include <zev/patcher.h>
 #include <zev/raii.h>
+#include <zev/table.h>
 #include <zev/text.h>
 
 #include "interpreter.h"
@@ -135,6 +137,23 @@ void rename_directive(zev_interpreter& z, const script_statement& s) {
         z.problem(s.line, "could not rename " + word_text(s, 1));
 }
 
+void table_directive(zev_interpreter& z, const script_statement& s) {
+    const char* usage = "usage: :table NAME LONGS...";
+    if (s.words.size() < 2 || atom_gettype(&s.words[1]) != A_SYM) {
+        z.problem(s.line, usage);
+        return;
+    }
+    std::vector<t_atom_long> values;
+    for (std::size_t i = 2; i < s.words.size(); ++i) {
+        if (atom_gettype(&s.words[i]) != A_LONG) {
+            z.problem(s.line, word_text(s, i) + " is not a long; " + usage);
+            return;
+        }
+        values.push_back(atom_getlong(&s.words[i]));
+    }
+    table_set(atom_getsym(&s.words[1]), std::move(values));
+}
+
 struct directive {
     const char* name;
     directive_fn run;
@@ -143,6 +162,7 @@ struct directive {
 const directive directives[] = {
     {":thread", thread_directive}, {":set", set_directive},       {":print", print_directive},
     {":new", new_directive},       {":delete", delete_directive}, {":rename", rename_directive},
+    {":table", table_directive},
 };
 
 }  // namespace

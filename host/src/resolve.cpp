@@ -72,7 +72,10 @@ std::string level_path(t_object* patcher) {
     t_object* cbox = object_get_box(container);
     std::string path = cbox ? jbox_get_path(cbox) : object_classname(container)->s_name;
     t_atom_long n = voice_index(container, patcher);
-    if (n > 0) path += "." + std::to_string(n);
+    if (n > 0) {
+        path += '.';
+        path += std::to_string(n);
+    }
     return path;
 }
 

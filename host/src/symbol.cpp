@@ -50,7 +50,8 @@ t_symbol* sym_empty() {
 t_symbol* symbol_unique() {
     long& n = zev::host::ctx().unique_counter;
     for (;;) {
-        std::string name = "u" + std::to_string(++n);
+        std::string name("u");
+        name += std::to_string(++n);
         if (!lookup(name)) return gensym(name);
     }
 }

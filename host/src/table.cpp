@@ -1,7 +1,10 @@
-// Named tables of longs. They belong to the host context and go with zev_reset.
+// Named tables of longs. They belong to the host context: zev_reset clears them, so no
+// table outlives the patchers and tests that defined it.
 #include "zev/table.h"
 
 #include <unordered_map>
+
+#include "zev/host.h"
 
 namespace {
 
@@ -9,6 +12,8 @@ std::unordered_map<t_symbol*, std::vector<t_atom_long>>& tables() {
     static std::unordered_map<t_symbol*, std::vector<t_atom_long>> t;
     return t;
 }
+
+const bool reset_registered = (zev_add_reset_hook([] { tables().clear(); }), true);
 
 }  // namespace
 
@@ -21,5 +26,3 @@ t_max_err table_get(t_symbol* name, const t_atom_long** values, long* size) {
 }
 
 void table_set(t_symbol* name, std::vector<t_atom_long> values) { tables()[name] = std::move(values); }
-
-void table_reset_all() { tables().clear(); }

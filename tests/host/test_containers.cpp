@@ -1,6 +1,8 @@
 // Lists and hash tables: stable sorting that leaves a sorted list alone, what frees
-// items and what does not, and the key order of hash tables.
+// items and what does not, and the key order of hash tables. Named tables of longs.
 #include <random>
+
+#include "zev/table.h"
 
 #include "core_fixture.h"
 
@@ -121,6 +123,20 @@ TEST_F(containers, symbol_arrays_sort_by_text) {
     std::string s;
     for (t_symbol* x : av) s += std::string(x->s_name) + ",";
     EXPECT_EQ(s, ",B,a,ab,b,");
+}
+
+TEST_F(containers, named_tables_are_replaced_whole_and_go_with_reset) {
+    const t_atom_long* v = nullptr;
+    long n = -1;
+    EXPECT_EQ(table_get(gensym("curve"), &v, &n), MAX_ERR_GENERIC);
+    EXPECT_EQ(n, -1);  // nothing set for a missing table
+    table_set(gensym("curve"), {0, 50, 100});
+    table_set(gensym("curve"), {7});
+    ASSERT_EQ(table_get(gensym("curve"), &v, &n), MAX_ERR_NONE);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(v[0], 7);
+    zev_reset();
+    EXPECT_EQ(table_get(gensym("curve"), &v, &n), MAX_ERR_GENERIC);
 }
 
 }  // namespace
