@@ -11,6 +11,7 @@
 //   :table NAME LONGS...     defines (or replaces) the named table of longs NAME
 #include <cstring>
 #include <ostream>
+#include <charconv>
 
 #include <zev/attr.h>
 #include <zev/document.h>
@@ -84,7 +85,22 @@ void print_directive(zev_interpreter& z, const script_statement& s) {
     z.out() << output_print_line(word_text(s, 1), value.size(), value.data()) << '\n';
 }
 
-// The patcher that a path up to its last "::" names: the top patcher for a plain name.
+// The sub-patcher index a path's last component stands for in its box: N-1 for a voice
+// "NAME.N" of the container in box NAME, else 0.
+long voice_index(std::string_view path, t_object* box) {
+    std::size_t cut = path.rfind("::");
+    std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 2);
+    std::string_view name = jbox_get_varname(box)->s_name;
+    if (last == name || last.size() < name.size() + 2 || !last.starts_with(name) || last[name.size()] != '.')
+        return 0;
+    std::string_view digits = last.substr(name.size() + 1);
+    long n = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    return n > 0 ? n - 1 : 0;
+}
+
+// The patcher that a path up to its last "::" names: the top patcher for a plain name,
+// the voice for a voice of a container.
 t_object* parent_patcher(zev_interpreter& z, const script_statement& s, std::string_view path) {
     std::size_t cut = path.rfind("::");
     if (cut == std::string_view::npos) return z.top();
@@ -94,7 +110,7 @@ t_object* parent_patcher(zev_interpreter& z, const script_statement& s, std::str
         z.problem(s.line, "no box at " + parent);
         return nullptr;
     }
-    long index = 0;
+    long index = voice_index(parent, box);
     t_object* inner = object_subpatcher(jbox_get_object(box), &index, nullptr);
     if (!inner) z.problem(s.line, parent + " holds no patcher");
     return inner;
