@@ -106,6 +106,31 @@ TEST_F(client_view, priority_active_and_value_edits_reach_the_storage_object) {
     EXPECT_NE(edit(client_window, "freq", "name", "other"), MAX_ERR_NONE);
 }
 
+TEST_F(client_view, value_edits_set_clients_whatever_their_names) {
+    // Names the storage object would read as a query or as one of its own messages.
+    t_object* getter = make("vexil", "", "gettime");
+    t_object* clear = make("vexil", "", "clear");
+    idle();
+    send(storage, "store 1");
+    idle();
+    EXPECT_EQ(edit(client_window, "gettime", "data", "12"), MAX_ERR_NONE);
+    EXPECT_EQ(value(getter), "12");
+    EXPECT_EQ(edit(client_window, "clear", "data", "1"), MAX_ERR_NONE);
+    EXPECT_EQ(value(clear), "1");
+    EXPECT_EQ(ask("getslotlist"), "slotlist 1");
+}
+
+TEST_F(client_view, a_value_cell_never_writes_beyond_the_room_given) {
+    t_atom av[2];
+    atom_setsym(av + 1, gensym("untouched"));
+    long ac = 1;
+    object_method(view(client_window), gensym("getcellvalue"), gensym("data"), row(client_window, "freq"), &ac,
+                  static_cast<t_atom*>(av));
+    EXPECT_EQ(ac, 1);
+    EXPECT_EQ(atom_getfloat(av), 440.0f);
+    EXPECT_EQ(atom_getsym(av + 1), gensym("untouched"));
+}
+
 TEST_F(client_view, flat_mode_lists_paths_without_nodes_and_sorts) {
     send(storage, "flat 1");
     idle();
