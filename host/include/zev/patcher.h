@@ -21,7 +21,6 @@ struct t_dictionary;
 bool object_ispatcher(const t_object* o);
 bool object_isbox(const t_object* o);
 
-// None for a top-level patcher; for a voice patcher, the patcher of its container's box.
 // What a patcher tells its observers about its own boxes (sender: the patcher, data:
 // the box): "box_new" once a box has joined it (object made, scripting name settled),
 // "box_rename" after a box's scripting name changed, "box_free" when a box is about to
@@ -33,6 +32,7 @@ struct t_patcher_notify_symbols {
 };
 const t_patcher_notify_symbols& patcher_notify_symbols();
 
+// None for a top-level patcher; for a voice patcher, the patcher of its container's box.
 t_object* jpatcher_get_parentpatcher(t_object* patcher);
 // The box the patcher sits in; none at the top and for voice patchers.
 t_object* jpatcher_get_box(t_object* patcher);
