@@ -8,6 +8,7 @@
 #include "frame/vexilstorage.h"
 #include "persist/value.h"
 #include "registry/registry.h"
+#include "windows/windows.h"
 
 void startup_prestart(t_vexilstorage* x) { qelem_set(x->startqelem.get()); }
 
@@ -24,6 +25,7 @@ void startup_name(t_vexilstorage* x) {
         v = jbox_get_varname(x->box);
     }
     x->name = v;
+    windows_retitle(x);  // a window opened while loading shows the settled name
 }
 
 }  // namespace
