@@ -40,7 +40,9 @@ struct object_extra {
     t_symbol* reg_space = nullptr;  // registration, none when unregistered
     t_symbol* reg_name = nullptr;
     std::vector<t_object*> observers;  // attached to this object, in order of attachment
-    std::vector<t_object*> subjects;   // the objects this one observes
+    // The objects this one observes: a storage object observes thousands, and each of
+    // them leaves this set on its own.
+    std::unordered_set<t_object*> subjects;
     // Per-attribute editor states set on this object: bit 1 disabled, bit 2 invisible.
     std::vector<std::pair<const t_object*, unsigned char>> attr_states;
     // The object's own attribute objects, by class declaration, made on demand and

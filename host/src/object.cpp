@@ -70,7 +70,7 @@ void host_cleanup(t_object* o, object_record& r) {
     for (t_object* s : x.subjects)
         if (object_extra* e = extra_if(s)) erase_value(e->observers, o);
     for (t_object* ob : x.observers)
-        if (object_extra* e = extra_if(ob)) erase_value(e->subjects, o);
+        if (object_extra* e = extra_if(ob)) e->subjects.erase(o);
     r.extra.reset();
 }
 

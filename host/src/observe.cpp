@@ -107,7 +107,7 @@ t_max_err attach(t_object* observer, t_object* o) {
     if (!ro || !rb) return MAX_ERR_INVALID_PTR;
     if (attached(observer, o)) return MAX_ERR_NONE;
     extra_of(*ro).observers.push_back(observer);
-    extra_of(*rb).subjects.push_back(o);
+    extra_of(*rb).subjects.insert(o);
     return MAX_ERR_NONE;
 }
 
@@ -132,7 +132,7 @@ t_max_err object_detach_byptr(t_object* observer, t_object* o) {
     if (!attached(observer, o)) return MAX_ERR_GENERIC;
     auto drop = [](std::vector<t_object*>& v, t_object* x) { v.erase(std::remove(v.begin(), v.end(), x), v.end()); };
     drop(extra_if(o)->observers, observer);
-    if (object_extra* e = extra_if(observer)) drop(e->subjects, o);
+    if (object_extra* e = extra_if(observer)) e->subjects.erase(o);
     return MAX_ERR_NONE;
 }
 

@@ -97,6 +97,7 @@ void patcher_link(patcher_body* p, box_body* b) {
     b->linked = true;
     b->varname = patcher_unique_name(p, b, b->varname);
     if (b->varname != sym_empty()) p->names[b->varname] = b;
+    p->by_class[b->classname].push_back(b);  // boxes join at the end: the order holds
 }
 
 void patcher_unlink(box_body* b) {
@@ -109,11 +110,22 @@ void patcher_unlink(box_body* b) {
     b->linked = false;
     auto it = p->names.find(b->varname);
     if (it != p->names.end() && it->second == b) p->names.erase(it);
+    if (auto c = p->by_class.find(b->classname); c != p->by_class.end()) {
+        std::erase(c->second, b);
+        if (c->second.empty()) p->by_class.erase(c);
+    }
 }
 
 box_body* patcher_find(const patcher_body* p, t_symbol* name) {
     auto it = p->names.find(name);
     return it == p->names.end() ? nullptr : it->second;
+}
+
+std::vector<t_object*> patcher_boxes_of_class(const patcher_body* p, t_symbol* classname) {
+    if (!p) return {};
+    auto it = p->by_class.find(classname);
+    if (it == p->by_class.end()) return {};
+    return {it->second.begin(), it->second.end()};
 }
 
 t_symbol* patcher_unique_name(const patcher_body* p, const box_body* self, t_symbol* name) {

@@ -1,8 +1,10 @@
 // The inside of patchers and boxes, shared by the patcher, box and path sources and by
 // object_free.
 //
-// A patcher keeps its boxes in a doubly linked list (order, O(1) removal and "next")
-// and a map from scripting name to box, which holds exactly the named boxes of the list.
+// A patcher keeps its boxes in a doubly linked list (order, O(1) removal and "next"),
+// a map from scripting name to box, which holds exactly the named boxes of the list,
+// and for each class the boxes of that class in list order, so that the few boxes of
+// one class are found without walking all the others.
 // A box joins its patcher only once its object has been made; until then it is in
 // neither, so a half-made box is never found by walking or by name.
 #pragma once
@@ -28,6 +30,7 @@ struct patcher_body : t_object {
     box_body* last = nullptr;
     long count = 0;
     std::unordered_map<t_symbol*, box_body*> names;
+    std::unordered_map<t_symbol*, std::vector<box_body*>> by_class;
 };
 
 struct box_body : t_object {
@@ -60,6 +63,9 @@ void patcher_link(patcher_body* p, box_body* b);
 void patcher_unlink(box_body* b);
 // The box named name in p, or none.
 box_body* patcher_find(const patcher_body* p, t_symbol* name);
+// The boxes of class classname in p, in p's order (a copy: the caller may delete
+// boxes); none for no patcher.
+std::vector<t_object*> patcher_boxes_of_class(const patcher_body* p, t_symbol* classname);
 // name made unique among the boxes of p other than self ("[N]" appended).
 t_symbol* patcher_unique_name(const patcher_body* p, const box_body* self, t_symbol* name);
 

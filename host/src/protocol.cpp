@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "patcher_body.h"
 #include "zev/patcher.h"
 
 namespace {
@@ -102,9 +103,11 @@ void protocol_bubble(t_object* client, t_object* patcher, t_symbol* name, t_symb
         patchers[d] = parent;  // none stands for the top
         names[d] = patcher_name(p);
         long found = 0;
-        for (t_object* b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b)) {
+        // Only the storage objects of the level, not every box: a client's cost must
+        // not grow with the size of the patchers it sits in.
+        for (t_object* b : zev::host::patcher_boxes_of_class(zev::host::as_patcher(p), syms().vexilstorage)) {
             t_object* o = jbox_get_object(b);
-            if (jbox_get_zevclass(b) != syms().vexilstorage || o == client) continue;
+            if (!o || o == client) continue;
             if (object_method(o, offer, patchers, names, d + 1, found))
                 found = 1;
             else if (!found)

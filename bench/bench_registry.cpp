@@ -1,0 +1,134 @@
+// Registration: the start-up of a storage object over a tree of clients in sub-patchers,
+// from making its box to the last client registered.
+//
+// The tree is the top patcher with 100 sub-patchers holding the clients (vexils with a
+// value) evenly, built and settled before the timing starts, so that only the storage
+// object's work is timed: its start-up, the discovery walk, every client's bubbling and
+// offer, and its item, tables and observation. The figure to compare is "ns_per_client"
+// at 1,000 and at 10,000 clients: registration does not grow with the tree, so the two
+// must stay within 2x. The floor is one getvalueof per client through a walk of the same
+// patchers, the least that registration has to do; "ratio" compares across machines.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <zev/host.h>
+#include <zev/zev.h>
+
+#include "frame/vexilstorage.h"
+#include "kit/kit.h"
+
+namespace {
+
+using bench_clock = std::chrono::steady_clock;
+
+constexpr int subpatchers = 100;
+
+double seconds_since(bench_clock::time_point t0) {
+    return std::chrono::duration<double>(bench_clock::now() - t0).count();
+}
+
+void host_ready() {
+    static bool done = [] {
+        zev_reset();
+        kit_register();
+        vexilstorage_register();
+        zev_set_console_sink([](const t_console_line& l) { std::fprintf(stderr, "%s\n", l.text.c_str()); });
+        return true;
+    }();
+    (void)done;
+}
+
+t_object* newbox(t_object* p, const char* cls, const char* varname, long ac = 0, t_atom* av = nullptr) {
+    t_object* b = jpatcher_newbox(p, gensym(cls), ac, av, gensym(varname), nullptr);
+    if (!b) {
+        std::fprintf(stderr, "could not make a %s box\n", cls);
+        std::abort();
+    }
+    return b;
+}
+
+// The top patcher with the clients spread over the sub-patchers, every client settled.
+t_object* client_tree(int clients) {
+    t_object* top = jpatcher_new(gensym("top"), nullptr, nullptr);
+    int per = clients / subpatchers;
+    t_atom half;
+    atom_setfloat(&half, 0.5);
+    for (int s = 0; s < subpatchers; ++s) {
+        t_object* box = newbox(top, "patcher", ("voice" + std::to_string(s)).c_str());
+        long index = 0;
+        t_object* inner = object_subpatcher(jbox_get_object(box), &index, nullptr);
+        for (int c = 0; c < per; ++c)
+            object_setvalueof(jbox_get_object(newbox(inner, "vexil", ("param" + std::to_string(c)).c_str())), 1, &half);
+    }
+    zev_run_until_idle();
+    return top;
+}
+
+// The floor: every client's value read once, walking the same patchers.
+long read_all(t_object* top) {
+    long atoms = 0;
+    for (t_object* b = jpatcher_get_firstobject(top); b; b = jbox_get_nextobject(b)) {
+        long index = 0;
+        t_object* inner = object_subpatcher(jbox_get_object(b), &index, nullptr);
+        if (!inner) continue;
+        for (t_object* c = jpatcher_get_firstobject(inner); c; c = jbox_get_nextobject(c)) {
+            long ac = 0;
+            t_atom* av = nullptr;
+            if (object_getvalueof(jbox_get_object(c), &ac, &av) == MAX_ERR_NONE) atoms += ac;
+            if (av) sysmem_freeptr(av);
+        }
+    }
+    return atoms;
+}
+
+long registered(t_object* storage_box) {
+    auto* x = static_cast<t_vexilstorage*>(jbox_get_object(storage_box));
+    return static_cast<long>(x->lookuptable.size());
+}
+
+void BM_registration(benchmark::State& state) {
+    host_ready();
+    int clients = static_cast<int>(state.range(0));
+    double op = 0, floor = 0;
+    std::vector<t_atom> args(3);
+    atom_setsym(&args[0], gensym("presets"));
+    atom_setsym(&args[1], gensym("@autorestore"));
+    atom_setlong(&args[2], 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        t_object* top = client_tree(clients);
+        state.ResumeTiming();
+        auto t0 = bench_clock::now();
+        t_object* storage = newbox(top, "vexilstorage", "presets", 3, args.data());
+        zev_run_until_idle();
+        double t = seconds_since(t0);
+        state.SetIterationTime(t);
+        op += t;
+        state.PauseTiming();
+        // Every client and every sub-patcher node holds an entry.
+        if (registered(storage) != clients + subpatchers) {
+            std::fprintf(stderr, "%ld of %d clients registered\n", registered(storage) - subpatchers, clients);
+            std::abort();
+        }
+        t0 = bench_clock::now();
+        benchmark::DoNotOptimize(read_all(top));
+        floor += seconds_since(t0);
+        jpatcher_close(top);
+        zev_run_until_idle();
+        state.ResumeTiming();
+    }
+    auto n = static_cast<double>(state.iterations());
+    state.counters["ns_per_client"] = 1e9 * op / n / clients;
+    state.counters["ratio"] = op / floor;
+}
+
+BENCHMARK(BM_registration)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
