@@ -214,6 +214,10 @@ t_object* jpatcher_get_firstobject(t_object* patcher) {
     return p ? p->first : nullptr;
 }
 
+std::vector<t_object*> jpatcher_get_boxes_of_class(t_object* patcher, t_symbol* classname) {
+    return patcher_boxes_of_class(as_patcher(patcher), classname);
+}
+
 long jpatcher_get_boxcount(t_object* patcher) {
     patcher_body* p = as_patcher(patcher);
     return p ? p->count : 0;

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <string>
 
-#include "patcher_body.h"
 #include "zev/patcher.h"
 
 namespace {
@@ -105,7 +104,7 @@ void protocol_bubble(t_object* client, t_object* patcher, t_symbol* name, t_symb
         long found = 0;
         // Only the storage objects of the level, not every box: a client's cost must
         // not grow with the size of the patchers it sits in.
-        for (t_object* b : zev::host::patcher_boxes_of_class(zev::host::as_patcher(p), syms().vexilstorage)) {
+        for (t_object* b : jpatcher_get_boxes_of_class(p, syms().vexilstorage)) {
             t_object* o = jbox_get_object(b);
             if (!o || o == client) continue;
             if (object_method(o, offer, patchers, names, d + 1, found))

@@ -13,10 +13,8 @@ namespace {
 t_atom_long passing_on(t_vexilstorage* x) {
     if (x->subscribemode) return 1;
     for (t_object* p = jpatcher_get_parentpatcher(x->patcher); p; p = jpatcher_get_parentpatcher(p))
-        for (t_object* b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
-            if (jbox_get_zevclass(b) == vsym.vexilstorage && jbox_get_varname(b) != vsym.empty &&
-                object_method(jbox_get_object(b), vsym.isgreedy))
-                return 1;
+        for (t_object* b : jpatcher_get_boxes_of_class(p, vsym.vexilstorage))
+            if (jbox_get_varname(b) != vsym.empty && object_method(jbox_get_object(b), vsym.isgreedy)) return 1;
     return 0;
 }
 

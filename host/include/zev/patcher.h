@@ -39,6 +39,9 @@ t_object* jpatcher_get_box(t_object* patcher);
 t_symbol* jpatcher_get_name(t_object* patcher);
 t_symbol* jpatcher_get_title(t_object* patcher);
 t_object* jpatcher_get_firstobject(t_object* patcher);
+// The boxes of one class in a patcher, in its order, without walking the others (a
+// copy: the caller may delete boxes while it goes through them).
+std::vector<t_object*> jpatcher_get_boxes_of_class(t_object* patcher, t_symbol* classname);
 long jpatcher_get_boxcount(t_object* patcher);
 void jpatcher_set_dirty(t_object* patcher, long dirty);
 long jpatcher_get_dirty(t_object* patcher);
