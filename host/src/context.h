@@ -103,6 +103,8 @@ host_context& ctx();
 
 // The record of a live object, or none.
 object_record* record_of(const void* o);
+// Takes a freed object's record out of the live set.
+void record_forget(const void* o);
 // An instance of c with its header filled, without a fault point: for objects the
 // host makes on its own behalf, whose failure no caller could report. None when the
 // memory runs out.

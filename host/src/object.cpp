@@ -7,7 +7,13 @@
 // destructor and the memory. The record leaves the live set last, so the object is valid
 // for everything that runs on its way out, and a second object_free meanwhile does
 // nothing. Queued work of the object is not searched for: its serial no longer matches.
+//
+// The live set can hold millions of records (every stored value is an object), while a
+// call asks about the same few objects many times (a client, its box, its observer):
+// the records found last are kept by address, and an object's entry goes before its
+// record does.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -24,11 +30,37 @@ host_context& ctx() {
     return *c;
 }
 
+namespace {
+
+struct found_record {
+    const void* o = nullptr;
+    object_record* r = nullptr;
+};
+
+std::array<found_record, 64> found_last;
+
+found_record& found_slot(const void* o) {
+    auto a = reinterpret_cast<std::uintptr_t>(o);
+    return found_last[((a >> 4) ^ (a >> 12)) % found_last.size()];
+}
+
+}  // namespace
+
 object_record* record_of(const void* o) {
     if (!o) return nullptr;
+    found_record& f = found_slot(o);
+    if (f.o == o) return f.r;
     auto& live = ctx().live;
     auto it = live.find(o);
-    return it == live.end() ? nullptr : &it->second;
+    if (it == live.end()) return nullptr;
+    f = {o, &it->second};
+    return f.r;
+}
+
+void record_forget(const void* o) {
+    found_record& f = found_slot(o);
+    if (f.o == o) f = {};
+    ctx().live.erase(o);
 }
 
 object_extra& extra_of(object_record& r) {
@@ -112,14 +144,13 @@ void object_free(t_object* o) {
     host_cleanup(o, *r);
     o->o_magic = 0;
     c->type.destroy(o);
-    ctx().live.erase(o);
+    record_forget(o);
     ::operator delete(static_cast<void*>(o), std::align_val_t(c->type.align));
 }
 
 bool object_valid(const void* o) {
     if (!o) return false;
-    auto& h = zev::host::ctx();
-    return h.live.count(o) || h.permanent.count(o);
+    return zev::host::record_of(o) || zev::host::ctx().permanent.count(o);
 }
 
 t_symbol* object_classname(const t_object* o) {

@@ -5,6 +5,8 @@
 // observer list and re-checks each observer (still attached, still live) just before
 // calling it, so that a notify may attach, detach or free freely.
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "context.h"
 #include "patcher_body.h"
@@ -32,7 +34,17 @@ t_symbol* registered_name(const t_object* o) {
 void notify_observers(t_object* sender, t_symbol* msg, void* data) {
     object_extra* e = extra_if(sender);
     if (!e || e->observers.empty()) return;
-    std::vector<t_object*> snapshot = e->observers;
+    // Most objects have one or two observers: their snapshot needs no allocation.
+    std::array<t_object*, 8> few;
+    std::vector<t_object*> many;
+    std::span<t_object*> snapshot;
+    if (e->observers.size() <= few.size()) {
+        std::copy(e->observers.begin(), e->observers.end(), few.begin());
+        snapshot = std::span(few).first(e->observers.size());
+    } else {
+        many = e->observers;
+        snapshot = many;
+    }
     t_symbol* name = registered_name(sender);
     for (t_object* ob : snapshot) {
         if (!attached(ob, sender) || !object_valid(ob)) continue;

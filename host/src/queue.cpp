@@ -122,7 +122,8 @@ bool systhread_ismainthread() { return ctx().thread == zev_thread::main; }
 bool zev_run_turn() {
     bool polled = zev::detail::idle_poll();
     if (zev_pending() == 0) {
-        queues_clear();  // only entries that are no longer due are left
+        // Only entries that are no longer due are left; with none, no qelem is pending.
+        if (!ctx().main_queue.empty() || !ctx().low_queue.empty()) queues_clear();
         return polled;
     }
     main_thread_scope on_main;

@@ -20,8 +20,9 @@ t_vexilslot* vexilslot_new(t_atom_long n) {
 
 void t_slotrecords::reindex() {
     first.clear();
-    for (auto& r : list)
-        if (r->slot >= 0) first.try_emplace(r->slot, r.get());
+    seconds = 0;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if ((*it)->slot >= 0 && !first.try_emplace((*it)->slot, it).second) ++seconds;
 }
 
 void slot_class_register() {
@@ -39,12 +40,13 @@ t_vexilslot* slot_record_new(t_atom_long n) {
 t_vexilslot* slot_record_find(const t_vexilitem* item, t_atom_long n) {
     if (!item->slotrecords) return nullptr;
     auto it = item->slotrecords->first.find(n);
-    return it == item->slotrecords->first.end() ? nullptr : it->second;
+    return it == item->slotrecords->first.end() ? nullptr : it->second->get();
 }
 
 void slot_record_add(t_vexilitem* item, t_vexilslot* record) {
-    item->slotrecords->list.emplace_back(record);
-    if (record->slot >= 0) item->slotrecords->first.try_emplace(record->slot, record);
+    t_slotrecords& records = *item->slotrecords;
+    auto at = records.list.emplace(records.list.end(), record);
+    if (record->slot >= 0 && !records.first.try_emplace(record->slot, at).second) ++records.seconds;
 }
 
 bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
@@ -57,16 +59,16 @@ bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
         records->list.erase(at);
         return true;
     }
-    t_vexilslot* record = slot_record_find(item, n);
-    if (!record) return false;
-    records->first.erase(n);
-    auto& list = records->list;
-    auto at = std::find_if(list.begin(), list.end(), [record](auto& r) { return r.get() == record; });
-    auto next = list.erase(at);
-    // A later record of the same slot, if a file brought one, becomes the first.
-    for (; next != list.end(); ++next)
+    auto found = records->first.find(n);
+    if (found == records->first.end()) return false;
+    auto next = records->list.erase(found->second);
+    records->first.erase(found);
+    if (records->seconds == 0) return true;
+    // A later record of the same slot becomes the first.
+    for (; next != records->list.end(); ++next)
         if ((*next)->slot == n) {
-            records->first.emplace(n, next->get());
+            records->first.emplace(n, next);
+            --records->seconds;
             break;
         }
     return true;

@@ -1,14 +1,16 @@
 // Stored values: one vexilslot record per client and slot.
 //
 // An item keeps its records in the order they were added, beside an index from slot
-// number to the first record of that slot, so that finding a slot's record never
-// scans. Records left with the number -1 (by remove) stay in the list, unindexed, and
-// answer no slot from 0 up.
+// number to the first record of that slot, so that finding, replacing or removing a
+// slot's record never scans, however many slots there are. Records left with the
+// number -1 (by remove) stay in the list, unindexed, and answer no slot from 0 up.
+// Only a second record of one slot (a file may bring one) makes a removal look further
+// down the list, for the record that becomes the first.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 #include "frame/vexilstorage.h"
 
@@ -21,8 +23,10 @@ struct t_vexilslot : t_object {
 };
 
 struct t_slotrecords {
-    std::vector<zev::object_ptr<t_vexilslot>> list;
-    std::unordered_map<t_atom_long, t_vexilslot*> first;  // slot -> first record in list order
+    using record_list = std::list<zev::object_ptr<t_vexilslot>>;
+    record_list list;
+    std::unordered_map<t_atom_long, record_list::iterator> first;  // slot -> first record in list order
+    long seconds = 0;  // records of a slot from 0 up that are not its first
 
     // Rebuilds the index after slot numbers changed.
     void reindex();

@@ -1,0 +1,55 @@
+// The record primitives where a slot has a second record, as a file may bring one:
+// lookups find the first in list order, and removing it hands the slot to the next.
+#include "presets/presets_fixture.h"
+
+#include "presets/records.h"
+#include "registry/tree.h"
+
+namespace {
+
+class records : public presets_fixture {
+protected:
+    t_vexilitem* item = nullptr;
+
+    void SetUp() override {
+        presets_fixture::SetUp();
+        item = item_resolve(x(), gensym("a"));
+        ASSERT_NE(item, nullptr);
+        item_records_ensure(item);
+    }
+    t_vexilslot* add(t_atom_long n, t_atom_long v) {
+        t_vexilslot* r = slot_record_new(n);
+        t_atom a;
+        atom_setlong(&a, v);
+        record_set(r, 1, &a);
+        slot_record_add(item, r);
+        return r;
+    }
+};
+
+TEST_F(records, the_second_record_of_a_slot_takes_over_when_the_first_goes) {
+    t_vexilslot* first = add(3, 1);
+    add(4, 9);
+    t_vexilslot* second = add(3, 2);
+    EXPECT_EQ(slot_record_find(item, 3), first);
+    EXPECT_TRUE(slot_record_remove(item, 3));
+    EXPECT_EQ(slot_record_find(item, 3), second);
+    EXPECT_TRUE(slot_record_remove(item, 3));
+    EXPECT_EQ(slot_record_find(item, 3), nullptr);
+    EXPECT_FALSE(slot_record_remove(item, 3));
+    EXPECT_EQ(stored("a", 4), "a 9");
+}
+
+TEST_F(records, renumbered_records_keep_their_order_for_each_slot) {
+    t_vexilslot* first = add(2, 1);
+    add(2, 2);
+    add(5, 5);
+    send(s, "store 1");  // a holds no value: only the table changes, so remove 1 can run
+    send(s, "store 5");
+    send(s, "remove 1");
+    EXPECT_EQ(slot_record_find(item, 1), first);
+    EXPECT_TRUE(slot_record_remove(item, 1));
+    EXPECT_EQ(stored("a", 1), "a 2");
+}
+
+}  // namespace
