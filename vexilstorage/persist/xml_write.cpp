@@ -6,9 +6,12 @@
 // values of any length are written whole. Once the buffer cannot grow, or a value
 // cannot be rendered, nothing more is appended and the write ends with -1: a text that
 // lacks part of the preset set must not replace a whole file.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/symbols.h"
 #include "persist/xml.h"
@@ -44,6 +47,47 @@ void escape_pieces(const char* text, std::size_t len, Out&& out) {
     }
     if (len > run) out(text + run, len - run);
 }
+
+// A slot's client lines are the same lines for every slot but for the values: the
+// tree is laid out once per write as a list of pieces, each a fixed text (patcher lines)
+// or a client's line up to its value.
+struct piece {
+    const t_vexilitem* client;  // none for a fixed text
+    std::string text;
+};
+
+void escape_into(std::string& out, const char* s) {
+    escape_pieces(s, std::strlen(s), [&out](const char* p, std::size_t n) { out.append(p, n); });
+}
+
+std::string indent(long depth) { return std::string(static_cast<std::size_t>(depth + 2), '\t'); }
+
+// The pieces of a sibling list at depth d, sorted in place by ascending priority as
+// recall sorts it; items whose client is gone are left out with all below them.
+void lay_out(t_itemlist* list, long depth, std::vector<piece>& out) {
+    itemlist_sort_priority(list);
+    for (long i = 0, n = list->size(); i < n; ++i) {
+        t_vexilitem* item = list->at(i);
+        if (!item->has_client()) continue;
+        if (item->children && item->isautovexil) {
+            lay_out(item->children.get(), depth, out);
+            continue;
+        }
+        std::string line = indent(depth) + (item->children ? "<patcher name = \"" : "<vexil name = \"");
+        escape_into(line, item->name->s_name);
+        if (!item->children) {
+            out.push_back({item, line + "\" value = \""});
+            continue;
+        }
+        out.push_back({nullptr, line + "\">\n"});
+        lay_out(item->children.get(), depth + 1, out);
+        out.push_back({nullptr, indent(depth) + "</patcher>\n"});
+    }
+}
+
+// Slots are written in blocks; within a block each client's records are looked up slot
+// after slot, so that its index stays at hand, and then the lines go out slot by slot.
+constexpr std::size_t slots_per_block = 64;
 
 // One write in progress: the text buffer lives in x, the value renderer here.
 struct writer {
@@ -95,13 +139,17 @@ struct writer {
         auto r = std::to_chars(digits, digits + sizeof digits, n);
         put(digits, static_cast<std::size_t>(r.ptr - digits));
     }
-    void put_indent(long depth) {
-        static constexpr char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-        constexpr long room = sizeof tabs - 1;
-        for (long n = depth + 2; n > 0; n -= room) put(tabs, static_cast<std::size_t>(n < room ? n : room));
-    }
 
+    // The value in the host's text form of atoms: in a local buffer when it fits, else
+    // through a message buffer.
     void put_value(const t_vexilslot* r) {
+        char local[512];
+        char* text = local;
+        long room = sizeof local;
+        if (atom_gettext(r->atoms.size(), r->atoms.data(), &room, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) {
+            put_escaped(local, static_cast<std::size_t>(room - 1));
+            return;
+        }
         t_ptr_size size = 0;
         if (binbuf_set(values.get(), nullptr, r->atoms.size(), r->atoms.data()) != MAX_ERR_NONE ||
             binbuf_totext(values.get(), valuetext, &size) != MAX_ERR_NONE) {
@@ -112,34 +160,43 @@ struct writer {
         put_escaped(*valuetext, size);
     }
 
-    void client_line(const t_vexilitem* item, long depth, t_atom_long s) {
-        put_indent(depth);
-        put("<vexil name = \"");
-        put_escaped(item->name);
-        put("\" value = \"");
-        const t_vexilslot* r = slot_record_find(item, s);
-        if (r && !r->atoms.empty()) put_value(r);
-        put("\" />\n");
+    void slot_start(t_atom_long s) {
+        put("\t<slot number = \"");
+        put_number(s);
+        put("\"");
+        if (slot_islocked(x, s)) put(" lock = \"1\"");
+        t_symbol* name = slotname_get(x, s);
+        if (name && name != vsym.empty) {
+            put(" name = \"");
+            put_escaped(name);
+            put("\"");
+        }
+        put(">\n");
     }
 
-    void client_lines(t_itemlist* list, long depth, t_atom_long s) {
-        itemlist_sort_priority(list);
-        for (long i = 0, n = list->size(); i < n && !failed; ++i) {
-            t_vexilitem* item = list->at(i);
-            if (!item->has_client()) continue;
-            if (!item->children) {
-                client_line(item, depth, s);
-            } else if (item->isautovexil) {
-                client_lines(item->children.get(), depth, s);
-            } else {
-                put_indent(depth);
-                put("<patcher name = \"");
-                put_escaped(item->name);
-                put("\">\n");
-                client_lines(item->children.get(), depth + 1, s);
-                put_indent(depth);
-                put("</patcher>\n");
+    // The slots of one block; records[j * clients + k] is client k's record of slot j.
+    void slot_block(const std::vector<piece>& pieces, const t_atom_long* slots, std::size_t count,
+                    std::vector<const t_vexilslot*>& records) {
+        auto clients = static_cast<std::size_t>(
+            std::count_if(pieces.begin(), pieces.end(), [](const piece& p) { return p.client != nullptr; }));
+        records.assign(count * clients, nullptr);
+        std::size_t k = 0;
+        for (const piece& p : pieces) {
+            if (!p.client) continue;
+            for (std::size_t j = 0; j < count; ++j) records[j * clients + k] = slot_record_find(p.client, slots[j]);
+            ++k;
+        }
+        for (std::size_t j = 0; j < count && !failed; ++j) {
+            slot_start(slots[j]);
+            k = 0;
+            for (const piece& p : pieces) {
+                put(p.text);
+                if (!p.client) continue;
+                const t_vexilslot* r = records[j * clients + k++];
+                if (r && !r->atoms.empty()) put_value(r);
+                put("\" />\n");
             }
+            put("\t</slot>\n");
         }
     }
 
@@ -156,28 +213,18 @@ struct writer {
         }
     }
 
-    void slot(t_itemlist* top, t_atom_long s) {
-        put("\t<slot number = \"");
-        put_number(s);
-        put("\"");
-        if (slot_islocked(x, s)) put(" lock = \"1\"");
-        t_symbol* name = slotname_get(x, s);
-        if (name && name != vsym.empty) {
-            put(" name = \"");
-            put_escaped(name);
-            put("\"");
-        }
-        put(">\n");
-        client_lines(top, 0, s);
-        put("\t</slot>\n");
-    }
-
     void file(t_itemlist* top) {
         put("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n\n<vexilstorage name = \"");
         put_escaped(x->name ? x->name : vsym.empty);
         put("\">\n");
-        for (long s = 1, n = x->usedslots.length(); s < n && !failed; ++s)
-            if (slot_isused(x, s)) slot(top, s);
+        std::vector<piece> pieces;
+        lay_out(top, 0, pieces);
+        std::vector<t_atom_long> slots;
+        for (long s = 1, n = x->usedslots.length(); s < n; ++s)
+            if (slot_isused(x, s)) slots.push_back(s);
+        std::vector<const t_vexilslot*> records;
+        for (std::size_t b = 0; b < slots.size() && !failed; b += slots_per_block)
+            slot_block(pieces, slots.data() + b, std::min(slots_per_block, slots.size() - b), records);
         if (active_mode_writes(x)) {
             put("\t<clientstate>\n");
             path_lines(top);
