@@ -242,6 +242,8 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
     x->xmldepth = 0;
     x->xmloverflow = 0;
     x->xmlnomem = 0;
+    // A file that ended inside its clientstate must not spare the next one its reset.
+    x->xmlactivereset = 0;
     long result = 1;
     if (!parse_all(parser.get(), text, len)) {
         object_error(x, "error reading file at byte offset %d / %s",
@@ -257,5 +259,6 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
     x->xmlstack = nullptr;
     x->xmldepth = 0;
     x->xmloverflow = 0;
+    x->xmlactivereset = 0;
     return result;
 }
