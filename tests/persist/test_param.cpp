@@ -1,5 +1,7 @@
 // Taking part in the parameter system: the report after each change of the preset set,
 // the initial value, and the attributes that follow the parameter system's state.
+#include <zev/document.h>
+
 #include "persist_fixture.h"
 
 namespace {
@@ -84,6 +86,29 @@ TEST_F(param, an_initial_value_from_the_parameter_system_replaces_the_autorestor
     ASSERT_EQ(zev_parameter_set_state(y, true, false, nullptr), MAX_ERR_NONE);
     EXPECT_EQ(object_attr_getdisabled(y, gensym("savemode")), 0);
     EXPECT_EQ(object_attr_getdisabled(y, gensym("autorestore")), 0);
+}
+
+TEST_F(param, a_patcher_document_gives_the_parameter_state) {
+    t_document_patcher doc;
+    std::string why;
+    ASSERT_TRUE(document_parse(
+        "{\"patcher\": {\"boxes\": [{\"class\": \"vexil\", \"varname\": \"a\"},"
+        "{\"class\": \"vexilstorage\", \"varname\": \"doc\", \"args\": [\"doc\"], \"parameter\": {\"enable\": 1,"
+        "\"supplied\": 1, \"initial\": {\"vexilstorage\": {\"slots\": {\"2\": {\"id\": 2, \"data\": {\"a\": 3}}}}}}}]}}",
+        &doc, &why))
+        << why;
+    t_object* loaded = document_load(doc);
+    ASSERT_NE(loaded, nullptr);
+    t_object* box = jpatcher_resolvebox(loaded, gensym("doc"), nullptr);
+    ASSERT_NE(box, nullptr);
+    take_dump();
+    idle();
+    auto* y = static_cast<t_vexilstorage*>(jbox_get_object(box));
+    EXPECT_EQ(object_attr_getlong(y, gensym("parameter_enable")), 1);
+    EXPECT_EQ(take_dump(), lines{});  // the parameter system, not the file, restores
+    EXPECT_EQ(store_text(y), "slot 2 []\n  a = 3\n");
+    jpatcher_close(loaded);
+    idle();
 }
 
 TEST_F(param, closing_saves_nothing_while_the_parameter_system_supplies_the_value) {
