@@ -127,7 +127,14 @@ bool touch_file(t_vexilstorage* x, const target& t) {
 
 enum class outcome { written, nothing, failed, not_created };
 
+bool has_clients(t_vexilstorage* x) {
+    t_vexilitem* top = item_top(x);
+    return top && top->children;
+}
+
+// Without clients a JSON file is not touched.
 outcome write_json(t_vexilstorage* x, const target& t) {
+    if (!has_clients(x)) return outcome::nothing;
     zev::object_ptr<t_dictionary> d(presets_todict(x));
     if (!d) return outcome::failed;
     return dictionary_write(d.get(), t.name, t.path) == MAX_ERR_NONE ? outcome::written : outcome::failed;
@@ -141,11 +148,6 @@ outcome write_xml(t_vexilstorage* x, const target& t) {
     x->textlen = 0;
     if (r == replaced::not_created) return outcome::not_created;
     return r == replaced::done ? outcome::written : outcome::failed;
-}
-
-bool has_clients(t_vexilstorage* x) {
-    t_vexilitem* top = item_top(x);
-    return top && top->children;
 }
 
 void set_type(const target& t) {
@@ -177,7 +179,7 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
 
     backups(x, t);
     file_watch(x, x->filename, t.path);
-    outcome o = !has_clients(x) && !x->xmlformat ? outcome::nothing : x->xmlformat ? write_xml(x, t) : write_json(x, t);
+    outcome o = x->xmlformat ? write_xml(x, t) : write_json(x, t);
     if (o != outcome::not_created) {
         set_type(t);
         // A failed write leaves the preset set unsaved, so that closing still offers to save it.
