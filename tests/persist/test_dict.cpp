@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(cases, dict_applying, ::testing::Values(
                "slot 2 []\n  a = 2\n  b = -\n  sub::c = -\n",
                "error: bad preset slot number while parsing JSON file|"
                "error: bad preset slot number while parsing JSON file"},
+    apply_case{"ids beyond the slot table", "{\"1\":{\"id\":2147483647,\"data\":{\"a\":1}},\"2\":{\"id\":1e40,\"data\":{\"a\":1}}}",
+               "", "error: bad preset slot number while parsing JSON file|"
+               "error: bad preset slot number while parsing JSON file"},
     apply_case{"a slot without data is not made", "{\"2\":{\"id\":2,\"name\":\"n\",\"lock\":1}}", "", ""},
     apply_case{"values of no client are dropped", "{\"2\":{\"id\":2,\"name\":\"n\",\"data\":{\"zz\":1}}}", "", ""},
     apply_case{"name and lock", "{\"4\":{\"id\":4,\"lock\":1,\"name\":\"four\",\"data\":{\"b\":\"w\"}}}",

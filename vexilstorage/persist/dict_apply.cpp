@@ -5,6 +5,7 @@
 // does not grow with the number of siblings. A slot takes its name and lock once its
 // first value has landed: a slot whose values match no client is not made at all.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "frame/symbols.h"
@@ -91,7 +92,8 @@ bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, bool* nome
 }
 
 void apply_slot(t_vexilstorage* x, const slot_entry& s, bool* nomem) {
-    if (s.id < 1) {
+    // The slot table holds slot numbers below the largest long (its length is a long).
+    if (s.id < 1 || s.id == std::numeric_limits<t_atom_long>::max()) {
         object_error(x, "bad preset slot number while parsing JSON file");
         return;
     }
