@@ -2,6 +2,7 @@
 // as waiting re-post themselves while the object loads (see waits.h).
 #include "frame/accessors.h"
 #include "frame/message_table.h"
+#include "frame/waits.h"
 #include "persist/boxdict.h"
 #include "persist/files.h"
 #include "persist/value.h"
@@ -15,6 +16,17 @@
 #include "registry/tree.h"
 #include "windows/windows.h"
 
+namespace {
+
+// A message without arguments whose handler waits for start-up: the handler takes the
+// list form, in which it re-posts itself.
+template <vs_gimme handler>
+void without_arguments(t_vexilstorage* x) {
+    handler(x, nullptr, 0, nullptr);
+}
+
+}  // namespace
+
 void message_table_register(t_class* c) {
     class_addmethod(c, vs_store, "store", A_GIMME);
     class_addmethod(c, vs_store, "storenext", A_GIMME);
@@ -26,19 +38,19 @@ void message_table_register(t_class* c) {
     class_addmethod(c, vs_recall, "fade", A_GIMME);
     class_addmethod(c, vs_grab, "grab", A_NOTHING);
     class_addmethod(c, vs_anything, "anything", A_GIMME);
-    class_addmethod(c, vs_getslotlist, "getslotlist", A_GIMME);
-    class_addmethod(c, vs_getclientlist, "getclientlist", A_GIMME);
+    class_addmethod(c, without_arguments<vs_getslotlist>, "getslotlist", A_NOTHING);
+    class_addmethod(c, without_arguments<vs_getclientlist>, "getclientlist", A_NOTHING);
     class_addmethod(c, vs_getstoredvalue, "getstoredvalue", A_GIMME);
     class_addmethod(c, vs_setstoredvalue, "setstoredvalue", A_GIMME);
     class_addmethod(c, vs_setall, "setall", A_GIMME);
-    class_addmethod(c, vs_dump, "dump", A_GIMME);
+    class_addmethod(c, without_arguments<vs_dump>, "dump", A_NOTHING);
     class_addmethod(c, vs_slotname, "slotname", A_GIMME);
     class_addmethod(c, vs_getslotname, "getslotname", A_LONG);
     class_addmethod(c, vs_getslotnamelist, "getslotnamelist", A_DEFLONG);
     class_addmethod(c, vs_locate, "locate", A_GIMME);
     class_addmethod(c, vs_purge, "purge", A_NOTHING);
     class_addmethod(c, vs_getedited, "getedited", A_NOTHING);
-    class_addmethod(c, vs_getcurrent, "getcurrent", A_GIMME);
+    class_addmethod(c, without_arguments<vs_getcurrent>, "getcurrent", A_NOTHING);
     class_addmethod(c, vs_insert, "insert", A_LONG);
     class_addmethod(c, vs_remove, "remove", A_LONG);
     class_addmethod(c, vs_renumber, "renumber", A_NOTHING);
@@ -62,7 +74,7 @@ void message_table_register(t_class* c) {
     class_addmethod(c, vs_resolvealias, "resolvealias", A_GIMME);
     class_addmethod(c, vs_subscribe, "subscribe", A_GIMME);
     class_addmethod(c, vs_unsubscribe, "unsubscribe", A_GIMME);
-    class_addmethod(c, vs_getsubscriptionlist, "getsubscriptionlist", A_GIMME);
+    class_addmethod(c, without_arguments<vs_getsubscriptionlist>, "getsubscriptionlist", A_NOTHING);
     class_addmethod(c, vs_clientwindow, "clientwindow", A_GIMME);
     class_addmethod(c, vs_storagewindow, "storagewindow", A_GIMME);
     class_addmethod(c, vs_client_close, "client_close", A_NOTHING);
