@@ -43,11 +43,6 @@ t_class* array_class() {
 dict_body* dict_ctor() { return object_alloc<dict_body>(dict_class()); }
 atomarray_body* array_ctor() { return object_alloc<atomarray_body>(array_class()); }
 
-std::size_t hash_cell(const t_symbol* key, std::size_t mask) {
-    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 3);
-    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
 void index_insert(dict_body* d, std::size_t pos) {
     std::size_t mask = d->index.size() - 1;
     std::size_t cell = hash_cell(d->entries[pos].key, mask);
@@ -106,34 +101,33 @@ void dict_reserve(dict_body* d, std::size_t n) {
     for (std::size_t i = 0; i < d->entries.size(); ++i) index_insert(d, i);
 }
 
-entry* dict_find(const dict_body* d, t_symbol* key) {
-    auto& entries = const_cast<std::vector<entry>&>(d->entries);
-    if (d->index.empty()) {
-        for (entry& e : entries)
-            if (e.key == key) return &e;
-        return nullptr;
-    }
-    std::size_t mask = d->index.size() - 1;
-    for (std::size_t cell = hash_cell(key, mask); d->index[cell] != 0; cell = (cell + 1) & mask) {
-        entry& e = entries[d->index[cell] - 1];
-        if (e.key == key) return &e;
-    }
-    return nullptr;
-}
-
 entry* dict_slot(dict_body* d, t_symbol* key) {
     if (fault_point(fault_kind::alloc)) return nullptr;
-    if (entry* e = dict_find(d, key)) {
-        entry_release(*e);
-        return e;
+    if (d->index.empty()) {
+        if (entry* e = dict_find(d, key)) {
+            entry_release(*e);
+            return e;
+        }
+        d->entries.emplace_back().key = key;
+        if (d->entries.size() > index_threshold) index_rebuild(d);
+        return &d->entries.back();
     }
-    d->entries.emplace_back();
-    d->entries.back().key = key;
+    // One probe finds the key or the free cell its entry goes into.
+    std::size_t mask = d->index.size() - 1;
+    std::size_t cell = hash_cell(key, mask);
+    for (; d->index[cell] != 0; cell = (cell + 1) & mask) {
+        entry& e = d->entries[d->index[cell] - 1];
+        if (e.key == key) {
+            entry_release(e);
+            return &e;
+        }
+    }
+    d->entries.emplace_back().key = key;
     std::size_t n = d->entries.size();
-    if (n > index_threshold && 2 * n > d->index.size())
+    if (2 * n > d->index.size())
         index_rebuild(d);
-    else if (!d->index.empty())
-        index_insert(d, n - 1);
+    else
+        d->index[cell] = static_cast<std::uint32_t>(n);
     return &d->entries.back();
 }
 
@@ -159,38 +153,6 @@ void entry_release(entry& e) {
     e.kind = entry_kind::none;
     e.count = 0;
     e.big.reset();
-}
-
-t_atom* entry_room(entry& e, std::uint32_t n) {
-    e.kind = n == 1 ? entry_kind::atom : entry_kind::list;
-    e.count = n;
-    if (n <= inline_atoms) return e.small;
-    e.big = std::make_unique_for_overwrite<t_atom[]>(n);
-    return e.big.get();
-}
-
-void entry_set_atoms(entry& e, const t_atom* atoms, std::uint32_t n) {
-    if (n > 0) std::memcpy(static_cast<void*>(entry_room(e, n)), atoms, n * sizeof(t_atom));
-    else entry_room(e, 0);
-}
-
-t_atom* entry_atoms(const entry& e, long* count) {
-    switch (e.kind) {
-    case entry_kind::atom:
-    case entry_kind::list:
-        *count = e.count;
-        if (e.count == 0) return nullptr;
-        return e.count <= inline_atoms ? const_cast<t_atom*>(e.small) : e.big.get();
-    case entry_kind::array: {
-        auto* a = static_cast<atomarray_body*>(e.small[0].a_w.w_obj);
-        *count = static_cast<long>(a->atoms.size());
-        return a->atoms.empty() ? nullptr : a->atoms.data();
-    }
-    case entry_kind::none:
-        break;
-    }
-    *count = 0;
-    return nullptr;
 }
 
 bool atom_storable(const t_atom& a) {

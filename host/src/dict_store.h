@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -56,8 +57,6 @@ atomarray_body* array_make();
 
 // Makes room for n entries (and their index) ahead of appends; a hint only.
 void dict_reserve(dict_body* d, std::size_t n);
-// The entry of key, or none.
-entry* dict_find(const dict_body* d, t_symbol* key);
 // The entry to fill for key: the present one emptied, or a new one at the end. A fault
 // point: none when it fails, and d is unchanged.
 entry* dict_slot(dict_body* d, t_symbol* key);
@@ -67,13 +66,6 @@ void dict_erase(dict_body* d, entry* e);
 void dict_clear(dict_body* d);
 // Removes an entry's value, freeing what it owns; it holds no atoms afterwards.
 void entry_release(entry& e);
-// Makes an emptied entry an atom entry (n = 1) or a list of n atoms, and answers
-// where its n atoms go.
-t_atom* entry_room(entry& e, std::uint32_t n);
-// Fills an emptied entry with n atoms, taking over the dictionaries among them.
-void entry_set_atoms(entry& e, const t_atom* atoms, std::uint32_t n);
-// The atoms an entry shows: its one atom, its list or its array's atoms.
-t_atom* entry_atoms(const entry& e, long* count);
 
 // Whether an atom may stand in a dictionary: a long, a float, a symbol or a dictionary.
 bool atom_storable(const t_atom& a);
@@ -85,5 +77,64 @@ void atoms_free_dictionaries(const t_atom* atoms, std::size_t n);
 
 dict_body* dict_clone(const dict_body* d);
 atomarray_body* array_clone(const atomarray_body* a);
+
+// The atoms an entry shows: its one atom, its list or its array's atoms. Inline, as
+// the JSON text asks it of every entry.
+inline t_atom* entry_atoms(const entry& e, long* count) {
+    switch (e.kind) {
+    case entry_kind::atom:
+    case entry_kind::list:
+        *count = e.count;
+        if (e.count == 0) return nullptr;
+        return e.count <= inline_atoms ? const_cast<t_atom*>(e.small) : e.big.get();
+    case entry_kind::array: {
+        auto* a = static_cast<atomarray_body*>(e.small[0].a_w.w_obj);
+        *count = static_cast<long>(a->atoms.size());
+        return a->atoms.empty() ? nullptr : a->atoms.data();
+    }
+    case entry_kind::none:
+        break;
+    }
+    *count = 0;
+    return nullptr;
+}
+
+// The cell of key in an index of mask + 1 cells.
+inline std::size_t hash_cell(const t_symbol* key, std::size_t mask) {
+    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 3);
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+// The entry of key, or none.
+inline entry* dict_find(const dict_body* d, t_symbol* key) {
+    auto& entries = const_cast<std::vector<entry>&>(d->entries);
+    if (d->index.empty()) {
+        for (entry& e : entries)
+            if (e.key == key) return &e;
+        return nullptr;
+    }
+    std::size_t mask = d->index.size() - 1;
+    for (std::size_t cell = hash_cell(key, mask); d->index[cell] != 0; cell = (cell + 1) & mask) {
+        entry& e = entries[d->index[cell] - 1];
+        if (e.key == key) return &e;
+    }
+    return nullptr;
+}
+
+// Makes an emptied entry an atom entry (n = 1) or a list of n atoms, and answers
+// where its n atoms go.
+inline t_atom* entry_room(entry& e, std::uint32_t n) {
+    e.kind = n == 1 ? entry_kind::atom : entry_kind::list;
+    e.count = n;
+    if (n <= inline_atoms) return e.small;
+    e.big = std::make_unique_for_overwrite<t_atom[]>(n);
+    return e.big.get();
+}
+
+// Fills an emptied entry with n atoms, taking over the dictionaries among them.
+inline void entry_set_atoms(entry& e, const t_atom* atoms, std::uint32_t n) {
+    t_atom* room = entry_room(e, n);
+    for (std::uint32_t i = 0; i < n; ++i) room[i] = atoms[i];  // most are one to three
+}
 
 }  // namespace zev::dict_detail

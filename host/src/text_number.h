@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "zev/atom.h"
@@ -21,6 +22,10 @@ constexpr std::size_t float_text_max = 32;
 // extension words.
 enum class float_style { atom_text, json };
 
+// Writes a finite f at p exactly as std::to_chars(p, end, f) does, and answers the end;
+// it may use up to 24 bytes from p. With mark_whole, a whole number gets ".0" after it.
+char* float_chars(char* p, float f, bool mark_whole = false);
+
 // Writes f into buf (float_text_max bytes, not NUL-terminated); answers the length.
 std::size_t float_text(float f, char* buf, float_style style);
 
@@ -32,6 +37,12 @@ bool float_parse(std::string_view word, float* f);
 // The value of a decimal already known to be well formed (an optional '-', digits, a
 // point, an exponent): beyond the float range an infinity, below it a zero.
 float decimal_value(std::string_view decimal);
+
+// The float nearest to w * 10^exp10 (w below 10^19), when exact double arithmetic
+// settles it: w at most 2^53, exp10 within 22 of zero, and the double result not
+// halfway between two floats (rounding it once more could then go the wrong way).
+// False otherwise, and *f is left alone.
+bool exact_decimal_value(std::uint64_t w, int exp10, float* f);
 
 // Whether word is all digits with an optional sign and fits 32 bits; *v its value.
 bool long_parse(std::string_view word, t_atom_long* v);
