@@ -34,6 +34,8 @@ t_symbol* lookup(std::string_view text) {
 }  // namespace
 
 t_symbol* gensym(std::string_view text) {
+    // A symbol's text is a C string: what follows a NUL could never be read back.
+    text = text.substr(0, text.find('\0'));
     if (t_symbol* s = lookup(text)) return s;
     auto [it, fresh] = table().emplace(std::string(text), t_symbol{nullptr, nullptr});
     it->second.s_name = it->first.c_str();

@@ -97,6 +97,13 @@ TEST_F(startup, file_name_from_the_second_argument_or_the_name) {
     EXPECT_STREQ(b->filename->s_name, "mybank.json");
 }
 
+TEST_F(startup, a_file_name_given_at_creation_survives_the_renaming_of_the_box) {
+    t_object* box = make("vexilstorage", "presets mybank.json @autorestore 0", "other");
+    idle();
+    EXPECT_STREQ(storage(box)->name->s_name, "presets");
+    EXPECT_STREQ(storage(box)->filename->s_name, "mybank.json");
+}
+
 TEST_F(startup, freed_while_loading_drops_its_start_up) {
     t_object* box = make("vexilstorage", "presets");
     jbox_delete(box);

@@ -1,6 +1,8 @@
 // Editing the slot table as a whole. Every edit keeps the three parts of the store in
 // step (the slot table with its locks, the slot names, the items' records) and moves
 // the current recall position along.
+#include <limits>
+
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "presets/edit.h"
@@ -12,7 +14,7 @@ namespace {
 
 // Renumbers the records of every item: slot numbers from `from` up move by `by`; a
 // record of `drop` (when not -1) is left with the number -1.
-void records_shift(t_itemlist* list, t_atom_long from, t_atom_long by, t_atom_long drop) {
+void records_shift(t_itemlist* list, long from, t_atom_long by, t_atom_long drop) {
     items_walk(list, [&](t_vexilitem* item) {
         if (!item->slotrecords) return;
         bool changed = false;
@@ -30,7 +32,7 @@ void records_shift(t_itemlist* list, t_atom_long from, t_atom_long by, t_atom_lo
     });
 }
 
-void names_shift(t_vexilstorage* x, t_atom_long from, t_atom_long by) {
+void names_shift(t_vexilstorage* x, long from, t_atom_long by) {
     for (t_slotname& r : x->slotnames)
         if (r.slot >= from) r.slot += by;
 }
@@ -53,15 +55,15 @@ bool remove_slot(t_vexilstorage* x, t_atom_long n, bool* moved) {
         return false;
     }
     long len = x->usedslots.length();
-    if (len < n + 1) return false;
+    if (n >= len) return false;
     if (slot_islocked(x, n)) {
         object_error(x, "cannot remove locked slot");
         return false;
     }
     if (!x->clienttree) return false;
     std::erase_if(x->slotnames, [n](const t_slotname& r) { return r.slot == n; });
-    names_shift(x, n + 1, -1);
-    records_shift(x->clienttree.get(), n + 1, -1, n);
+    names_shift(x, static_cast<long>(n) + 1, -1);
+    records_shift(x->clienttree.get(), static_cast<long>(n) + 1, -1, n);
     for (long i = n; i + 1 < len; ++i) x->usedslots.block[i] = x->usedslots.block[i + 1];
     slot_unmark(x, len - 1);
 
@@ -89,7 +91,9 @@ void vs_insert(t_vexilstorage* x, t_atom_long n) {
         return;
     }
     long len = x->usedslots.length();
-    if (len >= n + 1 && x->clienttree) {
+    // The highest long has no slot above it to move to.
+    if (len > std::numeric_limits<t_atom_long>::max()) return;
+    if (n < len && x->clienttree) {
         if (!x->usedslots.resize(len + 1)) return;
         names_shift(x, n, 1);
         records_shift(x->clienttree.get(), n, 1, -1);

@@ -31,7 +31,8 @@ long t_usedslots::length() const { return block ? static_cast<long>(sysmem_ptrsi
 
 bool slot_mark_used(t_vexilstorage* x, t_atom_long n) {
     if (n < 0 || x->usedslots.missing()) return false;
-    if (x->usedslots.length() < n + 1 && !x->usedslots.resize(n + 1)) return false;
+    long need = static_cast<long>(n) + 1;  // in 64 bits: the largest long is a slot too
+    if (x->usedslots.length() < need && !x->usedslots.resize(need)) return false;
     x->usedslots.block[n] = 1;
     return true;
 }

@@ -37,8 +37,12 @@ t_symbol* changed_attribute(t_symbol* msg, void* data) {
     return msg == ns().attr_modified && data ? attr_getname(static_cast<t_object*>(data)) : nullptr;
 }
 
+// The storage object follows its box's scripting name. While loading, only start-up
+// renames the box, and it takes the name back itself without the setter, which would
+// replace a file name given at creation.
 void from_self(t_vexilstorage* x, t_object* sender, t_symbol* attr) {
-    if (sender == x->box && attr == ns().varname) object_attr_setsym(x, vsym.name, jbox_get_varname(x->box));
+    if (x->loading || sender != x->box || attr != ns().varname) return;
+    object_attr_setsym(x, vsym.name, jbox_get_varname(x->box));
 }
 
 void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void* data) {
