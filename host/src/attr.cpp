@@ -71,7 +71,7 @@ attr_record* as_attr(const t_object* o) {
     if (ctx().permanent.count(o)) {
         return o->o_class == attr_class() ? static_cast<attr_record*>(const_cast<t_object*>(o)) : nullptr;
     }
-    if (!ctx().live.count(o) || o->o_class != attr_instance_class()) return nullptr;
+    if (!ctx().live.contains(o) || o->o_class != attr_instance_class()) return nullptr;
     return static_cast<const attr_instance*>(o)->record;
 }
 

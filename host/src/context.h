@@ -1,10 +1,12 @@
 // The one host context: every piece of state the host API keeps between calls.
 //
-// Objects are known by address in `live`; a record is made by object_alloc and erased
-// only after the object's memory is released, so object_valid never has to read the
-// object. Each record carries a serial that is never reused: queued work and qelems
-// remember the serial of their object and are dropped when it no longer matches, which
-// also protects them from a new object that happens to get the same address.
+// Objects are known by address in `live`; an address enters it in object_alloc and
+// leaves it just before the object's memory is released, so object_valid never has to
+// read the object. An object's record sits in the same block, just before the object,
+// and is read only once the address is found live. Each record carries a serial that is
+// never reused: queued work and qelems remember the serial of their object and are
+// dropped when it no longer matches, which also protects them from a new object that
+// happens to get the same address.
 //
 // zev_reset clears what tests must not carry from one case to the next (patchers,
 // queues, registrations, attachments, bindings, sinks, faults); the live set, sysmem's
@@ -23,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "live_set.h"
 #include "zev/host.h"
 #include "zev/object.h"
 #include "zev/queue.h"
@@ -76,7 +79,7 @@ struct fault_state {
 };
 
 struct host_context {
-    std::unordered_map<const void*, object_record> live;
+    live_set live;
     std::unordered_set<const void*> permanent;  // class-level objects (attributes)
     std::uint64_t next_serial = 1;
 
@@ -103,6 +106,10 @@ host_context& ctx();
 
 // The record of a live object, or none.
 object_record* record_of(const void* o);
+// The record of an object known to be live.
+inline object_record* record_at(const void* o) {
+    return reinterpret_cast<object_record*>(const_cast<char*>(static_cast<const char*>(o))) - 1;
+}
 // Takes a freed object's record out of the live set.
 void record_forget(const void* o);
 // An instance of c with its header filled, without a fault point: for objects the

@@ -17,12 +17,12 @@ namespace {
 // Patchers that nothing else will free: those in no live box and of no live container.
 std::vector<t_object*> orphan_patchers() {
     std::vector<t_object*> found;
-    for (auto& [p, r] : zev::host::ctx().live) {
+    zev::host::ctx().live.for_each([&found](const void* p) {
         auto* o = static_cast<t_object*>(const_cast<void*>(p));
         zev::host::patcher_body* pb = zev::host::as_patcher(o);
-        if (!pb || r.dying || object_isbox(pb->box) || object_valid(pb->assoc)) continue;
+        if (!pb || zev::host::record_at(p)->dying || object_isbox(pb->box) || object_valid(pb->assoc)) return;
         found.push_back(o);
-    }
+    });
     return found;
 }
 

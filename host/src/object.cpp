@@ -8,10 +8,11 @@
 // for everything that runs on its way out, and a second object_free meanwhile does
 // nothing. Queued work of the object is not searched for: its serial no longer matches.
 //
-// The live set can hold millions of records (every stored value is an object), while a
-// call asks about the same few objects many times (a client, its box, its observer):
-// the records found last are kept by address, and an object's entry goes before its
-// record does.
+// The live set can hold millions of objects (every stored value is one), while a call
+// asks about the same few objects many times (a client, its box, its observer): the
+// addresses found last are kept, and an object's entry there goes with it. Each object
+// and its record are one block, the record first, so making an object is one allocation
+// and one insertion into the live set.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -50,10 +51,8 @@ object_record* record_of(const void* o) {
     if (!o) return nullptr;
     found_record& f = found_slot(o);
     if (f.o == o) return f.r;
-    auto& live = ctx().live;
-    auto it = live.find(o);
-    if (it == live.end()) return nullptr;
-    f = {o, &it->second};
+    if (!ctx().live.contains(o)) return nullptr;
+    f = {o, record_at(o)};
     return f.r;
 }
 
@@ -119,16 +118,39 @@ void* object_alloc_impl(t_class* c, std::type_index type) {
 
 }  // namespace zev::detail
 
+namespace {
+
+// The bytes before an object of this alignment: its record, ending where the object
+// begins, and the padding that keeps the object aligned.
+std::size_t record_room(std::size_t align) {
+    std::size_t r = sizeof(zev::host::object_record);
+    return (r + align - 1) / align * align;
+}
+
+std::align_val_t block_align(const t_class* c) {
+    return std::align_val_t(std::max(c->type.align, alignof(zev::host::object_record)));
+}
+
+}  // namespace
+
 void* zev::host::object_alloc_nofault(t_class* c) {
-    void* p = ::operator new(c->type.size, std::align_val_t(c->type.align), std::nothrow);
-    if (!p) return nullptr;
+    std::size_t room = record_room(c->type.align);
+    auto* block = static_cast<char*>(::operator new(room + c->type.size, block_align(c), std::nothrow));
+    if (!block) return nullptr;
+    char* p = block + room;
+    auto& h = zev::host::ctx();
+    try {
+        h.live.insert(p);
+    } catch (const std::bad_alloc&) {
+        ::operator delete(block, block_align(c));
+        return nullptr;
+    }
     std::memset(p, 0, c->type.size);
+    ::new (record_at(p)) object_record{h.next_serial++, false, nullptr};
     c->type.construct(p);
-    auto* o = static_cast<t_object*>(p);
+    auto* o = reinterpret_cast<t_object*>(p);
     o->o_class = c;
     o->o_magic = zev::host::live_magic;
-    auto& h = zev::host::ctx();
-    h.live[o].serial = h.next_serial++;
     return p;
 }
 
@@ -145,7 +167,8 @@ void object_free(t_object* o) {
     o->o_magic = 0;
     c->type.destroy(o);
     record_forget(o);
-    ::operator delete(static_cast<void*>(o), std::align_val_t(c->type.align));
+    r->~object_record();
+    ::operator delete(reinterpret_cast<char*>(o) - record_room(c->type.align), block_align(c));
 }
 
 bool object_valid(const void* o) {

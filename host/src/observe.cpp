@@ -57,12 +57,13 @@ void notify_observers(t_object* sender, t_symbol* msg, void* data) {
 void attachments_clear_all() {
     auto& h = ctx();
     h.registry.clear();
-    for (auto& [o, r] : h.live) {
-        if (!r.extra) continue;
-        r.extra->reg_space = r.extra->reg_name = nullptr;
-        r.extra->observers.clear();
-        r.extra->subjects.clear();
-    }
+    h.live.for_each([](const void* o) {
+        object_extra* x = record_at(o)->extra.get();
+        if (!x) return;
+        x->reg_space = x->reg_name = nullptr;
+        x->observers.clear();
+        x->subjects.clear();
+    });
 }
 
 }  // namespace zev::host
