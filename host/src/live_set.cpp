@@ -1,43 +1,43 @@
-// The live set's insertion, growth and erasure (see live_set.h).
+// The live set's insertion, erasure and the growth of its region table (see live_set.h).
 #include "live_set.h"
 
 namespace zev::host {
 
+std::uint64_t* live_set::bits_made(std::uintptr_t key) {
+    if (!regions_.empty()) {
+        region& r = regions_[slot_of(key)];
+        if (r.bits) return r.bits.get();
+    }
+    auto bits = std::make_unique<std::uint64_t[]>(region_words);
+    if (2 * (used_regions_ + 1) > regions_.size()) {
+        std::vector<region> old = std::move(regions_);
+        regions_ = std::vector<region>(old.empty() ? 64 : 2 * old.size());
+        for (region& r : old)
+            if (r.bits) regions_[slot_of(r.key)] = std::move(r);
+    }
+    region& r = regions_[slot_of(key)];
+    r.key = key;
+    r.bits = std::move(bits);
+    ++used_regions_;
+    return r.bits.get();
+}
+
 void live_set::insert(const void* o) {
-    if (!o) return;
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    std::size_t i = find_slot(o);
-    if (slots_[i]) return;
-    slots_[i] = o;
+    auto a = reinterpret_cast<std::uintptr_t>(o);
+    if (!o || a % word) return;
+    std::uint64_t& w = bits_made(a >> region_shift)[bit_of(a) / 64];
+    std::uint64_t bit = std::uint64_t{1} << (bit_of(a) % 64);
+    if (w & bit) return;
+    w |= bit;
     ++count_;
 }
 
 void live_set::erase(const void* o) {
-    if (!o || slots_.empty()) return;
-    std::size_t mask = slots_.size() - 1;
-    std::size_t hole = find_slot(o);
-    if (!slots_[hole]) return;
-    // Entries after the hole whose home is not between the hole and them move back, so
-    // that every entry stays reachable from its home without a gap.
-    for (std::size_t j = (hole + 1) & mask; slots_[j]; j = (j + 1) & mask) {
-        std::size_t h = home(slots_[j]);
-        bool stays = hole < j ? (hole < h && h <= j) : (hole < h || h <= j);
-        if (stays) continue;
-        slots_[hole] = slots_[j];
-        hole = j;
-    }
-    slots_[hole] = nullptr;
+    auto a = reinterpret_cast<std::uintptr_t>(o);
+    if (!contains(o)) return;
+    auto* bits = const_cast<std::uint64_t*>(bits_of(a >> region_shift));
+    bits[bit_of(a) / 64] &= ~(std::uint64_t{1} << (bit_of(a) % 64));
     --count_;
-}
-
-void live_set::grow() {
-    std::vector<const void*> old = std::move(slots_);
-    std::size_t size = old.empty() ? 1024 : 2 * old.size();
-    slots_.assign(size, nullptr);
-    shift_ = 64;
-    for (std::size_t s = size; s > 1; s >>= 1) --shift_;
-    for (const void* o : old)
-        if (o) slots_[find_slot(o)] = o;
 }
 
 }  // namespace zev::host

@@ -120,6 +120,9 @@ void* object_alloc_impl(t_class* c, std::type_index type) {
 
 namespace {
 
+// The live set knows only 8-byte aligned addresses.
+static_assert(alignof(t_object) % 8 == 0);
+
 // The bytes before an object of this alignment: its record, ending where the object
 // begins, and the padding that keeps the object aligned.
 std::size_t record_room(std::size_t align) {

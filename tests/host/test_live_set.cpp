@@ -1,5 +1,5 @@
 // The live set against a plain set: every address put in is found until it is taken out,
-// through growth and through erasures that shift the entries after them back.
+// through the growth of its region table, and nothing else is.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,7 +12,9 @@ namespace {
 
 using zev::host::live_set;
 
-const void* address(std::size_t i) { return reinterpret_cast<const void*>(0x10000 + 24 * i); }
+// Addresses a little over a page apart: a few to a region and thousands of regions, so
+// that the region table grows too.
+const void* address(std::size_t i) { return reinterpret_cast<const void*>(0x10000 + 4104 * i); }
 
 TEST(LiveSet, AgreesWithAPlainSetThroughGrowthAndErasure) {
     live_set s;
@@ -53,6 +55,10 @@ TEST(LiveSet, NoneAndStrangersAreNotMembers) {
     s.insert(address(1));
     EXPECT_EQ(s.size(), 1u);
     EXPECT_FALSE(s.contains(address(2)));
+    const void* inside = static_cast<const char*>(address(1)) + 4;  // not a word boundary
+    s.insert(inside);
+    EXPECT_FALSE(s.contains(inside));
+    EXPECT_EQ(s.size(), 1u);
 }
 
 }  // namespace
