@@ -7,12 +7,15 @@
 // point or an exponent (a double writer would widen them). Strings are escaped as
 // rapidjson's writer escapes them, so files keep their text: quote, backslash and
 // control characters; every other byte goes out as it is.
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dict_store.h"
 #include "text_number.h"
@@ -45,21 +48,22 @@ std::uint64_t special_bytes(std::uint64_t w) {
     return ((w - 0x20 * ones) & ~w & highs) | zero_bytes(w ^ ('"' * ones)) | zero_bytes(w ^ ('\\' * ones));
 }
 
-// Whether any of the n bytes needs an escape, eight bytes at a time: keys are short,
-// and most need none.
+// Whether any of the n bytes needs an escape, eight bytes at a time (keys are short,
+// and most need none); the last word overlaps the one before it rather than being
+// gathered byte by byte.
 bool needs_escape(const char* s, std::size_t n) {
-    std::uint64_t found = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    if (n < 8) {
+        bool any = false;
+        for (std::size_t i = 0; i < n; ++i) any |= escapes[static_cast<unsigned char>(s[i])] != 0;
+        return any;
+    }
+    auto word = [s](std::size_t i) {
         std::uint64_t w;
         std::memcpy(&w, s + i, 8);
-        found |= special_bytes(w);
-    }
-    if (i < n) {
-        std::uint64_t w = 0x2020202020202020ull;  // spaces stand for the missing bytes
-        std::memcpy(&w, s + i, n - i);
-        found |= special_bytes(w);
-    }
+        return w;
+    };
+    std::uint64_t found = special_bytes(word(n - 8));
+    for (std::size_t i = 0; i + 8 < n; i += 8) found |= special_bytes(word(i));
     return found != 0;
 }
 
@@ -99,24 +103,40 @@ public:
         used_ += s.size();
     }
 
-    // A quoted, escaped string; a long one in pieces, so any piece fits the stage.
-    void put_string(const char* s) {
+    // A quoted, escaped string, with a byte before and one after it when given (a comma,
+    // a colon): one room for all of a short string, pieces that fit the stage for a
+    // long one.
+    void put_string(const char* s, char before = 0, char after = 0) {
         std::size_t n = std::strlen(s);
-        put('"');
-        while (n > 0) {
-            std::size_t part = n < piece ? n : piece;
-            char* p = room(6 * part);  // \u00XX at worst
-            if (!needs_escape(s, part)) {
-                std::memcpy(p, s, part);
-                p += part;
-            } else {
-                for (std::size_t i = 0; i < part; ++i) p = put_escaped(p, static_cast<unsigned char>(s[i]));
-            }
+        char* p = room(6 * std::min(n, piece) + 4);  // \u00XX at worst
+        if (before) *p++ = before;
+        *p++ = '"';
+        while (n > piece) {
+            p = put_chars(p, s, piece);
             commit(p);
-            s += part;
-            n -= part;
+            s += piece;
+            n -= piece;
+            p = room(6 * std::min(n, piece) + 2);
         }
-        put('"');
+        p = put_chars(p, s, n);
+        *p++ = '"';
+        if (after) *p++ = after;
+        commit(p);
+    }
+
+    // The key at place pos of a dictionary at depth depth, with its comma and colon.
+    // Keys repeat from one dictionary to the next at the same depth (the same clients
+    // in every slot), so the text of each place's last key is kept and written again
+    // when the same symbol stands there.
+    void put_key(t_symbol* key, std::size_t depth, std::size_t pos) {
+        if (depth < memo_.size() && pos < memo_[depth].size() && memo_[depth][pos].sym == key) {
+            const key_text& k = memo_[depth][pos];
+            put_text(std::string_view(memo_text_).substr(k.offset, k.length));
+            return;
+        }
+        std::size_t start = used_, flushes = flushes_;
+        put_string(key->s_name, pos ? ',' : 0, ':');
+        if (flushes == flushes_) remember(key, depth, pos, std::string_view(stage_ + start, used_ - start));
     }
 
     void put_long(t_atom_long v) {
@@ -126,16 +146,36 @@ public:
 
     void put_float(float f) {
         char* p = room(td::float_text_max);
-        commit(p + td::float_text(f, p, td::float_style::json));
+        commit(std::isfinite(f) ? td::float_chars(p, f, true) : p + td::float_text(f, p, td::float_style::json));
     }
 
 private:
     static constexpr std::size_t stage_size = 16384;
     static constexpr std::size_t piece = 1024;  // of a string, escaped into the stage at once
 
+    // Bounds of the kept keys: whatever lies beyond them is written afresh each time.
+    static constexpr std::size_t memo_places = 65536, memo_key = 255, memo_bytes = 1 << 20;
+    struct key_text {
+        t_symbol* sym = nullptr;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+
     std::string text_;
     std::size_t used_ = 0;
+    std::size_t flushes_ = 0;
     char stage_[stage_size];
+    std::vector<std::vector<key_text>> memo_;  // by depth, then by place
+    std::string memo_text_;
+
+    void remember(t_symbol* key, std::size_t depth, std::size_t pos, std::string_view text) {
+        if (pos >= memo_places || text.size() > memo_key || memo_text_.size() + text.size() > memo_bytes) return;
+        if (memo_.size() <= depth) memo_.resize(depth + 1);
+        std::vector<key_text>& places = memo_[depth];
+        if (places.size() <= pos) places.resize(pos + 1);
+        places[pos] = {key, static_cast<std::uint32_t>(memo_text_.size()), static_cast<std::uint32_t>(text.size())};
+        memo_text_.append(text);
+    }
 
     // Room for n bytes (n at most stage_size).
     char* room(std::size_t n) {
@@ -143,30 +183,43 @@ private:
         return stage_ + used_;
     }
     void commit(char* end) { used_ = static_cast<std::size_t>(end - stage_); }
+
+    static char* put_chars(char* p, const char* s, std::size_t n) {
+        if (!needs_escape(s, n)) {
+            std::memcpy(p, s, n);
+            return p + n;
+        }
+        for (std::size_t i = 0; i < n; ++i) p = put_escaped(p, static_cast<unsigned char>(s[i]));
+        return p;
+    }
     void flush() {
         text_.append(stage_, used_);
         used_ = 0;
+        ++flushes_;
     }
 };
 
-// A generous guess of the text's size, from the entries and atoms below d: room for
-// it is only reserved, and the part left unused is never touched.
+// A guess of the text's size from the first entries of each dictionary, taking the
+// others to be alike (a walk over every entry would cost a pass over all the memory
+// the dictionary holds). Room for it is only reserved: a guess too large leaves
+// memory untouched, one too small costs the text a copy as it grows.
 std::size_t size_guess(const dict_body* d) {
-    std::size_t n = 2;
-    for (const entry& e : d->entries) {
+    constexpr std::size_t sample = 16;
+    std::size_t all = d->entries.size(), seen = std::min(all, sample), n = 0;
+    for (std::size_t i = 0; i < seen; ++i) {
         long count = 0;
-        const t_atom* atoms = entry_atoms(e, &count);
+        const t_atom* atoms = entry_atoms(d->entries[i], &count);
         n += 24 + 16 * static_cast<std::size_t>(count);
-        for (long i = 0; i < count; ++i)
-            if (atoms[i].a_type == A_OBJ && is_dictionary(atoms[i].a_w.w_obj))
-                n += size_guess(static_cast<const dict_body*>(atoms[i].a_w.w_obj));
+        for (long j = 0; j < count; ++j)
+            if (atoms[j].a_type == A_OBJ && is_dictionary(atoms[j].a_w.w_obj))
+                n += size_guess(static_cast<const dict_body*>(atoms[j].a_w.w_obj));
     }
-    return n;
+    return 2 + (seen ? n * all / seen : 0);
 }
 
-void write_dict(json_text& out, const dict_body* d);
+void write_dict(json_text& out, const dict_body* d, std::size_t depth);
 
-void write_atom(json_text& out, const t_atom& a) {
+void write_atom(json_text& out, const t_atom& a, std::size_t depth) {
     switch (a.a_type) {
     case A_LONG:
         out.put_long(a.a_w.w_long);
@@ -179,7 +232,7 @@ void write_atom(json_text& out, const t_atom& a) {
         return;
     case A_OBJ:
         if (is_dictionary(a.a_w.w_obj)) {
-            write_dict(out, static_cast<const dict_body*>(a.a_w.w_obj));
+            write_dict(out, static_cast<const dict_body*>(a.a_w.w_obj), depth + 1);
             return;
         }
         break;
@@ -189,7 +242,7 @@ void write_atom(json_text& out, const t_atom& a) {
     out.put_text("null");  // unreachable for what a dictionary accepts
 }
 
-void write_entry(json_text& out, const entry& e) {
+void write_entry(json_text& out, const entry& e, std::size_t depth) {
     long n = 0;
     const t_atom* atoms = entry_atoms(e, &n);
     if (e.kind == entry_kind::none) {
@@ -197,26 +250,23 @@ void write_entry(json_text& out, const entry& e) {
         return;
     }
     if (e.kind == entry_kind::atom) {
-        write_atom(out, atoms[0]);
+        write_atom(out, atoms[0], depth);
         return;
     }
     out.put('[');
     for (long i = 0; i < n; ++i) {
         if (i > 0) out.put(',');
-        write_atom(out, atoms[i]);
+        write_atom(out, atoms[i], depth);
     }
     out.put(']');
 }
 
-void write_dict(json_text& out, const dict_body* d) {
+void write_dict(json_text& out, const dict_body* d, std::size_t depth) {
     out.put('{');
-    bool first = true;
-    for (const entry& e : d->entries) {
-        if (!first) out.put(',');
-        first = false;
-        out.put_string(e.key->s_name);
-        out.put(':');
-        write_entry(out, e);
+    for (std::size_t i = 0; i < d->entries.size(); ++i) {
+        const entry& e = d->entries[i];
+        out.put_key(e.key, depth, i);
+        write_entry(out, e, depth);
     }
     out.put('}');
 }
@@ -227,6 +277,6 @@ std::string dictionary_tojson(const t_dictionary* d) {
     if (!d || !is_dictionary(d)) return {};
     const dict_body* b = body(d);
     json_text out(size_guess(b));
-    write_dict(out, b);
+    write_dict(out, b, 0);
     return out.take();
 }

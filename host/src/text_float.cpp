@@ -210,7 +210,8 @@ char* put_fixed(char* p, const digit_text& d) {
 
 char* float_chars(char* p, float f, bool mark_whole) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-    if (bits >> 31) *p++ = '-';
+    *p = '-';
+    p += bits >> 31;  // no branch on a sign that varies from one value to the next
     bits &= 0x7fffffffu;
     if (bits != 0) {
         digit_text d = to_text(shortest(bits));
