@@ -96,6 +96,7 @@ struct t_vexilstorage : t_object {
     t_atom_long xmlslot = -1;
     long xmllock = 0;
     t_symbol* xmlslotname = nullptr;
+    long xmlslotsahead = 0;  // slot elements not yet read, room for a client's records
     char xmlnomem = 0;       // a value of the file being read could not be stored
     char paramenabled = 0;   // parameter_enable as last seen in notify
 

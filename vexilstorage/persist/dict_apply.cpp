@@ -70,15 +70,39 @@ std::vector<slot_entry> slots_in_order(t_dictionary* s, bool* nomem) {
     return out;
 }
 
-// The values of one slot; whether any of them reached a client. *nomem is set when
-// one could not be stored.
-bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, bool* nomem) {
+// The clients of the last slot's keys by position: the slots of a file name their
+// clients in one order, so a key usually finds its client without a path lookup.
+struct client_cache {
+    struct entry {
+        t_symbol* key;
+        t_vexilitem* item;
+    };
+    std::vector<entry> entries;
+
+    t_vexilitem* find(t_vexilstorage* x, long i, t_symbol* key) {
+        auto at = static_cast<std::size_t>(i);
+        if (at < entries.size() && entries[at].key == key) return entries[at].item;
+        t_vexilitem* item = item_bypath(x, key);
+        if (at < entries.size())
+            entries[at] = {key, item};
+        else if (at == entries.size())
+            entries.push_back({key, item});
+        return item;
+    }
+};
+
+// The values of one slot; whether any of them reached a client. coming counts this
+// slot and those after it, room for the records of a client that has none yet. *nomem
+// is set when one could not be stored.
+bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, std::size_t coming, client_cache& cache,
+                  bool* nomem) {
     bool landed = false;
     key_list keys(v);
     if (keys.failed()) *nomem = true;
     for (long i = 0; i < keys.size(); ++i) {
-        t_vexilitem* item = item_bypath(x, keys[i]);
+        t_vexilitem* item = cache.find(x, i, keys[i]);
         if (!item) continue;
+        if (!item->slotrecords) item_records_reserve(item, coming);
         long ac = 0;
         t_atom* av = nullptr;
         dictionary_getatoms(v, keys[i], &ac, &av);
@@ -91,14 +115,14 @@ bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, bool* nome
     return landed;
 }
 
-void apply_slot(t_vexilstorage* x, const slot_entry& s, bool* nomem) {
+void apply_slot(t_vexilstorage* x, const slot_entry& s, std::size_t coming, client_cache& cache, bool* nomem) {
     // The slot table holds slot numbers below the largest long (its length is a long).
     if (s.id < 1 || s.id == std::numeric_limits<t_atom_long>::max()) {
         object_error(x, "bad preset slot number while parsing JSON file");
         return;
     }
     t_dictionary* v = dict_of(s.e, vsym.data);
-    if (!v || !apply_values(x, s.id, v, nomem)) return;
+    if (!v || !apply_values(x, s.id, v, coming, cache, nomem)) return;
     t_atom_long lock = 0;
     t_symbol* name = vsym.empty;
     dictionary_getdeflong(s.e, vsym.lock, &lock, 0);
@@ -128,8 +152,11 @@ bool apply(t_vexilstorage* x, t_dictionary* d) {
     slots_delete_all(x, false);
     if (!x->clienttree) return true;
     bool nomem = false;
-    if (t_dictionary* s = dict_of(d, vsym.slots))
-        for (const slot_entry& e : slots_in_order(s, &nomem)) apply_slot(x, e, &nomem);
+    if (t_dictionary* s = dict_of(d, vsym.slots)) {
+        std::vector<slot_entry> order = slots_in_order(s, &nomem);
+        client_cache cache;
+        for (std::size_t i = 0; i < order.size(); ++i) apply_slot(x, order[i], order.size() - i, cache, &nomem);
+    }
     apply_active(x, d, &nomem);
     if (nomem) object_error(x, "could not allocate memory for preset value");
     return !nomem;

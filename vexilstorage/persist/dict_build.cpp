@@ -2,9 +2,14 @@
 //
 // The tree is visited depth first from the top item's children, each sibling list
 // sorted in place by ascending priority before it is visited (as recall and the XML
-// writer do), so the entries come out in recall order. Any allocation that fails
-// drops the whole dictionary: a half-built preset set must not pass for the whole.
+// writer do), so the entries come out in recall order. The clients are laid out in
+// that order once per write, and their records are looked up a block of slots at a
+// time, client after client, so that each client's index stays at hand. Any allocation
+// that fails drops the whole dictionary: a half-built preset set must not pass for the
+// whole.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "frame/symbols.h"
 #include "persist/dict.h"
@@ -25,19 +30,28 @@ t_dictionary* append_new(t_dictionary* d, t_symbol* key) {
     return dictionary_appenddictionary(d, key, inner) == MAX_ERR_NONE ? inner : nullptr;
 }
 
-// The stored values of slot s of the clients of list and below; false on failure.
-bool fill_values(t_dictionary* v, t_itemlist* list, t_atom_long s) {
+// The clients of list and below in recall order.
+void lay_out(t_itemlist* list, std::vector<t_vexilitem*>& out) {
     itemlist_sort_priority(list);
     for (long i = 0, n = list->size(); i < n; ++i) {
         t_vexilitem* item = list->at(i);
         if (!item->has_client()) continue;
-        if (item->children) {
-            if (!fill_values(v, item->children.get(), s)) return false;
-            continue;
-        }
-        const t_vexilslot* r = slot_record_find(item, s);
+        if (item->children)
+            lay_out(item->children.get(), out);
+        else
+            out.push_back(item);
+    }
+}
+
+// Slots whose records are looked up together.
+constexpr std::size_t slots_per_block = 64;
+
+// One slot's stored values, one per client (none for a client without a record).
+bool fill_values(t_dictionary* v, const std::vector<t_vexilitem*>& clients, const t_vexilslot* const* records) {
+    for (std::size_t k = 0; k < clients.size(); ++k) {
+        const t_vexilslot* r = records[k];
         bool some = r && !r->atoms.empty();
-        if (dictionary_appendatoms(v, item->path, some ? r->atoms.size() : 0, some ? r->atoms.data() : nullptr))
+        if (dictionary_appendatoms(v, clients[k]->path, some ? r->atoms.size() : 0, some ? r->atoms.data() : nullptr))
             return false;
     }
     return true;
@@ -54,7 +68,8 @@ bool fill_active(t_dictionary* a, t_itemlist* list) {
     return true;
 }
 
-bool add_slot(t_vexilstorage* x, t_dictionary* slots, t_itemlist* top, t_atom_long s) {
+bool add_slot(t_vexilstorage* x, t_dictionary* slots, const std::vector<t_vexilitem*>& clients,
+              const t_vexilslot* const* records, t_atom_long s) {
     char key[24];
     std::snprintf(key, sizeof key, "%ld", static_cast<long>(s));
     t_dictionary* e = append_new(slots, gensym(key));
@@ -63,7 +78,7 @@ bool add_slot(t_vexilstorage* x, t_dictionary* slots, t_itemlist* top, t_atom_lo
     t_symbol* name = slotname_get(x, s);
     if (name && name != vsym.empty && dictionary_appendsym(e, vsym.name, name)) return false;
     dict_ptr v(dictionary_new());
-    if (!v || !fill_values(v.get(), top, s)) return false;
+    if (!v || !fill_values(v.get(), clients, records)) return false;
     if (dictionary_getentrycount(v.get()) == 0) return true;
     return dictionary_appenddictionary(e, vsym.data, v.release()) == MAX_ERR_NONE;
 }
@@ -80,8 +95,22 @@ bool fill_preset_set(t_vexilstorage* x, t_dictionary* d, t_itemlist* top) {
     if (dictionary_appendsym(d, vsym.name, x->name ? x->name : vsym.empty)) return false;
     t_dictionary* slots = append_new(d, vsym.slots);
     if (!slots) return false;
+    std::vector<t_vexilitem*> clients;
+    lay_out(top, clients);
+    std::vector<t_atom_long> used;
     for (long s = 1, n = x->usedslots.length(); s < n; ++s)
-        if (slot_isused(x, s) && !add_slot(x, slots, top, s)) return false;
+        if (slot_isused(x, s)) used.push_back(s);
+    // records[j * clients + k] is client k's record of the block's slot j.
+    std::vector<const t_vexilslot*> records;
+    for (std::size_t b = 0; b < used.size(); b += slots_per_block) {
+        std::size_t count = std::min(slots_per_block, used.size() - b);
+        records.assign(count * clients.size(), nullptr);
+        for (std::size_t k = 0; k < clients.size(); ++k)
+            for (std::size_t j = 0; j < count; ++j)
+                records[j * clients.size() + k] = slot_record_find(clients[k], used[b + j]);
+        for (std::size_t j = 0; j < count; ++j)
+            if (!add_slot(x, slots, clients, records.data() + j * clients.size(), used[b + j])) return false;
+    }
     return !active_mode_writes(x) || add_clientstate(d, top);
 }
 

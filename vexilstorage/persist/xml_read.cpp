@@ -6,10 +6,12 @@
 // element its client. Children are found through the nodes' name index, never by
 // scanning siblings. Elements opened deeper than the stack holds are ignored with all
 // they contain, and so are their ends.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <zev/xml.h>
@@ -111,6 +113,7 @@ void store_value(t_vexilstorage* x, t_vexilitem* client, const char* text) {
         }
         ++n;
     }
+    if (!client->slotrecords) item_records_reserve(client, static_cast<std::size_t>(std::max(x->xmlslotsahead, 1L)));
     if (!slot_mark_used(x, x->xmlslot) || !record_append_copy(client, x->xmlslot, n, n <= 8 ? small : large.data()))
         x->xmlnomem = 1;
 }
@@ -157,6 +160,7 @@ void path_start(t_vexilstorage* x, const char** atts) {
 
 void slot_end(t_vexilstorage* x) {
     pop(x);
+    if (x->xmlslotsahead > 0) --x->xmlslotsahead;
     if (x->xmlslot >= 0) {
         if (slot_mark_used(x, x->xmlslot)) {
             // The name goes first: naming refuses a locked slot.
@@ -209,6 +213,14 @@ void xml_end(void* p, const char* name) {
 
 namespace {
 
+// The slot elements of a text, near enough: its "<slot" tags. Only a hint for room.
+long slot_tags(const char* text, std::size_t len) {
+    std::string_view rest(text, len);
+    long n = 0;
+    for (std::size_t at = rest.find("<slot"); at != std::string_view::npos; at = rest.find("<slot", at + 5)) ++n;
+    return n;
+}
+
 struct parser_deleter {
     void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 };
@@ -243,6 +255,7 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
     x->xmldepth = 0;
     x->xmloverflow = 0;
     x->xmlnomem = 0;
+    x->xmlslotsahead = slot_tags(text, len);
     // A file that ended inside its clientstate must not spare the next one its reset.
     x->xmlactivereset = 0;
     long result = 1;
@@ -261,5 +274,6 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
     x->xmldepth = 0;
     x->xmloverflow = 0;
     x->xmlactivereset = 0;
+    x->xmlslotsahead = 0;
     return result;
 }

@@ -7,7 +7,6 @@
 namespace {
 
 t_class* slot_class = nullptr;
-t_symbol* vexilslot_sym = nullptr;
 
 t_vexilslot* vexilslot_new(t_atom_long n) {
     if (n < 0) return nullptr;
@@ -27,14 +26,15 @@ void t_slotrecords::reindex() {
 
 void slot_class_register() {
     if (slot_class) return;
-    vexilslot_sym = gensym("vexilslot");
     slot_class = class_new("vexilslot", vexilslot_new, static_cast<void (*)(t_vexilslot*)>(nullptr));
     class_register(CLASS_NOBOX, slot_class);
 }
 
 t_vexilslot* slot_record_new(t_atom_long n) {
-    if (n < 0) return nullptr;
-    return static_cast<t_vexilslot*>(object_new(CLASS_NOBOX, vexilslot_sym, n));
+    if (n < 0 || !slot_class) return nullptr;
+    // The class is ours: making the record directly spares a class lookup by name per
+    // stored value, which a file read makes a million of.
+    return vexilslot_new(n);
 }
 
 t_vexilslot* slot_record_find(const t_vexilitem* item, t_atom_long n) {
@@ -76,6 +76,11 @@ bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
 
 void item_records_ensure(t_vexilitem* item) {
     if (!item->slotrecords) item->slotrecords = std::make_unique<t_slotrecords>();
+}
+
+void item_records_reserve(t_vexilitem* item, std::size_t n) {
+    item_records_ensure(item);
+    item->slotrecords->first.reserve(item->slotrecords->first.size() + n);
 }
 
 void records_clear_all(t_itemlist* list) {

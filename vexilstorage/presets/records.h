@@ -8,6 +8,7 @@
 // down the list, for the record that becomes the first.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -44,6 +45,9 @@ void slot_record_add(t_vexilitem* item, t_vexilslot* record);
 bool slot_record_remove(t_vexilitem* item, t_atom_long n);
 // Gives the item an empty record list when it has none.
 void item_records_ensure(t_vexilitem* item);
+// As item_records_ensure, with room in the index for n more slots, so that a reader
+// that knows how many slots are coming does not grow the index slot by slot.
+void item_records_reserve(t_vexilitem* item, std::size_t n);
 // Frees every record of every item of the list and below it; the items have none then.
 void records_clear_all(t_itemlist* list);
 // A copy of (ac, av) into a record; false when the copy cannot be made (the record
