@@ -1,10 +1,12 @@
 // Dictionaries: entries and ownership, cloning, JSON text both ways, and allocation
 // failure at every point.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dict_check.h"
 #include "zev/dict.h"
@@ -314,19 +316,43 @@ TEST_F(dict_test, floats_are_written_shortest_and_as_floats) {
     }
 }
 
+// The exact words and offsets, from the plain-text scanner's refusals (at a bracket,
+// after a word or a string, at the start of a number) as from the full reader's.
 TEST_F(dict_test, malformed_json_gives_an_error_with_its_offset) {
-    std::string deep(600, '[');
     std::string deep_objects;
     for (int i = 0; i < 600; ++i) deep_objects += R"({"a":)";
-    const std::string cases[] = {
-        "", "{", "[1]", "5", R"({"a":[[1]]})", R"({"a":[null]})", R"({"a":1}x)", R"({"a":"\u0000"})",
-        R"({"a":{"b":[1,{"c":)", R"({"a":[{"b":1},{"c":2},)", "{\"a\":" + deep, deep_objects,
-        R"({"a":01})", R"({"a":1.})", R"({"a":-})"};
-    for (const std::string& text : cases) {
+    const struct {
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"", "0: The document is empty."},
+        {"{", "1: Missing a name for object member."},
+        {"[1]", "0: the text is no object"},
+        {"5", "0: the text is no object"},
+        {R"({"a":[[1]]})", "6: an array stands in an array"},
+        {R"({"a":[1,2,{"b":[3,[4]]}]})", "18: an array stands in an array"},
+        {R"({"b":[1,{"c":null}],"a":["x",[]]})", "29: an array stands in an array"},
+        {R"({"a":"\u00e9","b":[[1]]})", "19: an array stands in an array"},  // read in full
+        {R"({"a":[null]})", "10: null stands in an array"},
+        {R"({"a":1}x)", "7: The document root must not be followed by other values."},
+        {R"({"a":"\u0000"})", "13: a string holds a NUL character"},
+        {R"({"a":{"b":[1,{"c":)", "18: Invalid value."},
+        {R"({"a":[{"b":1},{"c":2},)", "22: Invalid value."},
+        {"{\"a\":" + std::string(600, '['), "6: an array stands in an array"},
+        {deep_objects, "2560: nesting too deep"},
+        {R"({"a":01})", "6: Missing a comma or '}' after an object member."},
+        {R"({"a":1.})", "7: Miss fraction part in number."},
+        {R"({"a":-})", "6: Invalid value."},
+        {R"({"a":1e400})", "5: Number too big to be stored in double."},
+        {R"({"a":tru})", "8: Invalid value."},
+        {R"({"a":[1 2]})", "8: Missing a comma or ']' after an array element."},
+        {std::string("{\"a\":[[\0", 8), "7: a NUL character"},  // named before the refusal
+    };
+    for (const auto& c : cases) {
         std::string why;
-        EXPECT_EQ(dictionary_fromjson(text, &why), nullptr) << text;
-        EXPECT_NE(why.find("offset"), std::string::npos) << text << " -> " << why;
-        expect_no_leak(text.substr(0, 40).c_str());
+        EXPECT_EQ(dictionary_fromjson(c.text, &why), nullptr) << c.text;
+        EXPECT_EQ(why, std::string("JSON error at byte offset ") + c.why) << c.text;
+        expect_no_leak(c.text.substr(0, 40).c_str());
     }
 }
 
@@ -397,6 +423,140 @@ TEST_F(dict_test, every_allocation_failure_in_clone_and_appends_changes_nothing)
     }
     object_free(src);
     object_free(inner);
+}
+
+// Floats across the whole range, as one list: the text of each is the standard
+// library's shortest form (with ".0" after a whole number), and it reads back to the
+// same bits.
+TEST_F(dict_test, json_floats_are_the_standard_shortest_text) {
+    std::vector<float> values;
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 21313) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(values.size() % 2 ? -f : f);
+    }
+    for (int e = -149; e <= 127; ++e) values.push_back(std::ldexp(1.0f, e));  // the narrow intervals
+    for (float f : {3.4028235e38f, 1.1754942e-38f, 1.1754944e-38f, 16777216.0f, 16777218.0f, 987654321.0f,
+                    1e14f, 1.2345678e13f, 0.0001f, 0.00012345f, 123456.7f, 1e-5f, 9.9999998e10f})
+        values.push_back(f);
+    std::vector<t_atom> atoms(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        atoms[i].a_type = A_FLOAT;
+        atoms[i].a_w.w_float = values[i];
+    }
+    t_dictionary* d = dictionary_new();
+    dictionary_appendatoms(d, S("f"), static_cast<long>(atoms.size()), atoms.data());
+    std::string text = dictionary_tojson(d);
+    std::string expected = R"({"f":[)";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        char buf[64];
+        char* end = std::to_chars(buf, buf + sizeof buf, values[i]).ptr;
+        std::string one(buf, end);
+        if (one.find_first_of(".e") == std::string::npos) one += ".0";
+        expected += (i ? "," : "") + one;
+    }
+    EXPECT_EQ(text, expected + "]}");
+    t_dictionary* back = dictionary_fromjson(text, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(dict_equal(d, back));
+    object_free(d);
+    object_free(back);
+}
+
+// Decimals as other writers spell them read to the nearest float, as from_chars reads
+// them: halfway cases, long digit strings, many exponents, and a seeded mix.
+TEST_F(dict_test, json_decimals_read_to_the_nearest_float) {
+    std::vector<std::string> words = {"16777217.0", "16777219.0", "8388608.5", "8388609.5", "1000000.03125",
+                                      "0.500000029802322387695312", "1.00000005960464477539062500",
+                                      "9007199254740993.0", "123456789012345678901.5", "1e-40", "1.4e-45",
+                                      "3.4028234e38", "0.1e1", "1E+2", "-0.0", "2147483648", "-2147483649",
+                                      "0.000000000000000000000000000001"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits = std::to_string(rng() % 1000000000u) + std::to_string(rng() % 1000);
+        digits.resize(1 + rng() % digits.size());
+        std::size_t point = rng() % (digits.size() + 1);
+        std::string w = (rng() % 2 ? "-" : "") + digits.substr(0, point) + (point ? "" : "0") + "." +
+                        digits.substr(point) + (point == digits.size() ? "0" : "");
+        if (rng() % 2) w += "e" + std::to_string(static_cast<int>(rng() % 49) - 24);  // within range
+        words.push_back(w);
+    }
+    std::string text = R"({"v":[)";
+    for (std::size_t i = 0; i < words.size(); ++i) text += (i ? "," : "") + words[i];
+    t_dictionary* d = dictionary_fromjson(text + "]}", nullptr);
+    ASSERT_NE(d, nullptr);
+    long ac = 0;
+    t_atom* av = nullptr;
+    dictionary_getatoms(d, S("v"), &ac, &av);
+    ASSERT_EQ(ac, static_cast<long>(words.size()));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        bool neg = w[0] == '-';
+        float expected = 0;
+        ASSERT_EQ(std::from_chars(w.data() + neg, w.data() + w.size(), expected).ec, std::errc()) << w;
+        if (neg) expected = -expected;
+        ASSERT_EQ(av[i].a_type, A_FLOAT) << w;
+        EXPECT_EQ(std::memcmp(&av[i].a_w.w_float, &expected, sizeof expected), 0) << w;
+    }
+    object_free(d);
+}
+
+// Strings longer than the writer's pieces, with every byte in them, as keys and as
+// values: escaped as they always were, and read back to the same symbols.
+TEST_F(dict_test, json_strings_of_any_length_keep_their_bytes) {
+    std::string all;
+    for (int round = 0; round < 24; ++round)
+        for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    std::string escaped = "\"";
+    for (unsigned char c : all) {
+        static const char hex[] = "0123456789ABCDEF";
+        const char* named = c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\b' ? "\\b" : c == '\f' ? "\\f"
+                          : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
+        if (named)
+            escaped += named;
+        else if (c < 0x20)
+            escaped += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+        else
+            escaped += static_cast<char>(c);
+    }
+    escaped += "\"";
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, gensym(all), gensym(all));
+    std::string text = dictionary_tojson(d);
+    EXPECT_EQ(text, "{" + escaped + ":" + escaped + "}");
+    t_dictionary* back = dictionary_fromjson(text, nullptr);
+    ASSERT_NE(back, nullptr);
+    t_symbol* value = nullptr;
+    EXPECT_EQ(dictionary_getsym(back, gensym(all), &value), MAX_ERR_NONE);
+    EXPECT_EQ(value, gensym(all));
+    object_free(d);
+    object_free(back);
+}
+
+// Keys are written again from the text kept for their place in the last dictionary at
+// the same depth: a changed key, a moved key, another depth and a long key are each
+// written as themselves.
+TEST_F(dict_test, json_keys_repeated_by_place_are_written_as_they_are) {
+    std::string long_key(300, 'k');
+    auto slot = [&](const char* a, const char* b) {
+        t_dictionary* e = dictionary_new();
+        dictionary_appendlong(e, S(a), 1);
+        dictionary_appendlong(e, S(b), 2);
+        t_dictionary* inner = dictionary_new();
+        dictionary_appendlong(inner, S(a), 3);
+        dictionary_appendlong(inner, gensym(long_key), 4);
+        dictionary_appenddictionary(e, S("in"), inner);
+        return e;
+    };
+    t_dictionary* d = dictionary_new();
+    dictionary_appenddictionary(d, S("1"), slot("a", "b"));
+    dictionary_appenddictionary(d, S("2"), slot("a", "c\"q"));
+    dictionary_appenddictionary(d, S("3"), slot("b", "a"));
+    std::string in = R"("in":{)";
+    auto tail = [&](const char* a) { return in + "\"" + a + "\":3,\"" + long_key + "\":4}}"; };
+    EXPECT_EQ(dictionary_tojson(d), std::string(R"({"1":{"a":1,"b":2,)") + tail("a") + R"(,"2":{"a":1,"c\"q":2,)" +
+                                        tail("a") + R"(,"3":{"b":1,"a":2,)" + tail("b") + "}");
+    object_free(d);
 }
 
 }  // namespace
