@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(cases, dict_applying, ::testing::Values(
     apply_case{"ids beyond the slot table", "{\"1\":{\"id\":2147483647,\"data\":{\"a\":1}},\"2\":{\"id\":1e40,\"data\":{\"a\":1}}}",
                "", "error: bad preset slot number while parsing JSON file|"
                "error: bad preset slot number while parsing JSON file"},
+    apply_case{"slots may give their values in other orders",
+               "{\"1\":{\"id\":1,\"data\":{\"a\":1,\"b\":2}},\"2\":{\"id\":2,\"data\":{\"b\":3,\"zz\":4,\"a\":5}}}",
+               "slot 1 []\n  a = 1\n  b = 2\n  sub::c = -\nslot 2 []\n  a = 5\n  b = 3\n  sub::c = -\n", ""},
     apply_case{"a slot without data is not made", "{\"2\":{\"id\":2,\"name\":\"n\",\"lock\":1}}", "", ""},
     apply_case{"values of no client are dropped", "{\"2\":{\"id\":2,\"name\":\"n\",\"data\":{\"zz\":1}}}", "", ""},
     apply_case{"name and lock", "{\"4\":{\"id\":4,\"lock\":1,\"name\":\"four\",\"data\":{\"b\":\"w\"}}}",

@@ -150,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(cases, xml_reading, ::testing::Values(
               "slot 1 []\n  a = -\n  b = -\n  sub::c = A \"b c\"\n", ""},
     read_case{"the second record of a slot does not count",
               "<slot number=\"1\"><vexil name=\"a\" value=\"1\"/><vexil name=\"a\" value=\"2\"/></slot>", slot1_abc, ""},
+    read_case{"slots may name their clients in other orders and places",
+              "<slot number=\"1\"><patcher name=\"sub\"><vexil name=\"c\" value=\"2\"/></patcher>"
+              "<vexil name=\"a\" value=\"1\"/></slot><slot number=\"2\"><vexil name=\"c\" value=\"3\"/><vexil name=\"b\" value=\"4\"/>"
+              "<patcher name=\"sub\"><vexil name=\"c\" value=\"5\"/><vexil name=\"a\" value=\"6\"/></patcher></slot>",
+              "slot 1 []\n  a = 1\n  b = -\n  sub::c = 2\nslot 2 []\n  a = -\n  b = 4\n  sub::c = 5\n", ""},
     read_case{"clientstate makes every client active first",
               "<clientstate><path name=\"sub\" active=\"0\"/><path name=\"a\" active=\"1\"/></clientstate>",
               "inactive sub\ninactive sub::c\n", ""}),

@@ -19,6 +19,12 @@ struct t_itemlist;
 struct t_vexilitem;
 
 // Frees a host memory block held by a std::unique_ptr.
+// A client the XML reader found under a parent node.
+struct t_xmlclient {
+    const t_vexilitem* parent;
+    t_vexilitem* item;
+};
+
 struct sysmem_block_deleter {
     void operator()(char* p) const { sysmem_freeptr(p); }
 };
@@ -97,6 +103,10 @@ struct t_vexilstorage : t_object {
     long xmllock = 0;
     t_symbol* xmlslotname = nullptr;
     long xmlslotsahead = 0;  // slot elements not yet read, room for a client's records
+    // The clients the last slot element named, by their place in it: the slots of a
+    // file name their clients in one order, so a name is usually found without lookup.
+    std::vector<t_xmlclient> xmlclients;
+    std::size_t xmlplace = 0;  // the place of the next vexil element in its slot
     char xmlnomem = 0;       // a value of the file being read could not be stored
     char paramenabled = 0;   // parameter_enable as last seen in notify
 

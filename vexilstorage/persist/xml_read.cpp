@@ -71,6 +71,7 @@ t_vexilitem* child_named(const t_vexilitem* node, const char* name, bool through
 
 void slot_start(t_vexilstorage* x, const char** atts) {
     t_vexilitem* entry = nullptr;
+    x->xmlplace = 0;
     for (; atts[0]; atts += 2) {
         if (!std::strcmp(atts[0], "number")) {
             long long n = read_number(atts[1]);
@@ -118,12 +119,30 @@ void store_value(t_vexilstorage* x, t_vexilitem* client, const char* text) {
         x->xmlnomem = 1;
 }
 
+// child_named through the autovexils, answered from the client found at this place of
+// the last slot when it has this parent and name.
+t_vexilitem* client_named(t_vexilstorage* x, const char* name) {
+    const t_vexilitem* node = parent(x);
+    std::size_t place = x->xmlplace++;
+    if (place < x->xmlclients.size()) {
+        const t_xmlclient& known = x->xmlclients[place];
+        if (known.parent == node && !std::strcmp(known.item->name->s_name, name)) return known.item;
+    }
+    t_vexilitem* client = child_named(node, name, true);
+    if (!client) return nullptr;
+    if (place < x->xmlclients.size())
+        x->xmlclients[place] = {node, client};
+    else if (place == x->xmlclients.size())
+        x->xmlclients.push_back({node, client});
+    return client;
+}
+
 void vexil_start(t_vexilstorage* x, const char** atts) {
     t_vexilitem* entry = nullptr;
     t_vexilitem* client = nullptr;
     for (; atts[0]; atts += 2) {
         if (!std::strcmp(atts[0], "name")) {
-            client = child_named(parent(x), atts[1], true);
+            client = client_named(x, atts[1]);
         } else if (!std::strcmp(atts[0], "value") && client && x->xmlslot >= 0) {
             store_value(x, client, atts[1]);
             entry = client;
@@ -256,6 +275,7 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
     x->xmloverflow = 0;
     x->xmlnomem = 0;
     x->xmlslotsahead = slot_tags(text, len);
+    x->xmlplace = 0;
     // A file that ended inside its clientstate must not spare the next one its reset.
     x->xmlactivereset = 0;
     long result = 1;
@@ -275,5 +295,8 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
     x->xmloverflow = 0;
     x->xmlactivereset = 0;
     x->xmlslotsahead = 0;
+    // The clients found belong to this read: the tree may change before the next.
+    x->xmlclients.clear();
+    x->xmlclients.shrink_to_fit();
     return result;
 }
