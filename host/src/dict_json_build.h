@@ -24,20 +24,6 @@
 
 namespace zev::dict_detail {
 
-constexpr std::size_t max_depth = 512;
-
-struct frame {
-    dict_body* dict = nullptr;  // an object frame; none for an array frame
-    t_symbol* key = nullptr;    // the object's key waiting for its value
-    std::size_t keys_seen = 0;  // the object's keys so far, for the key guess
-    std::size_t first = 0;      // an array frame's first atom in the atom stack
-};
-
-struct known_key {
-    t_symbol* sym;
-    std::size_t len;
-};
-
 class builder {
 public:
     ~builder() {
@@ -124,7 +110,7 @@ public:
         atoms_.resize(first);
         return true;
     }
-    // Numbers arrive as text; these stay for the reader's interface.
+    // Numbers arrive as text or as atoms; these stay for the reader's interface.
     bool Int(int) { return false; }
     bool Uint(unsigned) { return false; }
     bool Int64(std::int64_t) { return false; }
@@ -132,6 +118,19 @@ public:
     bool Double(double) { return false; }
 
 private:
+    static constexpr std::size_t max_depth = 512;
+
+    struct frame {
+        dict_body* dict = nullptr;  // an object frame; none for an array frame
+        t_symbol* key = nullptr;    // the object's key waiting for its value
+        std::size_t keys_seen = 0;  // the object's keys so far, for the key guess
+        std::size_t first = 0;      // an array frame's first atom in the atom stack
+    };
+    struct known_key {
+        t_symbol* sym;
+        std::size_t len;
+    };
+
     std::vector<frame> stack_;
     // The atoms of all open arrays (an array may hold an object that holds an array),
     // each array's after those of the arrays around it. Their dictionaries belong to
@@ -238,7 +237,6 @@ private:
     }
 };
 
-
 // How a scan of a text ended: done (the builder holds the dictionary), refused by the
 // builder (offset where rapidjson's reader would name the fault too), or unsure: the
 // text has something the scanner leaves to rapidjson's reader (an error, an escape, a
@@ -249,8 +247,8 @@ struct scan_result {
     std::size_t offset;
 };
 
-// Reads a text without NUL characters into b, sending the events rapidjson's reader
-// sends, in the same order.
+// Reads text into b, sending the events rapidjson's reader sends, in the same order.
+// A text holding a NUL character is never done.
 scan_result json_scan(std::string_view text, builder& b);
 
 }  // namespace zev::dict_detail

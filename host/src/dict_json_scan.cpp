@@ -17,6 +17,9 @@ namespace zev::dict_detail {
 
 namespace {
 
+// Words of eight text bytes are read with the first byte lowest.
+static_assert(std::endian::native == std::endian::little);
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -244,7 +247,6 @@ private:
         for (; p_ != end_ && is_digit(*p_); ++p_) w = 10 * w + static_cast<std::uint64_t>(*p_ - '0');
         return w;
     }
-
 };
 
 }  // namespace

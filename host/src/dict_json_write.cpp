@@ -2,11 +2,12 @@
 //
 // Pieces are written straight into room made for them in a small stage that stays in
 // the cache and goes to the text in large appends; the text is reserved once from a
-// count of entries and atoms, so that a large text is neither copied as it grows nor
+// guess of its size, so that a large text is neither copied as it grows nor
 // zero-filled first. Floats go out as the shortest text of their 32-bit value with a
 // point or an exponent (a double writer would widen them). Strings are escaped as
 // rapidjson's writer escapes them, so files keep their text: quote, backslash and
-// control characters; every other byte goes out as it is.
+// control characters; every other byte goes out as it is. Keys that stood at the same
+// place of the last dictionary at the same depth are copied from their kept text.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -86,7 +87,9 @@ char* put_escaped(char* p, unsigned char c) {
 
 class json_text {
 public:
-    explicit json_text(std::size_t guess) { text_.reserve(guess); }
+    // A guess beyond the cap is not trusted with that much memory: the text grows past
+    // it if it must.
+    explicit json_text(std::size_t guess) { text_.reserve(std::min(guess, reserve_cap)); }
 
     std::string take() {
         flush();
@@ -152,6 +155,7 @@ public:
 private:
     static constexpr std::size_t stage_size = 16384;
     static constexpr std::size_t piece = 1024;  // of a string, escaped into the stage at once
+    static constexpr std::size_t reserve_cap = std::size_t(1) << 28;
 
     // Bounds of the kept keys: whatever lies beyond them is written afresh each time.
     static constexpr std::size_t memo_places = 65536, memo_key = 255, memo_bytes = 1 << 20;

@@ -1,13 +1,15 @@
-// The shortest text of a 32-bit float, as std::to_chars(float) writes it, several times
-// faster than the standard library's (which costs as much as parsing the whole text of
-// a preset file when writing one).
+// The shortest text of a 32-bit float, as std::to_chars(float) writes it, but faster:
+// the standard library's costs as much as parsing the whole text of a preset file
+// when writing one.
 //
-// The digits come from Ryu's method: the float's rounding interval is scaled to a
-// power of ten with 64-bit approximations of powers of five, then digits are dropped
-// while the interval still holds a shorter decimal. The result is the shortest decimal
-// that reads back to the same float, the closest of those, ties to even. Layout as
-// to_chars: fixed or scientific, whichever is shorter, fixed on a tie; in fixed form a
-// whole number is written exactly. A test compares it with to_chars over every float.
+// The digits come from the Schubfach method: the float's rounding interval, scaled by
+// a 64-bit approximation of a power of ten and rounded to odd, tells exactly whether
+// the one decimal of a digit fewer lies in it, or else which of the two decimals
+// around the value does; that is the shortest decimal that reads back to the same
+// float, the closest of those, ties to even. Layout as to_chars: fixed or scientific,
+// whichever is shorter, fixed on a tie; in fixed form a whole number is written
+// exactly. It was checked against to_chars for every float; a test keeps checking a
+// spread of them.
 #include "text_number.h"
 
 #include <array>
@@ -19,6 +21,9 @@
 namespace zev::text_detail {
 
 namespace {
+
+// The eight digits after the first are built as the bytes of one word, first lowest.
+static_assert(std::endian::native == std::endian::little);
 
 using u128 = unsigned __int128;
 
@@ -198,7 +203,7 @@ char* put_fixed(char* p, const digit_text& d) {
         std::memcpy(p + point + 1, &after, 8);
         return p + d.count + 1;
     }
-    int zeros = -d.exponent - 1;  // at most four, or scientific is shorter
+    int zeros = -d.exponent - 1;  // at most three, or scientific is shorter
     std::memcpy(p, "0.0000", 6);
     p += 2 + zeros;
     *p = d.first;

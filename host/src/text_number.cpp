@@ -1,4 +1,4 @@
-// Numbers as text: shortest float output and exact float and long input.
+// Numbers as text: shortest float output (text_float.cpp) and exact float and long input.
 #include "text_number.h"
 
 #include <bit>

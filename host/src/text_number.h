@@ -2,8 +2,9 @@
 //
 // Floats are written as the shortest decimal that reads back to the same 32-bit float
 // and always carry a point or an exponent, so that no reader takes them for integers.
-// Reading is exact: a decimal converts straight to the nearest 32-bit float, never
-// through a double, except when it lies outside the float range.
+// Reading is exact: a decimal converts to the nearest 32-bit float. A double stands
+// between only where it cannot change the result (see exact_decimal_value), and for
+// decimals outside the float range.
 #pragma once
 
 #include <cstddef>
