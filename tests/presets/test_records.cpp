@@ -28,16 +28,22 @@ protected:
 };
 
 TEST_F(records, the_second_record_of_a_slot_takes_over_when_the_first_goes) {
-    t_vexilslot* first = add(3, 1);
-    add(4, 9);
-    t_vexilslot* second = add(3, 2);
-    EXPECT_EQ(slot_record_find(item, 3), first);
-    EXPECT_TRUE(slot_record_remove(item, 3));
-    EXPECT_EQ(slot_record_find(item, 3), second);
-    EXPECT_TRUE(slot_record_remove(item, 3));
-    EXPECT_EQ(slot_record_find(item, 3), nullptr);
-    EXPECT_FALSE(slot_record_remove(item, 3));
-    EXPECT_EQ(stored("a", 4), "a 9");
+    // Slot numbers on both sides of the index's table and its map.
+    for (t_atom_long n : {t_atom_long{0}, t_atom_long{3}, t_slotindex::dense_slots - 1, t_slotindex::dense_slots,
+                          t_atom_long{2147483646}}) {
+        item->slotrecords = std::make_unique<t_slotrecords>();
+        t_vexilslot* first = add(n, 1);
+        t_vexilslot* other = add(n + 1, 9);
+        t_vexilslot* second = add(n, 2);
+        EXPECT_EQ(slot_record_find(item, n), first) << n;
+        EXPECT_TRUE(slot_record_remove(item, n)) << n;
+        EXPECT_EQ(slot_record_find(item, n), second) << n;
+        EXPECT_TRUE(slot_record_remove(item, n)) << n;
+        EXPECT_EQ(slot_record_find(item, n), nullptr) << n;
+        EXPECT_FALSE(slot_record_remove(item, n)) << n;
+        EXPECT_EQ(slot_record_find(item, n + 1), other) << n;
+        EXPECT_EQ(item->slotrecords->first.size(), 1u) << n;
+    }
 }
 
 TEST_F(records, renumbered_records_keep_their_order_for_each_slot) {

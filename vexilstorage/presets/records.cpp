@@ -17,11 +17,57 @@ t_vexilslot* vexilslot_new(t_atom_long n) {
 
 }  // namespace
 
+const t_slotindex::place* t_slotindex::find(t_atom_long n) const {
+    if (n >= 0 && n < dense_slots) {
+        auto i = static_cast<std::size_t>(n);
+        return i < dense_.size() && dense_[i].set ? &dense_[i].at : nullptr;
+    }
+    auto it = sparse_.find(n);
+    return it == sparse_.end() ? nullptr : &it->second;
+}
+
+bool t_slotindex::add(t_atom_long n, place at) {
+    if (n >= 0 && n < dense_slots) {
+        auto i = static_cast<std::size_t>(n);
+        if (i >= dense_.size()) dense_.resize(i + 1);
+        if (dense_[i].set) return false;
+        dense_[i] = {at, true};
+        ++count_;
+        return true;
+    }
+    if (!sparse_.try_emplace(n, at).second) return false;
+    ++count_;
+    return true;
+}
+
+void t_slotindex::erase(t_atom_long n) {
+    if (n >= 0 && n < dense_slots) {
+        auto i = static_cast<std::size_t>(n);
+        if (i >= dense_.size() || !dense_[i].set) return;
+        dense_[i].set = false;
+        --count_;
+        return;
+    }
+    count_ -= sparse_.erase(n);
+}
+
+void t_slotindex::clear() {
+    dense_.clear();
+    sparse_.clear();
+    count_ = 0;
+}
+
+void t_slotindex::reserve(std::size_t n) {
+    // Slots are counted from 1: n more after the highest held need n + 1 entries more.
+    std::size_t want = std::min(dense_.size() + n + 1, static_cast<std::size_t>(dense_slots));
+    dense_.reserve(want);
+}
+
 void t_slotrecords::reindex() {
     first.clear();
     seconds = 0;
     for (auto it = list.begin(); it != list.end(); ++it)
-        if ((*it)->slot >= 0 && !first.try_emplace((*it)->slot, it).second) ++seconds;
+        if ((*it)->slot >= 0 && !first.add((*it)->slot, it)) ++seconds;
 }
 
 void slot_class_register() {
@@ -39,14 +85,14 @@ t_vexilslot* slot_record_new(t_atom_long n) {
 
 t_vexilslot* slot_record_find(const t_vexilitem* item, t_atom_long n) {
     if (!item->slotrecords) return nullptr;
-    auto it = item->slotrecords->first.find(n);
-    return it == item->slotrecords->first.end() ? nullptr : it->second->get();
+    const t_slotindex::place* at = item->slotrecords->first.find(n);
+    return at ? (*at)->get() : nullptr;
 }
 
 void slot_record_add(t_vexilitem* item, t_vexilslot* record) {
     t_slotrecords& records = *item->slotrecords;
     auto at = records.list.emplace(records.list.end(), record);
-    if (record->slot >= 0 && !records.first.try_emplace(record->slot, at).second) ++records.seconds;
+    if (record->slot >= 0 && !records.first.add(record->slot, at)) ++records.seconds;
 }
 
 bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
@@ -59,15 +105,15 @@ bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
         records->list.erase(at);
         return true;
     }
-    auto found = records->first.find(n);
-    if (found == records->first.end()) return false;
-    auto next = records->list.erase(found->second);
-    records->first.erase(found);
+    const t_slotindex::place* found = records->first.find(n);
+    if (!found) return false;
+    auto next = records->list.erase(*found);
+    records->first.erase(n);
     if (records->seconds == 0) return true;
     // A later record of the same slot becomes the first.
     for (; next != records->list.end(); ++next)
         if ((*next)->slot == n) {
-            records->first.emplace(n, next);
+            records->first.add(n, next);
             --records->seconds;
             break;
         }
@@ -80,7 +126,7 @@ void item_records_ensure(t_vexilitem* item) {
 
 void item_records_reserve(t_vexilitem* item, std::size_t n) {
     item_records_ensure(item);
-    item->slotrecords->first.reserve(item->slotrecords->first.size() + n);
+    item->slotrecords->first.reserve(n);
 }
 
 void records_clear_all(t_itemlist* list) {

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "frame/vexilstorage.h"
 
@@ -23,11 +24,42 @@ struct t_vexilslot : t_object {
     zev::atoms atoms;  // the stored value, owned; none when empty
 };
 
+using t_recordlist = std::list<zev::object_ptr<t_vexilslot>>;
+
+// Slot number (from 0 up) -> a place in a record list. Numbers below dense_slots sit in
+// a table indexed by number, the common case of slots counted from 1, so that finding
+// one is a single look; larger ones go to a hash map, so that one far slot costs no more
+// than one entry.
+class t_slotindex {
+public:
+    using place = t_recordlist::iterator;
+    static constexpr t_atom_long dense_slots = 4096;
+
+    // The place of slot n, or none.
+    const place* find(t_atom_long n) const;
+    // Enters n -> at unless n has a place; whether it was entered.
+    bool add(t_atom_long n, place at);
+    void erase(t_atom_long n);
+    void clear();
+    // Room for n more slots counted on from those held.
+    void reserve(std::size_t n);
+    std::size_t size() const { return count_; }
+
+private:
+    struct entry {
+        place at;
+        bool set = false;
+    };
+    std::vector<entry> dense_;
+    std::unordered_map<t_atom_long, place> sparse_;
+    std::size_t count_ = 0;
+};
+
 struct t_slotrecords {
-    using record_list = std::list<zev::object_ptr<t_vexilslot>>;
+    using record_list = t_recordlist;
     record_list list;
-    std::unordered_map<t_atom_long, record_list::iterator> first;  // slot -> first record in list order
-    long seconds = 0;  // records of a slot from 0 up that are not its first
+    t_slotindex first;  // slot -> first record in list order
+    long seconds = 0;   // records of a slot from 0 up that are not its first
 
     // Rebuilds the index after slot numbers changed.
     void reindex();
