@@ -89,8 +89,8 @@ void erase_value(V& v, const typename V::value_type& x) {
 // Undoes every link between o and the rest of the host, except its place in a box or
 // patcher, which the patcher classes undo in their free methods.
 void host_cleanup(t_object* o, object_record& r) {
-    box_forget_object(o);
     if (!r.extra) return;
+    box_forget_object(o);
     object_extra& x = *r.extra;
     std::vector<t_object*> owned = std::move(x.owned);
     for (t_object* child : owned) object_free(child);
@@ -162,8 +162,12 @@ void object_free(t_object* o) {
     object_record* r = record_of(o);
     if (!r || r->dying) return;
     r->dying = true;
-    box_free_object_first(o);
-    if (!box_free_notified(o)) object_notify(o, notify_symbols().free, nullptr);
+    // Without an extra part an object has no observers, box or registration: most
+    // stored values skip telling anyone.
+    if (r->extra || as_box(o)) {
+        box_free_object_first(o);
+        if (!box_free_notified(o)) object_notify(o, notify_symbols().free, nullptr);
+    }
     t_class* c = o->o_class;
     if (c->dtor) c->dtor(o);
     host_cleanup(o, *r);
