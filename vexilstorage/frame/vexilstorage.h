@@ -108,6 +108,7 @@ struct t_vexilstorage : t_object {
     std::vector<t_xmlclient> xmlclients;
     std::size_t xmlplace = 0;  // the place of the next vexil element in its slot
     char xmlnomem = 0;       // a value of the file being read could not be stored
+    char xmlmarked = 0;      // the slot being read is marked used
     char paramenabled = 0;   // parameter_enable as last seen in notify
 
     zev::qelem_ptr prestartqelem;  // the two steps of the deferred start-up

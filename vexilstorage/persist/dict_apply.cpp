@@ -97,6 +97,7 @@ struct client_cache {
 bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, std::size_t coming, client_cache& cache,
                   bool* nomem) {
     bool landed = false;
+    bool marked = false;
     key_list keys(v);
     if (keys.failed()) *nomem = true;
     for (long i = 0; i < keys.size(); ++i) {
@@ -107,7 +108,8 @@ bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, std::size_
         t_atom* av = nullptr;
         dictionary_getatoms(v, keys[i], &ac, &av);
         // The slot is marked first: a record must never stand in a slot that is not used.
-        if (slot_mark_used(x, id) && record_append_copy(item, id, ac, av))
+        if (!marked) marked = slot_mark_used(x, id);
+        if (marked && record_append_copy(item, id, ac, av))
             landed = true;
         else
             *nomem = true;

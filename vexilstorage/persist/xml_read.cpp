@@ -72,6 +72,7 @@ t_vexilitem* child_named(const t_vexilitem* node, const char* name, bool through
 void slot_start(t_vexilstorage* x, const char** atts) {
     t_vexilitem* entry = nullptr;
     x->xmlplace = 0;
+    x->xmlmarked = 0;
     for (; atts[0]; atts += 2) {
         if (!std::strcmp(atts[0], "number")) {
             long long n = read_number(atts[1]);
@@ -115,7 +116,8 @@ void store_value(t_vexilstorage* x, t_vexilitem* client, const char* text) {
         ++n;
     }
     if (!client->slotrecords) item_records_reserve(client, static_cast<std::size_t>(std::max(x->xmlslotsahead, 1L)));
-    if (!slot_mark_used(x, x->xmlslot) || !record_append_copy(client, x->xmlslot, n, n <= 8 ? small : large.data()))
+    if (!x->xmlmarked) x->xmlmarked = slot_mark_used(x, x->xmlslot);
+    if (!x->xmlmarked || !record_append_copy(client, x->xmlslot, n, n <= 8 ? small : large.data()))
         x->xmlnomem = 1;
 }
 
@@ -191,6 +193,7 @@ void slot_end(t_vexilstorage* x) {
     }
     x->xmlslot = -1;
     x->xmllock = 0;
+    x->xmlmarked = 0;
     x->xmlslotname = vsym.empty;
 }
 
@@ -274,6 +277,7 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
     x->xmldepth = 0;
     x->xmloverflow = 0;
     x->xmlnomem = 0;
+    x->xmlmarked = 0;
     x->xmlslotsahead = slot_tags(text, len);
     x->xmlplace = 0;
     // A file that ended inside its clientstate must not spare the next one its reset.
