@@ -34,19 +34,25 @@ t_dictionary* read_with_rapidjson(std::string_view text, std::string* error) {
 }  // namespace
 
 t_dictionary* dictionary_fromjson(std::string_view text, std::string* error) {
-    // A text the scanner reads whole holds no NUL: it takes none in a string or
-    // between values.
-    builder fast;
-    scan_result r = json_scan(text, fast);
-    if (r.outcome == scan_outcome::done) return fast.take_root();
-    // The reader takes a NUL for the end of the text; one inside it is an error, and
-    // named before any other.
+    std::size_t refused_at = 0;
+    std::string why;
+    {
+        builder fast;
+        scan_result r = json_scan(text, fast);
+        if (r.outcome == scan_outcome::done) return fast.take_root();
+        if (r.outcome == scan_outcome::refused) {
+            refused_at = r.offset;
+            why = fast.why();
+        }
+    }  // what the scan built goes before the full reader builds again
+    // A text the scanner reads whole holds no NUL. The reader takes a NUL for the end of
+    // the text; one inside it is an error, and named before any other.
     if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         report(error, nul, "a NUL character");
         return nullptr;
     }
-    if (r.outcome == scan_outcome::refused) {
-        report(error, r.offset, fast.why().c_str());
+    if (!why.empty()) {
+        report(error, refused_at, why.c_str());
         return nullptr;
     }
     return read_with_rapidjson(text, error);
