@@ -59,7 +59,9 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
     bool vexil_box = inner && object_classname_compare(inner, vsym.vexil);
     if (x->recalling) {
         if (attr && attr != (vexil_box ? item->name : item->attribute)) return;
-        refresh_and_send(x, item);
+        // A plain recall copies the record into the item right after the client answers,
+        // so with nothing to echo there is nothing to fetch.
+        if (x->outputmode) refresh_and_send(x, item);
         return;
     }
     t_symbol* a = attr ? attr : vsym.empty;
