@@ -22,6 +22,7 @@
 
 #include "zev/dict.h"
 #include "zev/host.h"
+#include "floor_json.h"
 
 namespace {
 
@@ -79,24 +80,6 @@ t_dictionary* preset_dictionary(int slots, int clients) {
     return outer;
 }
 
-struct counter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, counter> {
-    std::size_t events = 0;
-    bool Default() {
-        ++events;
-        return true;
-    }
-};
-
-std::size_t sax_count(const std::string& text) {
-    counter c;
-    rapidjson::Reader reader;
-    rapidjson::StringStream in(text.c_str());
-    if (!reader.Parse(in, c)) {
-        std::fprintf(stderr, "the floor parse failed\n");
-        std::abort();
-    }
-    return c.events;
-}
 
 // The dictionary and its text, made once per size; the text must read back to itself.
 struct preset_case {

@@ -32,6 +32,7 @@
 #include "persist/xml.h"
 #include "presets/presets.h"
 #include "registry/tree.h"
+#include "floor_json.h"
 
 namespace {
 
@@ -139,24 +140,6 @@ std::size_t expat_count(const std::string& text) {
     return c.elements + c.attributes;
 }
 
-struct sax_counter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, sax_counter> {
-    std::size_t events = 0;
-    bool Default() {
-        ++events;
-        return true;
-    }
-};
-
-std::size_t sax_count(const std::string& text) {
-    sax_counter c;
-    rapidjson::Reader reader;
-    rapidjson::StringStream in(text.c_str());
-    if (!reader.Parse(in, c)) {
-        std::fprintf(stderr, "the floor parse failed\n");
-        std::abort();
-    }
-    return c.events;
-}
 
 void report(benchmark::State& state, double op, double floor, std::size_t bytes) {
     auto n = static_cast<double>(state.iterations());
