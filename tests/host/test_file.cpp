@@ -61,8 +61,8 @@ TEST_F(file_test, plain_names_are_looked_up_in_the_document_folder_then_the_defa
 
 TEST_F(file_test, folders_keep_their_ids_and_pathnames_split_into_folder_and_name) {
     short sub = subfolder("sub");
-    EXPECT_EQ(zev_folder_path((dir_ + "/").c_str()), path_);
-    EXPECT_EQ(zev_folder_path((dir_ + "/sub/..").c_str()), path_);
+    EXPECT_EQ(zev_folder_path((dir + "/").c_str()), path_);
+    EXPECT_EQ(zev_folder_path((dir + "/sub/..").c_str()), path_);
     EXPECT_EQ(zev_folder_path(full("nothing").c_str()), 0);
     put("file", "");
     EXPECT_EQ(zev_folder_path(full("file").c_str()), 0);

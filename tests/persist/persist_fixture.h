@@ -23,11 +23,7 @@ protected:
 
     void SetUp() override {
         patch_fixture::SetUp();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vexilpersistXXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         folder = zev_folder_path(dir.c_str());
-        path_setdefault(folder);
         dialog_answers_clear();
         s = make("vexilstorage", "presets @autorestore 0 @savemode 0");
         a = make("vexil", "", "a");
@@ -41,7 +37,6 @@ protected:
         patch_fixture::TearDown();
         EXPECT_EQ(sysfile_open_count(), 0) << "files left open";
         path_setdefault(0);
-        std::filesystem::remove_all(dir);
     }
 
     t_vexilstorage* x() const { return static_cast<t_vexilstorage*>(jbox_get_object(s)); }
@@ -61,28 +56,6 @@ protected:
         ask("store " + std::to_string(n));
     }
 
-    std::string full(const std::string& name) const { return dir + "/" + name; }
-    void put(const std::string& name, const std::string& text) const {
-        std::ofstream(full(name), std::ios::binary) << text;
-    }
-    // The file's text, or "<missing>".
-    std::string get(const std::string& name) const {
-        std::ifstream in(full(name), std::ios::binary);
-        if (!in) return "<missing>";
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    // The names in the folder, sorted, joined by spaces.
-    std::string listing() const {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
-        std::string out;
-        for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
-        return out;
-    }
-
-    std::string dir;
     short folder = 0;
     t_object* s = nullptr;
     t_object* a = nullptr;

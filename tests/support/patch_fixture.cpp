@@ -1,9 +1,5 @@
 #include "support/patch_fixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-
 #include <zev/file.h>
 
 #include "kit/kit.h"
@@ -13,10 +9,8 @@ void patch_fixture::SetUp() {
     zev_reset();
     kit_register();
     vexilstorage_register();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zevtestXXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    folder = tmpl;
-    path_setdefault(zev_folder_path(folder.c_str()));
+    ASSERT_FALSE(dir.empty());
+    path_setdefault(zev_folder_path(dir.c_str()));
     live_blocks_at_start = sysmem_liveblocks();
     zev_set_console_sink([this](const t_console_line& l) {
         console.push_back((l.kind == console_kind::error ? "error: " : "post: ") + l.text);
@@ -36,7 +30,6 @@ void patch_fixture::TearDown() {
     EXPECT_EQ(zev_live_objects(), 0);
     EXPECT_EQ(sysmem_liveblocks(), live_blocks_at_start);
     zev_reset();
-    std::filesystem::remove_all(folder);
 }
 
 t_object* patch_fixture::make(const char* cls, const char* args, const char* varname, t_object* p) {

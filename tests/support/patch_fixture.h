@@ -12,7 +12,9 @@
 #include <zev/text.h>
 #include <zev/zev.h>
 
-class patch_fixture : public ::testing::Test {
+#include "support/temp_folder.h"
+
+class patch_fixture : public ::testing::Test, public temp_folder {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -40,7 +42,6 @@ protected:
     std::vector<std::string> take_console();
 
     t_object* top = nullptr;
-    std::string folder;  // a fresh default folder per test, removed after it
     std::vector<std::string> dump;
     std::vector<std::string> console;
     long live_blocks_at_start = 0;
