@@ -1,6 +1,8 @@
 // Taking the offers of clients and autovexils: who keeps a client (greedy,
 // subscribemode), building the items along the client's path, and the answer that
 // tells the bubbling object whether to go on.
+#include <functional>
+
 #include "frame/symbols.h"
 #include "registry/discovery.h"
 #include "registry/settings.h"
@@ -133,58 +135,25 @@ bool take_autovexil_boxes(t_vexilstorage* x, t_vexilitem* node, t_object* autove
 
 }  // namespace
 
-t_atom_long vs_vexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found) {
-    if (!x->subscribemode) {
-        if (found && x->greedy != 1) return 0;
-        if (x->greedy == 2 && patchers[0] != x->patcher) return 0;
-    } else if (n >= 2 && n <= bubble_levels && !subscribed(x, offer_path(names, 0, n))) {
-        return 1;
-    }
-    if (!offer_reaches(x, patchers, n)) return passing_on(x);
+namespace {
 
-    t_itemlist* l = x->clienttree.get();
-    std::string path;
-    for (long k = n - 1; k >= 0; --k) {
-        if (k < n - 1) {
-            if (!path.empty()) path += "::";
-            path += names[k]->s_name;
-        }
-        bool is_top = false;
-        t_object* box = level_box(patchers, names, k, &is_top);
-        if (!box && !is_top) break;
-        level_step step = take_level(x, l, box, is_top, names[k], gensym(path), k == 0);
-        if (step.failed) return 0;
-        if (k > 0) {
-            if (!item_ensure_children(step.item)) {
-                object_error(x, "could not iterate patcher tree.");
-                break;
-            }
-            l = step.item->children.get();
-            continue;
-        }
-        t_object* o = jbox_get_object(box);
-        if (object_classname_compare(o, vsym.vexilstorage)) {
-            step.item->isstorage = 1;
-            if (!x->nesting) {
-                x->nesting = 1;
-                client_rewalk(x);
-                x->nesting = 0;
-            }
-        } else if (step.made && object_classname_compare(o, vsym.vexil)) {
-            apply_client_defaults(x, step.item, o);
-        }
-    }
-    flat_refresh(x);
-    return passing_on(x);
+// Without subscribemode, whether greedy keeps x from taking the client at all.
+bool greedy_refuses(const t_vexilstorage* x, t_object** patchers, long found) {
+    if (x->subscribemode) return false;
+    return (found && x->greedy != 1) || (x->greedy == 2 && patchers[0] != x->patcher);
 }
 
-t_atom_long vs_autovexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found) {
-    if (!x->subscribemode) {
-        if (found && x->greedy != 1) return 0;
-        if (x->greedy == 2 && patchers[0] != x->patcher) return 0;
-    }
-    if (!offer_reaches(x, patchers, n)) return passing_on(x);
+// What an offer does at the client's own level (k = 0) once its item is registered:
+// the item, the client's box, the list holding the item and the path of the level
+// above. false answers the offer with 0.
+using client_level = std::function<bool(level_step&, t_object*, t_itemlist*, const std::string&)>;
 
+// Walks an offer's levels from x's own patcher down to the client, finding or making
+// each level's item and registering it (as a client only at k = 0, and only unless
+// nodes_only). Answers 0 when an item cannot be made, else by passing on.
+t_atom_long offer_walk(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, bool nodes_only,
+                       const client_level& at_client) {
+    if (!offer_reaches(x, patchers, n)) return passing_on(x);
     t_itemlist* l = x->clienttree.get();
     std::string path;
     for (long k = n - 1; k >= 0; --k) {
@@ -196,9 +165,9 @@ t_atom_long vs_autovexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** 
         bool is_top = false;
         t_object* box = level_box(patchers, names, k, &is_top);
         if (!box && !is_top) break;
-        level_step step = take_level(x, l, box, is_top, names[k], gensym(path), false);
+        level_step step = take_level(x, l, box, is_top, names[k], gensym(path), !nodes_only && k == 0);
         if (step.failed) return 0;
-        if (!item_ensure_children(step.item)) {
+        if ((k > 0 || nodes_only) && !item_ensure_children(step.item)) {
             object_error(x, "could not iterate patcher tree.");
             break;
         }
@@ -206,9 +175,38 @@ t_atom_long vs_autovexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** 
             l = step.item->children.get();
             continue;
         }
-        itemlist_mark_autovexil(l, step.item);
-        if (!take_autovexil_boxes(x, step.item, jbox_get_object(box), above)) return 0;
+        if (!at_client(step, box, l, above)) return 0;
     }
     flat_refresh(x);
     return passing_on(x);
+}
+
+}  // namespace
+
+t_atom_long vs_vexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found) {
+    if (greedy_refuses(x, patchers, found)) return 0;
+    if (x->subscribemode && n >= 2 && n <= bubble_levels && !subscribed(x, offer_path(names, 0, n))) return 1;
+    return offer_walk(x, patchers, names, n, false, [x](level_step& step, t_object* box, t_itemlist*, const std::string&) {
+        t_object* o = jbox_get_object(box);
+        if (object_classname_compare(o, vsym.vexilstorage)) {
+            step.item->isstorage = 1;
+            if (!x->nesting) {
+                x->nesting = 1;
+                client_rewalk(x);
+                x->nesting = 0;
+            }
+        } else if (step.made && object_classname_compare(o, vsym.vexil)) {
+            apply_client_defaults(x, step.item, o);
+        }
+        return true;
+    });
+}
+
+t_atom_long vs_autovexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found) {
+    if (greedy_refuses(x, patchers, found)) return 0;
+    return offer_walk(x, patchers, names, n, true,
+                      [x](level_step& step, t_object* box, t_itemlist* l, const std::string& above) {
+                          itemlist_mark_autovexil(l, step.item);
+                          return take_autovexil_boxes(x, step.item, jbox_get_object(box), above);
+                      });
 }
