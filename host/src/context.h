@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "live_set.h"
+#include "small_pool.h"
 #include "zev/host.h"
 #include "zev/object.h"
 #include "zev/queue.h"
@@ -80,6 +81,7 @@ struct fault_state {
 
 struct host_context {
     live_set live;
+    small_pool pool;  // the blocks of small objects
     std::unordered_set<const void*> permanent;  // class-level objects (attributes)
     std::uint64_t next_serial = 1;
 

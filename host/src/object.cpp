@@ -12,7 +12,8 @@
 // asks about the same few objects many times (a client, its box, its observer): the
 // addresses found last are kept, and an object's entry there goes with it. Each object
 // and its record are one block, the record first, so making an object is one allocation
-// and one insertion into the live set.
+// (from the pool of small blocks, small_pool.h, for most) and one insertion into the
+// live set.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -134,18 +135,52 @@ std::align_val_t block_align(const t_class* c) {
     return std::align_val_t(std::max(c->type.align, alignof(zev::host::object_record)));
 }
 
+// Under AddressSanitizer every object is a chunk of its own, so that the sanitizer
+// tells a use of a freed object and a leaked one apart from the pool's blocks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pool_objects = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool pool_objects = false;
+#else
+constexpr bool pool_objects = true;
+#endif
+#else
+constexpr bool pool_objects = true;
+#endif
+
+using zev::host::small_pool;
+
+// Whether objects of c are carved from the pool: small ones of the usual alignment.
+bool pooled(const t_class* c, std::size_t bytes) {
+    return pool_objects && small_pool::serves(bytes) &&
+           static_cast<std::size_t>(block_align(c)) <= small_pool::block_align;
+}
+
+void* block_new(const t_class* c, std::size_t bytes) {
+    if (pooled(c, bytes)) return zev::host::ctx().pool.allocate(bytes);
+    return ::operator new(bytes, block_align(c), std::nothrow);
+}
+
+void block_delete(const t_class* c, void* block, std::size_t bytes) {
+    if (pooled(c, bytes))
+        zev::host::ctx().pool.release(block);
+    else
+        ::operator delete(block, block_align(c));
+}
+
 }  // namespace
 
 void* zev::host::object_alloc_nofault(t_class* c) {
     std::size_t room = record_room(c->type.align);
-    auto* block = static_cast<char*>(::operator new(room + c->type.size, block_align(c), std::nothrow));
+    auto* block = static_cast<char*>(block_new(c, room + c->type.size));
     if (!block) return nullptr;
     char* p = block + room;
     auto& h = zev::host::ctx();
     try {
         h.live.insert(p);
     } catch (const std::bad_alloc&) {
-        ::operator delete(block, block_align(c));
+        block_delete(c, block, room + c->type.size);
         return nullptr;
     }
     std::memset(p, 0, c->type.size);
@@ -175,7 +210,8 @@ void object_free(t_object* o) {
     c->type.destroy(o);
     record_forget(o);
     r->~object_record();
-    ::operator delete(reinterpret_cast<char*>(o) - record_room(c->type.align), block_align(c));
+    std::size_t room = record_room(c->type.align);
+    block_delete(c, reinterpret_cast<char*>(o) - room, room + c->type.size);
 }
 
 bool object_valid(const void* o) {

@@ -1,0 +1,67 @@
+// Blocks for small host objects, carved from 64 KiB slabs by size class.
+//
+// A preset set holds a million or more tiny objects (one per stored value) that are
+// made and freed together. From the system allocator each is a chunk of its own, and
+// freeing a million of them leaves work for its next large request (merging the freed
+// chunks), which then lands in whatever runs next. Here a freed block goes back to the
+// free list of its slab: freeing is a push, making is a pop, and a slab whose blocks
+// are all free goes back to the system at once (each class keeps one empty slab, so that
+// making and freeing one object in turn does not take and return a slab each time).
+//
+// Each slab serves one size class and keeps its own free list and count, so memory
+// freed slab by slab is reused slab by slab and objects made together stay together.
+// Slabs are aligned to their size: a block finds its slab from its address alone.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zev::host {
+
+class small_pool {
+public:
+    static constexpr std::size_t slab_bytes = std::size_t{1} << 16;
+    static constexpr std::size_t grain = 16;         // block sizes and their alignment
+    static constexpr std::size_t largest = 256;      // larger blocks are not served
+    static constexpr std::size_t block_align = grain;
+
+    small_pool() = default;
+    small_pool(const small_pool&) = delete;
+    small_pool& operator=(const small_pool&) = delete;
+    // Returns every slab; blocks still in use die with them.
+    ~small_pool();
+
+    // Whether a block of n bytes is served here.
+    static constexpr bool serves(std::size_t n) { return n > 0 && n <= largest; }
+    // A block of n bytes (serves(n)), aligned to block_align; none when no slab can be had.
+    void* allocate(std::size_t n);
+    // Gives back a block that allocate made.
+    void release(void* p);
+
+    // Slabs held, the empty ones kept included.
+    std::size_t slabs() const { return slabs_; }
+
+private:
+    struct slab;
+    struct size_class {
+        slab* current = nullptr;  // where blocks are made
+        slab* partial = nullptr;  // other slabs with free blocks, doubly linked
+        slab* spare = nullptr;    // an empty slab kept back while the current one is in use
+    };
+    static constexpr std::size_t classes = largest / grain;
+
+    static std::size_t class_of(std::size_t n) { return (n + grain - 1) / grain - 1; }
+    static slab* slab_of(void* p);
+
+    slab* slab_new(std::size_t cls);
+    void slab_drop(slab* s);
+    void partial_link(size_class& c, slab* s);
+    void partial_unlink(size_class& c, slab* s);
+
+    std::array<size_class, classes> classes_{};
+    slab* all_ = nullptr;
+    std::size_t slabs_ = 0;
+};
+
+}  // namespace zev::host
