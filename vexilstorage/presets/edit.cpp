@@ -18,7 +18,7 @@ void records_shift(t_itemlist* list, long from, t_atom_long by, t_atom_long drop
     items_walk(list, [&](t_vexilitem* item) {
         if (!item->slotrecords) return;
         bool changed = false;
-        for (auto& r : item->slotrecords->list) {
+        for (t_vexilslot* r : *item->slotrecords) {
             if (r->slot < 0) continue;
             if (drop >= 0 && r->slot == drop) {
                 r->slot = -1;

@@ -17,25 +17,48 @@ t_vexilslot* vexilslot_new(t_atom_long n) {
 
 }  // namespace
 
-const t_slotindex::place* t_slotindex::find(t_atom_long n) const {
-    if (n >= 0 && n < dense_slots) {
-        auto i = static_cast<std::size_t>(n);
-        return i < dense_.size() && dense_[i].set ? &dense_[i].at : nullptr;
+bool t_recordatoms::assign(long ac, const t_atom* av) {
+    if (ac <= 0) {
+        reset();
+        return true;
     }
-    auto it = sparse_.find(n);
-    return it == sparse_.end() ? nullptr : &it->second;
+    t_atom* block = nullptr;
+    if (ac > inline_atoms) {
+        block = reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom) * static_cast<std::size_t>(ac)));
+        if (!block) return false;
+    }
+    reset();
+    block_ = block;
+    std::copy(av, av + ac, block ? block : small_);
+    count_ = ac;
+    return true;
 }
 
-bool t_slotindex::add(t_atom_long n, place at) {
+void t_recordatoms::reset() {
+    if (block_) sysmem_freeptr(block_);
+    block_ = nullptr;
+    count_ = 0;
+}
+
+t_vexilslot* t_slotindex::find(t_atom_long n) const {
     if (n >= 0 && n < dense_slots) {
         auto i = static_cast<std::size_t>(n);
-        if (i >= dense_.size()) dense_.resize(i + 1);
-        if (dense_[i].set) return false;
-        dense_[i] = {at, true};
+        return i < dense_.size() ? dense_[i] : nullptr;
+    }
+    auto it = sparse_.find(n);
+    return it == sparse_.end() ? nullptr : it->second;
+}
+
+bool t_slotindex::add(t_atom_long n, t_vexilslot* r) {
+    if (n >= 0 && n < dense_slots) {
+        auto i = static_cast<std::size_t>(n);
+        if (i >= dense_.size()) dense_.resize(i + 1, nullptr);
+        if (dense_[i]) return false;
+        dense_[i] = r;
         ++count_;
         return true;
     }
-    if (!sparse_.try_emplace(n, at).second) return false;
+    if (!sparse_.try_emplace(n, r).second) return false;
     ++count_;
     return true;
 }
@@ -43,8 +66,8 @@ bool t_slotindex::add(t_atom_long n, place at) {
 void t_slotindex::erase(t_atom_long n) {
     if (n >= 0 && n < dense_slots) {
         auto i = static_cast<std::size_t>(n);
-        if (i >= dense_.size() || !dense_[i].set) return;
-        dense_[i].set = false;
+        if (i >= dense_.size() || !dense_[i]) return;
+        dense_[i] = nullptr;
         --count_;
         return;
     }
@@ -63,11 +86,41 @@ void t_slotindex::reserve(std::size_t n) {
     dense_.reserve(want);
 }
 
+t_slotrecords::~t_slotrecords() {
+    for (t_vexilslot* r = head; r;) {
+        t_vexilslot* next = r->next;
+        object_free(r);
+        r = next;
+    }
+}
+
+void t_slotrecords::link(t_vexilslot* r) {
+    r->prev = tail;
+    r->next = nullptr;
+    if (tail)
+        tail->next = r;
+    else
+        head = r;
+    tail = r;
+}
+
+void t_slotrecords::unlink_free(t_vexilslot* r) {
+    if (r->prev)
+        r->prev->next = r->next;
+    else
+        head = r->next;
+    if (r->next)
+        r->next->prev = r->prev;
+    else
+        tail = r->prev;
+    object_free(r);
+}
+
 void t_slotrecords::reindex() {
     first.clear();
     seconds = 0;
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if ((*it)->slot >= 0 && !first.add((*it)->slot, it)) ++seconds;
+    for (t_vexilslot* r : *this)
+        if (r->slot >= 0 && !first.add(r->slot, r)) ++seconds;
 }
 
 void slot_class_register() {
@@ -84,15 +137,13 @@ t_vexilslot* slot_record_new(t_atom_long n) {
 }
 
 t_vexilslot* slot_record_find(const t_vexilitem* item, t_atom_long n) {
-    if (!item->slotrecords) return nullptr;
-    const t_slotindex::place* at = item->slotrecords->first.find(n);
-    return at ? (*at)->get() : nullptr;
+    return item->slotrecords ? item->slotrecords->first.find(n) : nullptr;
 }
 
 void slot_record_add(t_vexilitem* item, t_vexilslot* record) {
     t_slotrecords& records = *item->slotrecords;
-    auto at = records.list.emplace(records.list.end(), record);
-    if (record->slot >= 0 && !records.first.add(record->slot, at)) ++records.seconds;
+    records.link(record);
+    if (record->slot >= 0 && !records.first.add(record->slot, record)) ++records.seconds;
 }
 
 bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
@@ -100,19 +151,22 @@ bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
     if (!records) return false;
     if (n < 0) {
         // Records a remove left behind are not indexed: the first one goes.
-        auto at = std::find_if(records->list.begin(), records->list.end(), [n](auto& r) { return r->slot == n; });
-        if (at == records->list.end()) return false;
-        records->list.erase(at);
-        return true;
+        for (t_vexilslot* r : *records)
+            if (r->slot == n) {
+                records->unlink_free(r);
+                return true;
+            }
+        return false;
     }
-    const t_slotindex::place* found = records->first.find(n);
+    t_vexilslot* found = records->first.find(n);
     if (!found) return false;
-    auto next = records->list.erase(*found);
+    t_vexilslot* next = found->next;
+    records->unlink_free(found);
     records->first.erase(n);
     if (records->seconds == 0) return true;
     // A later record of the same slot becomes the first.
-    for (; next != records->list.end(); ++next)
-        if ((*next)->slot == n) {
+    for (; next; next = next->next)
+        if (next->slot == n) {
             records->first.add(n, next);
             --records->seconds;
             break;

@@ -1,15 +1,17 @@
 // Stored values: one vexilslot record per client and slot.
 //
-// An item keeps its records in the order they were added, beside an index from slot
-// number to the first record of that slot, so that finding, replacing or removing a
-// slot's record never scans, however many slots there are. Records left with the
-// number -1 (by remove) stay in the list, unindexed, and answer no slot from 0 up.
-// Only a second record of one slot (a file may bring one) makes a removal look further
-// down the list, for the record that becomes the first.
+// An item keeps its records in the order they were added, linked through the records
+// themselves, beside an index from slot number to the first record of that slot, so
+// that finding, replacing or removing a slot's record never scans, however many slots
+// there are. Records left with the number -1 (by remove) stay in the list, unindexed,
+// and answer no slot from 0 up. Only a second record of one slot (a file may bring one)
+// makes a removal look further down the list, for the record that becomes the first.
+//
+// A file read makes a million records: each is one host object holding its value (up to
+// three atoms inside it) and its links, with nothing else to allocate.
 #pragma once
 
 #include <cstddef>
-#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -19,26 +21,52 @@
 struct t_vexilitem;
 struct t_itemlist;
 
-struct t_vexilslot : t_object {
-    t_atom_long slot = -1;
-    zev::atoms atoms;  // the stored value, owned; none when empty
+// A stored value, owned: values of up to inline_atoms atoms (nearly all) sit in place,
+// longer ones in a block of their own.
+class t_recordatoms {
+public:
+    static constexpr long inline_atoms = 3;
+
+    t_recordatoms() = default;
+    t_recordatoms(const t_recordatoms&) = delete;
+    t_recordatoms& operator=(const t_recordatoms&) = delete;
+    ~t_recordatoms() { reset(); }
+
+    // A copy of (ac, av); false when a block cannot be had, and then the atoms held
+    // before stay.
+    bool assign(long ac, const t_atom* av);
+    void reset();
+
+    long size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Not const: the host's calls take the atoms they only read as t_atom*.
+    t_atom* data() const { return block_ ? block_ : small_; }
+    const t_atom& operator[](long i) const { return data()[i]; }
+
+private:
+    long count_ = 0;
+    mutable t_atom small_[inline_atoms];
+    t_atom* block_ = nullptr;
 };
 
-using t_recordlist = std::list<zev::object_ptr<t_vexilslot>>;
+struct t_vexilslot : t_object {
+    t_atom_long slot = -1;
+    t_recordatoms atoms;  // the stored value
+    t_vexilslot* prev = nullptr;  // the item's records in the order they were added
+    t_vexilslot* next = nullptr;
+};
 
-// Slot number (from 0 up) -> a place in a record list. Numbers below dense_slots sit in
-// a table indexed by number, the common case of slots counted from 1, so that finding
-// one is a single look; larger ones go to a hash map, so that one far slot costs no more
-// than one entry.
+// Slot number (from 0 up) -> a record. Numbers below dense_slots sit in a table indexed
+// by number, the common case of slots counted from 1, so that finding one is a single
+// look; larger ones go to a hash map, so that one far slot costs no more than one entry.
 class t_slotindex {
 public:
-    using place = t_recordlist::iterator;
     static constexpr t_atom_long dense_slots = 4096;
 
-    // The place of slot n, or none.
-    const place* find(t_atom_long n) const;
-    // Enters n -> at unless n has a place; whether it was entered.
-    bool add(t_atom_long n, place at);
+    // The record of slot n, or none.
+    t_vexilslot* find(t_atom_long n) const;
+    // Enters n -> r unless n has a record; whether it was entered.
+    bool add(t_atom_long n, t_vexilslot* r);
     void erase(t_atom_long n);
     void clear();
     // Room for n more slots counted on from those held.
@@ -46,21 +74,44 @@ public:
     std::size_t size() const { return count_; }
 
 private:
-    struct entry {
-        place at;
-        bool set = false;
-    };
-    std::vector<entry> dense_;
-    std::unordered_map<t_atom_long, place> sparse_;
+    std::vector<t_vexilslot*> dense_;  // none where a number has no record
+    std::unordered_map<t_atom_long, t_vexilslot*> sparse_;
     std::size_t count_ = 0;
 };
 
+// An item's records; freeing it frees them.
 struct t_slotrecords {
-    using record_list = t_recordlist;
-    record_list list;
+    t_vexilslot* head = nullptr;
+    t_vexilslot* tail = nullptr;
     t_slotindex first;  // slot -> first record in list order
     long seconds = 0;   // records of a slot from 0 up that are not its first
 
+    t_slotrecords() = default;
+    t_slotrecords(const t_slotrecords&) = delete;
+    t_slotrecords& operator=(const t_slotrecords&) = delete;
+    ~t_slotrecords();
+
+    // The records in list order.
+    class iterator {
+    public:
+        explicit iterator(t_vexilslot* r) : r_(r) {}
+        t_vexilslot* operator*() const { return r_; }
+        iterator& operator++() {
+            r_ = r_->next;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return r_ != o.r_; }
+
+    private:
+        t_vexilslot* r_;
+    };
+    iterator begin() const { return iterator(head); }
+    iterator end() const { return iterator(nullptr); }
+
+    // Appends r at the end of the list (not to the index).
+    void link(t_vexilslot* r);
+    // Takes r out of the list (not out of the index) and frees it.
+    void unlink_free(t_vexilslot* r);
     // Rebuilds the index after slot numbers changed.
     void reindex();
 };
