@@ -124,6 +124,8 @@ bool zev_run_turn() {
     if (zev_pending() == 0) {
         // Only entries that are no longer due are left; with none, no qelem is pending.
         if (!ctx().main_queue.empty() || !ctx().low_queue.empty()) queues_clear();
+        // Idle: memory the last work freed goes back to the system.
+        ctx().pool.trim();
         return polled;
     }
     main_thread_scope on_main;

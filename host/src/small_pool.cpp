@@ -41,18 +41,25 @@ small_pool::slab* small_pool::slab_of(void* p) {
     return reinterpret_cast<slab*>(reinterpret_cast<std::uintptr_t>(p) & ~(slab_bytes - 1));
 }
 
-small_pool::slab* small_pool::slab_new(std::size_t cls) {
+small_pool::slab* small_pool::slab_take(std::size_t cls) {
     static_assert(sizeof(slab) <= first_block && first_block % grain == 0);
-    void* m = std::aligned_alloc(slab_bytes, slab_bytes);
-    if (!m) return nullptr;
-    auto* s = ::new (m) slab;
+    slab* s = empty_;
+    if (s) {
+        empty_ = s->next;
+        --empty_count_;
+        s->next = nullptr;
+    } else {
+        void* m = std::aligned_alloc(slab_bytes, slab_bytes);
+        if (!m) return nullptr;
+        s = ::new (m) slab;
+        s->all_next = all_;
+        if (all_) all_->all_prev = s;
+        all_ = s;
+        ++slabs_;
+    }
     s->bump = first_block;
     s->size = static_cast<std::uint32_t>((cls + 1) * grain);
     s->cls = static_cast<std::uint32_t>(cls);
-    s->all_next = all_;
-    if (all_) all_->all_prev = s;
-    all_ = s;
-    ++slabs_;
     return s;
 }
 
@@ -90,11 +97,8 @@ void* small_pool::allocate(std::size_t n) {
         if (c.partial) {
             s = c.partial;
             partial_unlink(c, s);
-        } else if (c.spare) {
-            s = c.spare;
-            c.spare = nullptr;
         } else {
-            s = slab_new(cls);
+            s = slab_take(cls);
             if (!s) return nullptr;
         }
         c.current = s;
@@ -117,26 +121,27 @@ void small_pool::release(void* p) {
     *static_cast<void**>(p) = s->free;
     s->free = p;
     --s->live;
-    if (s == c.current) {
-        // An empty current slab serves as the class's empty one.
-        if (s->live == 0 && c.spare) {
-            slab_drop(c.spare);
-            c.spare = nullptr;
-        }
-        return;
-    }
+    // The current slab stays where it is, empty or not: making and freeing one object
+    // in turn must not move a slab each time.
+    if (s == c.current) return;
     if (s->live > 0) {
         if (!s->listed) partial_link(c, s);
         return;
     }
     if (s->listed) partial_unlink(c, s);
-    if (c.spare || c.current->live == 0) {
-        slab_drop(s);
-        return;
-    }
     s->free = nullptr;
-    s->bump = first_block;
-    c.spare = s;
+    s->next = empty_;
+    empty_ = s;
+    ++empty_count_;
+}
+
+void small_pool::trim() {
+    while (empty_) {
+        slab* s = empty_;
+        empty_ = s->next;
+        slab_drop(s);
+    }
+    empty_count_ = 0;
 }
 
 }  // namespace zev::host

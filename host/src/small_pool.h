@@ -4,9 +4,11 @@
 // made and freed together. From the system allocator each is a chunk of its own, and
 // freeing a million of them leaves work for its next large request (merging the freed
 // chunks), which then lands in whatever runs next. Here a freed block goes back to the
-// free list of its slab: freeing is a push, making is a pop, and a slab whose blocks
-// are all free goes back to the system at once (each class keeps one empty slab, so that
-// making and freeing one object in turn does not take and return a slab each time).
+// free list of its slab: freeing is a push, making is a pop. A slab whose blocks are all
+// free waits among the empty slabs, which any size class takes before asking the system
+// for memory, until trim gives them back (the host trims when it falls idle): a preset
+// set read in place of another reuses the memory of the one it replaces instead of
+// faulting in fresh pages.
 //
 // Each slab serves one size class and keeps its own free list and count, so memory
 // freed slab by slab is reused slab by slab and objects made together stay together.
@@ -38,30 +40,35 @@ public:
     void* allocate(std::size_t n);
     // Gives back a block that allocate made.
     void release(void* p);
+    // Returns the empty slabs to the system.
+    void trim();
 
-    // Slabs held, the empty ones kept included.
+    // Slabs held, the empty ones included.
     std::size_t slabs() const { return slabs_; }
+    std::size_t empty_slabs() const { return empty_count_; }
 
 private:
     struct slab;
     struct size_class {
         slab* current = nullptr;  // where blocks are made
         slab* partial = nullptr;  // other slabs with free blocks, doubly linked
-        slab* spare = nullptr;    // an empty slab kept back while the current one is in use
     };
     static constexpr std::size_t classes = largest / grain;
 
     static std::size_t class_of(std::size_t n) { return (n + grain - 1) / grain - 1; }
     static slab* slab_of(void* p);
 
-    slab* slab_new(std::size_t cls);
+    // A slab for class cls: an empty one, else one from the system; none on failure.
+    slab* slab_take(std::size_t cls);
     void slab_drop(slab* s);
     void partial_link(size_class& c, slab* s);
     void partial_unlink(size_class& c, slab* s);
 
     std::array<size_class, classes> classes_{};
     slab* all_ = nullptr;
+    slab* empty_ = nullptr;  // linked through next
     std::size_t slabs_ = 0;
+    std::size_t empty_count_ = 0;
 };
 
 }  // namespace zev::host

@@ -1,6 +1,6 @@
 // The pool of small blocks against its promises: blocks are distinct, aligned and
-// writable, freed ones are made again before new slabs are taken, and slabs go back
-// once their blocks are all free (one spare per size class stays).
+// writable, freed ones are made again before new slabs are taken, and empty slabs are
+// reused by any size class until a trim gives them back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,7 +53,9 @@ TEST(SmallPool, BlocksStayDistinctThroughRandomMakingAndFreeing) {
         EXPECT_TRUE(intact(b));
         pool.release(b.p);
     }
-    // Every block is back: at most the one spare slab per size class is held.
+    // Every block is back: after a trim, at most each class's current slab is held.
+    pool.trim();
+    EXPECT_EQ(pool.empty_slabs(), 0u);
     EXPECT_LE(pool.slabs(), small_pool::largest / small_pool::grain);
 }
 
@@ -70,7 +72,23 @@ TEST(SmallPool, FreedBlocksAreMadeAgainBeforeANewSlab) {
     std::set<void*> distinct(blocks.begin(), blocks.end());
     EXPECT_EQ(distinct.size(), blocks.size());
     for (void* b : blocks) pool.release(b);
-    EXPECT_EQ(pool.slabs(), 1u);  // the spare
+    EXPECT_EQ(pool.empty_slabs(), slabs - 1);  // all but the current one
+    pool.trim();
+    EXPECT_EQ(pool.slabs(), 1u);
+}
+
+TEST(SmallPool, EmptySlabsServeAnotherSizeClass) {
+    small_pool pool;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3000; ++i) blocks.push_back(pool.allocate(128));
+    for (void* b : blocks) pool.release(b);
+    std::size_t slabs = pool.slabs();
+    ASSERT_GT(pool.empty_slabs(), 0u);
+    blocks.clear();
+    // As many bytes in blocks of another size fit in the slabs already held.
+    for (int i = 0; i < 3000 * 128 / 64 - 2000; ++i) blocks.push_back(pool.allocate(64));
+    EXPECT_EQ(pool.slabs(), slabs);
+    for (void* b : blocks) pool.release(b);
 }
 
 TEST(SmallPool, OneObjectMadeAndFreedInTurnKeepsOneSlab) {
