@@ -84,7 +84,7 @@ t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const 
         return MAX_ERR_OUT_OF_MEM;
     }
     fresh.key = e->key;
-    *e = std::move(fresh);
+    *e = fresh;
     return MAX_ERR_NONE;
 }
 
@@ -195,7 +195,7 @@ t_max_err dictionary_getatomarray(t_dictionary* d, t_symbol* key, t_object** val
         long n = 0;
         t_atom* atoms = entry_atoms(*e, &n);
         a->atoms.assign(atoms, atoms + n);
-        e->big.reset();  // the array owns the dictionaries among the atoms now
+        entry_free_big(*e);  // the array owns the dictionaries among the atoms now
         e->count = 0;
         e->kind = entry_kind::array;
         atom_setobj(&e->small[0], a);

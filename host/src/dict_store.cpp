@@ -150,9 +150,9 @@ void entry_release(entry& e) {
         object_free(e.small[0].a_w.w_obj);
     else
         atoms_free_dictionaries(atoms, static_cast<std::size_t>(n));
+    entry_free_big(e);
     e.kind = entry_kind::none;
     e.count = 0;
-    e.big.reset();
 }
 
 bool atom_storable(const t_atom& a) {
@@ -203,9 +203,9 @@ bool entry_clone(const entry& src, entry& dst) {
     long n = 0;
     const t_atom* atoms = entry_atoms(src, &n);
     if (atoms_clone(atoms, static_cast<std::size_t>(n), entry_room(dst, src.count))) return true;
-    dst.kind = entry_kind::none;  // the clones are freed already
+    entry_free_big(dst);  // the clones are freed already
+    dst.kind = entry_kind::none;
     dst.count = 0;
-    dst.big.reset();
     return false;
 }
 

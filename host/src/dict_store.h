@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "zev/dict.h"
@@ -27,17 +29,36 @@ enum class entry_kind : std::uint8_t {
 // Atoms of short lists (most stored values) stay inside the entry.
 constexpr std::uint32_t inline_atoms = 3;
 
+// Plain data, copied as bytes when the entries move (a growing dictionary moves them
+// all): what it owns is freed by entry_release only.
 struct entry {
     t_symbol* key = nullptr;
     entry_kind kind = entry_kind::none;
     std::uint32_t count = 0;
-    t_atom small[inline_atoms];     // the atoms while count <= inline_atoms
-    std::unique_ptr<t_atom[]> big;  // the atoms beyond that
+    union {
+        t_atom small[inline_atoms];  // the atoms while count <= inline_atoms; an array's object
+        t_atom* big;                 // the atoms beyond that, from atoms_new
+    };
+    entry() : small{} {}
 };
+static_assert(std::is_trivially_copyable_v<entry> && sizeof(entry) == 64);
+
+// Room for n atoms, not initialised, freed with atoms_delete.
+inline t_atom* atoms_new(std::size_t n) { return static_cast<t_atom*>(::operator new[](n * sizeof(t_atom))); }
+inline void atoms_delete(t_atom* p) { ::operator delete[](p); }
+
+// Frees the atoms of a list beyond the inline ones; the entry keeps its kind and count.
+inline void entry_free_big(entry& e) {
+    if ((e.kind == entry_kind::atom || e.kind == entry_kind::list) && e.count > inline_atoms) atoms_delete(e.big);
+}
 
 struct dict_body : t_dictionary {
     std::vector<entry> entries;
     std::vector<std::uint32_t> index;  // position + 1, 0 for a free cell; empty when small
+    // The position after the entry found last: a reader that asks for the keys in their
+    // order (getkeys, then each key) finds each entry there without a probe. Only a
+    // guess, checked against the key.
+    mutable std::size_t next_guess = 0;
     ~dict_body();
 };
 
@@ -86,7 +107,7 @@ inline t_atom* entry_atoms(const entry& e, long* count) {
     case entry_kind::list:
         *count = e.count;
         if (e.count == 0) return nullptr;
-        return e.count <= inline_atoms ? const_cast<t_atom*>(e.small) : e.big.get();
+        return e.count <= inline_atoms ? const_cast<t_atom*>(e.small) : e.big;
     case entry_kind::array: {
         auto* a = static_cast<atomarray_body*>(e.small[0].a_w.w_obj);
         *count = static_cast<long>(a->atoms.size());
@@ -108,15 +129,20 @@ inline std::size_t hash_cell(const t_symbol* key, std::size_t mask) {
 // The entry of key, or none.
 inline entry* dict_find(const dict_body* d, t_symbol* key) {
     auto& entries = const_cast<std::vector<entry>&>(d->entries);
+    auto found = [&](std::size_t pos) {
+        d->next_guess = pos + 1;
+        return &entries[pos];
+    };
+    if (d->next_guess < entries.size() && entries[d->next_guess].key == key) return found(d->next_guess);
     if (d->index.empty()) {
-        for (entry& e : entries)
-            if (e.key == key) return &e;
+        for (std::size_t pos = 0; pos < entries.size(); ++pos)
+            if (entries[pos].key == key) return found(pos);
         return nullptr;
     }
     std::size_t mask = d->index.size() - 1;
     for (std::size_t cell = hash_cell(key, mask); d->index[cell] != 0; cell = (cell + 1) & mask) {
-        entry& e = entries[d->index[cell] - 1];
-        if (e.key == key) return &e;
+        std::size_t pos = d->index[cell] - 1;
+        if (entries[pos].key == key) return found(pos);
     }
     return nullptr;
 }
@@ -127,8 +153,8 @@ inline t_atom* entry_room(entry& e, std::uint32_t n) {
     e.kind = n == 1 ? entry_kind::atom : entry_kind::list;
     e.count = n;
     if (n <= inline_atoms) return e.small;
-    e.big = std::make_unique_for_overwrite<t_atom[]>(n);
-    return e.big.get();
+    e.big = atoms_new(n);
+    return e.big;
 }
 
 // Fills an emptied entry with n atoms, taking over the dictionaries among them.
