@@ -92,8 +92,7 @@ atomarray_body* array_make() {
 }
 
 void dict_reserve(dict_body* d, std::size_t n) {
-    if (n <= d->entries.size()) return;
-    d->entries.reserve(n);
+    if (n <= d->entries.size() || !d->entries.reserve(n)) return;
     if (n <= index_threshold || d->index.size() >= 2 * n) return;
     std::size_t cells = 16;
     while (cells < 2 * n) cells *= 2;
@@ -108,9 +107,9 @@ entry* dict_slot(dict_body* d, t_symbol* key) {
             entry_release(*e);
             return e;
         }
-        d->entries.emplace_back().key = key;
-        if (d->entries.size() > index_threshold) index_rebuild(d);
-        return &d->entries.back();
+        entry* e = d->entries.push(key);
+        if (e && d->entries.size() > index_threshold) index_rebuild(d);
+        return e;
     }
     // One probe finds the key or the free cell its entry goes into.
     std::size_t mask = d->index.size() - 1;
@@ -122,18 +121,19 @@ entry* dict_slot(dict_body* d, t_symbol* key) {
             return &e;
         }
     }
-    d->entries.emplace_back().key = key;
+    entry* e = d->entries.push(key);
+    if (!e) return nullptr;
     std::size_t n = d->entries.size();
     if (2 * n > d->index.size())
         index_rebuild(d);
     else
         d->index[cell] = static_cast<std::uint32_t>(n);
-    return &d->entries.back();
+    return e;
 }
 
 void dict_erase(dict_body* d, entry* e) {
     entry_release(*e);
-    d->entries.erase(d->entries.begin() + (e - d->entries.data()));
+    d->entries.erase(e);
     index_rebuild(d);
 }
 

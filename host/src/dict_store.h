@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -52,8 +53,54 @@ inline void entry_free_big(entry& e) {
     if ((e.kind == entry_kind::atom || e.kind == entry_kind::list) && e.count > inline_atoms) atoms_delete(e.big);
 }
 
+// The entries of a dictionary in one block, grown with realloc (entries are plain
+// data): a dictionary filled in one go usually grows in place rather than being copied
+// at every doubling, and a block that cannot grow is an answer, not an exception.
+class entry_list {
+public:
+    entry_list() = default;
+    entry_list(const entry_list&) = delete;
+    entry_list& operator=(const entry_list&) = delete;
+    ~entry_list() { std::free(data_); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    entry* data() const { return data_; }
+    entry& operator[](std::size_t i) const { return data_[i]; }
+    entry* begin() const { return data_; }
+    entry* end() const { return data_ + size_; }
+
+    // Room for n entries; false when the block cannot grow (it is unchanged then).
+    bool reserve(std::size_t n) {
+        if (n <= cap_) return true;
+        void* grown = std::realloc(data_, n * sizeof(entry));
+        if (!grown) return false;
+        data_ = static_cast<entry*>(grown);
+        cap_ = n;
+        return true;
+    }
+    // A new empty entry of key at the end; none when the block cannot grow.
+    entry* push(t_symbol* key) {
+        if (size_ == cap_ && !reserve(cap_ < 8 ? 8 : 2 * cap_)) return nullptr;
+        entry* e = ::new (data_ + size_++) entry;
+        e->key = key;
+        return e;
+    }
+    // Removes the entry at e (its value already released).
+    void erase(entry* e) {
+        std::memmove(static_cast<void*>(e), e + 1, static_cast<std::size_t>(end() - (e + 1)) * sizeof(entry));
+        --size_;
+    }
+    void clear() { size_ = 0; }
+
+private:
+    entry* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
 struct dict_body : t_dictionary {
-    std::vector<entry> entries;
+    entry_list entries;
     std::vector<std::uint32_t> index;  // position + 1, 0 for a free cell; empty when small
     // The position after the entry found last: a reader that asks for the keys in their
     // order (getkeys, then each key) finds each entry there without a probe. Only a
@@ -128,7 +175,7 @@ inline std::size_t hash_cell(const t_symbol* key, std::size_t mask) {
 
 // The entry of key, or none.
 inline entry* dict_find(const dict_body* d, t_symbol* key) {
-    auto& entries = const_cast<std::vector<entry>&>(d->entries);
+    const entry_list& entries = d->entries;
     auto found = [&](std::size_t pos) {
         d->next_guess = pos + 1;
         return &entries[pos];
