@@ -4,15 +4,15 @@
 // made and freed together. From the system allocator each is a chunk of its own, and
 // freeing a million of them leaves work for its next large request (merging the freed
 // chunks), which then lands in whatever runs next. Here a freed block goes back to the
-// free list of its slab: freeing is a push, making is a pop. A slab whose blocks are all
-// free waits among the empty slabs, which any size class takes before asking the system
-// for memory, until trim gives them back (the host trims when it falls idle): a preset
-// set read in place of another reuses the memory of the one it replaces instead of
-// faulting in fresh pages.
+// free list of its slab: freeing is a push, making is a pop. Slabs whose blocks are all
+// free stay with their size class until trim gives them back (the host trims when it
+// falls idle): a preset set read in place of another reuses the memory of the one it
+// replaces instead of faulting in fresh pages.
 //
 // Each slab serves one size class and keeps its own free list and count, so memory
 // freed slab by slab is reused slab by slab and objects made together stay together.
-// Slabs are aligned to their size: a block finds its slab from its address alone.
+// Slabs are aligned to their size: a block finds its slab from its address alone, and
+// freeing a block touches only the block and its slab's header.
 #pragma once
 
 #include <array>
@@ -24,8 +24,8 @@ namespace zev::host {
 class small_pool {
 public:
     static constexpr std::size_t slab_bytes = std::size_t{1} << 16;
-    static constexpr std::size_t grain = 16;         // block sizes and their alignment
-    static constexpr std::size_t largest = 256;      // larger blocks are not served
+    static constexpr std::size_t grain = 16;     // block sizes and their alignment
+    static constexpr std::size_t largest = 256;  // larger blocks are not served
     static constexpr std::size_t block_align = grain;
 
     small_pool() = default;
@@ -40,35 +40,32 @@ public:
     void* allocate(std::size_t n);
     // Gives back a block that allocate made.
     void release(void* p);
-    // Returns the empty slabs to the system.
+    // Returns the slabs whose blocks are all free to the system, but for the one each
+    // size class makes blocks from.
     void trim();
 
     // Slabs held, the empty ones included.
     std::size_t slabs() const { return slabs_; }
-    std::size_t empty_slabs() const { return empty_count_; }
 
 private:
     struct slab;
     struct size_class {
         slab* current = nullptr;  // where blocks are made
-        slab* partial = nullptr;  // other slabs with free blocks, doubly linked
+        slab* partial = nullptr;  // other slabs with free blocks, linked through next
     };
     static constexpr std::size_t classes = largest / grain;
 
     static std::size_t class_of(std::size_t n) { return (n + grain - 1) / grain - 1; }
     static slab* slab_of(void* p);
 
-    // A slab for class cls: an empty one, else one from the system; none on failure.
-    slab* slab_take(std::size_t cls);
+    // A new slab for class cls; none on failure.
+    slab* slab_new(std::size_t cls);
     void slab_drop(slab* s);
-    void partial_link(size_class& c, slab* s);
-    void partial_unlink(size_class& c, slab* s);
 
     std::array<size_class, classes> classes_{};
     slab* all_ = nullptr;
-    slab* empty_ = nullptr;  // linked through next
     std::size_t slabs_ = 0;
-    std::size_t empty_count_ = 0;
+    std::size_t emptied_ = 0;  // slabs left empty by a release since the last trim
 };
 
 }  // namespace zev::host

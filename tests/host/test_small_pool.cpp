@@ -1,6 +1,6 @@
 // The pool of small blocks against its promises: blocks are distinct, aligned and
-// writable, freed ones are made again before new slabs are taken, and empty slabs are
-// reused by any size class until a trim gives them back.
+// writable, freed ones are made again before new slabs are taken, and empty slabs stay
+// for reuse until a trim gives them back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +55,6 @@ TEST(SmallPool, BlocksStayDistinctThroughRandomMakingAndFreeing) {
     }
     // Every block is back: after a trim, at most each class's current slab is held.
     pool.trim();
-    EXPECT_EQ(pool.empty_slabs(), 0u);
     EXPECT_LE(pool.slabs(), small_pool::largest / small_pool::grain);
 }
 
@@ -72,23 +71,24 @@ TEST(SmallPool, FreedBlocksAreMadeAgainBeforeANewSlab) {
     std::set<void*> distinct(blocks.begin(), blocks.end());
     EXPECT_EQ(distinct.size(), blocks.size());
     for (void* b : blocks) pool.release(b);
-    EXPECT_EQ(pool.empty_slabs(), slabs - 1);  // all but the current one
+    EXPECT_EQ(pool.slabs(), slabs);  // kept until a trim
     pool.trim();
-    EXPECT_EQ(pool.slabs(), 1u);
+    EXPECT_EQ(pool.slabs(), 1u);     // the one blocks are made from
 }
 
-TEST(SmallPool, EmptySlabsServeAnotherSizeClass) {
+TEST(SmallPool, EmptySlabsAreReusedBeforeNewOnesUntilATrim) {
     small_pool pool;
     std::vector<void*> blocks;
     for (int i = 0; i < 3000; ++i) blocks.push_back(pool.allocate(128));
-    for (void* b : blocks) pool.release(b);
     std::size_t slabs = pool.slabs();
-    ASSERT_GT(pool.empty_slabs(), 0u);
-    blocks.clear();
-    // As many bytes in blocks of another size fit in the slabs already held.
-    for (int i = 0; i < 3000 * 128 / 64 - 2000; ++i) blocks.push_back(pool.allocate(64));
+    for (void* b : blocks) pool.release(b);
+    for (void*& b : blocks) b = pool.allocate(128);
     EXPECT_EQ(pool.slabs(), slabs);
     for (void* b : blocks) pool.release(b);
+    pool.trim();
+    EXPECT_EQ(pool.slabs(), 1u);
+    pool.trim();  // nothing left to give back
+    EXPECT_EQ(pool.slabs(), 1u);
 }
 
 TEST(SmallPool, OneObjectMadeAndFreedInTurnKeepsOneSlab) {
