@@ -138,15 +138,6 @@ decimal shortest(std::uint32_t bits) {
     return to_decimal(subnormal ? q_min : bq - 150, subnormal ? t : c_min | t);
 }
 
-constexpr std::uint32_t pow10[] = {1,      10,      100,      1000,      10000,
-                                    100000, 1000000, 10000000, 100000000, 1000000000};
-
-// From the bit length: log10(2) is about 1233 / 4096, one compare settles it.
-int digit_count(std::uint32_t v) {
-    int t = ((32 - std::countl_zero(v | 1)) * 1233) >> 12;
-    return t + (v >= pow10[t]);
-}
-
 // Eight decimal digits of v (below 10^8) as the bytes of a word, the first digit in
 // the lowest byte, so that one store writes them in order (on the little-endian
 // machines we build for): lanes of four digits, then two, then one.
@@ -168,12 +159,16 @@ struct digit_text {
 };
 
 digit_text to_text(decimal d) {
-    int m = digit_count(d.digits);
-    std::uint32_t u = d.digits * pow10[9 - m];  // nine digits, the first nonzero
-    std::uint64_t rest = digit_bytes(u % 100000000);
+    // Nine digit bytes, the first (perhaps zero) lowest: the leading zeros are the low
+    // zero bytes, so no digit count is needed to find the first digit.
+    auto all = static_cast<u128>(digit_bytes(d.digits % 100000000)) << 8 | (d.digits / 100000000);
+    auto low = static_cast<std::uint64_t>(all);
+    int leading = low ? std::countr_zero(low) / 8 : 8;  // digits > 0: at most eight
+    all >>= 8 * leading;
+    auto rest = static_cast<std::uint64_t>(all >> 8);
     int zeros = rest == 0 ? 8 : std::countl_zero(rest) / 8;
-    return {static_cast<char>('0' + u / 100000000), rest + 0x3030303030303030ull, 9 - zeros,
-            d.exponent + m - 1};
+    return {static_cast<char>('0' + static_cast<std::uint8_t>(all)), rest + 0x3030303030303030ull, 9 - zeros,
+            d.exponent + 8 - leading};
 }
 
 // Each writer may write digits of no meaning past its end, up to 24 bytes from p.
