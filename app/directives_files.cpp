@@ -211,9 +211,18 @@ void save_directive(zev_interpreter& z, const script_statement& s) {
     write_patcher(w, z.top());
     w.EndObject();
     std::string pathname = file_pathname(s);
-    std::ofstream file(pathname, std::ios::binary | std::ios::trunc);
+    // Through a file beside it, so that a failed save leaves the document it replaces.
+    std::filesystem::path temp = std::filesystem::path(pathname).parent_path() / path_temporaryname();
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
     file << text.GetString() << '\n';
-    if (!file.flush()) z.problem(s.line, "could not write " + pathname);
+    file.close();
+    bool written = static_cast<bool>(file);
+    std::error_code failed;
+    if (written) std::filesystem::rename(temp, pathname, failed);
+    if (!written || failed) {
+        std::filesystem::remove(temp, failed);
+        z.problem(s.line, "could not write " + pathname);
+    }
 }
 
 void load_directive(zev_interpreter& z, const script_statement& s) {

@@ -5,7 +5,6 @@
 // temporary file beside the target, which is renamed over the target only once all of
 // it is written. On failure the temporary file is removed and the target is untouched,
 // with the type code the host stored for it.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,13 +15,6 @@
 
 namespace {
 
-// A name for the temporary file, short enough for any folder and not in use by another
-// process.
-std::string temporary_name() {
-    static unsigned long serial = 0;
-    return ".zev-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++serial) + ".tmp";
-}
-
 t_max_err read_all(t_filehandle fh, std::string* text) {
     t_ptr_size size = 0;
     if (t_max_err err = sysfile_geteof(fh, &size)) return err;
@@ -31,14 +23,6 @@ t_max_err read_all(t_filehandle fh, std::string* text) {
     if (t_max_err err = sysfile_read(fh, &got, text->data())) return err;
     text->resize(got);
     return 0;
-}
-
-// The permissions of the file being replaced go to its replacement.
-void keep_mode(const std::string& temp, short path, const std::string& target) {
-    struct stat st;
-    std::string from = zev::file_detail::full_name(path, target);
-    std::string to = zev::file_detail::full_name(path, temp);
-    if (::stat(from.c_str(), &st) == 0) ::chmod(to.c_str(), st.st_mode & 07777);
 }
 
 t_max_err write_all(const std::string& name, short path, const std::string& text) {
@@ -76,13 +60,12 @@ t_max_err dictionary_write(const t_dictionary* d, const char* filename, short pa
     if (!d || !filename || !zev::file_detail::plain_name(filename)) return EINVAL;
     if (zev::file_detail::full_name(path, filename).empty()) return ENOENT;
     std::string text = dictionary_tojson(d);
-    std::string temp = temporary_name();
+    std::string temp = path_temporaryname();
     if (t_max_err err = write_all(temp, path, text)) {
         remove_quietly(temp, path);
         return err;
     }
     // The target keeps the code stored for it: replacing its text does not retype it.
-    keep_mode(temp, path, filename);
     std::string full = zev::file_detail::full_name(path, filename);
     t_fourcc kept = zev::file_detail::file_type(full);
     bool had_code = kept != zev::file_detail::extension_type(filename);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "file_state.h"
@@ -99,14 +100,41 @@ short path_deletefile(const char* name, short path) {
     return 0;
 }
 
+namespace {
+
+// Makes the text of a file durable before it is renamed into place.
+short flush_to_disk(const std::string& name) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return static_cast<short>(errno);
+    short err = ::fsync(fd) == 0 ? 0 : static_cast<short>(errno);
+    ::close(fd);
+    return err;
+}
+
+}  // namespace
+
 short path_renamefile(const char* oldname, short path, const char* newname) {
     std::string from, to;
     if (short err = resolve(oldname, path, &from)) return err;
     if (short err = resolve(newname, path, &to)) return err;
     if (fault_point(fault_kind::file)) return EACCES;
+    if (from != to) {
+        struct stat st;
+        if (::stat(to.c_str(), &st) == 0) {
+            // Replacing a file is writing it: one the user may not write stays.
+            if (::access(to.c_str(), W_OK) != 0) return EACCES;
+            ::chmod(from.c_str(), st.st_mode & 07777);
+        }
+        if (short err = flush_to_disk(from)) return err;
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) return static_cast<short>(errno);
     if (from != to) type_move(from, to);
     return 0;
+}
+
+std::string path_temporaryname() {
+    static unsigned long serial = 0;
+    return ".zev-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++serial) + ".tmp";
 }
 
 t_max_err sysfile_read(t_filehandle fh, t_ptr_size* count, void* buf) {

@@ -3,6 +3,8 @@
 // being asked, watching and file usage.
 #include "persist_fixture.h"
 
+#include <filesystem>
+
 namespace {
 
 class files : public persist_fixture {
@@ -159,6 +161,21 @@ TEST_F(files, a_failed_write_keeps_the_old_file_and_the_unsaved_state) {
                     << line;
         }
         EXPECT_GT(failed, 0) << form;
+    }
+}
+
+TEST_F(files, a_replaced_file_keeps_its_permissions) {
+    for (const char* form : {"xml", "json"}) {
+        std::string name = std::string("mode.") + form;
+        put(name, "old text");
+        std::filesystem::permissions(full(name), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                     std::filesystem::perms::group_read);
+        ask("store 2");
+        EXPECT_EQ(ask(std::string("write") + form + " mode"), lines{"write " + name + " 1"});
+        EXPECT_EQ(std::filesystem::status(full(name)).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read)
+            << form;
     }
 }
 

@@ -77,7 +77,9 @@ TEST_F(xml, long_names_and_values_are_written_whole) {
     EXPECT_EQ(store_text(x()), before);
 }
 
-TEST_F(xml, escape_replaces_the_four_characters_only) {
+// Tab, line feed and carriage return are escaped too: a reader turns them into spaces
+// in an attribute value, so a name holding one would not read back as itself.
+TEST_F(xml, escape_replaces_markup_and_the_characters_a_reader_would_turn_into_spaces) {
     long len = 9;
     EXPECT_EQ(xml_escape("plain 'x'", &len), nullptr);
     EXPECT_EQ(len, 9);
@@ -86,6 +88,16 @@ TEST_F(xml, escape_replaces_the_four_characters_only) {
     ASSERT_NE(out, nullptr);
     EXPECT_STREQ(out, "&lt;a&amp;&quot;b&gt;");
     EXPECT_EQ(len, 21);
+    sysmem_freeptr(out);
+    len = 5;
+    out = xml_escape("a\tb\nc", &len);
+    ASSERT_NE(out, nullptr);
+    EXPECT_STREQ(out, "a&#9;b&#10;c");
+    sysmem_freeptr(out);
+    len = 2;
+    out = xml_escape("\r ", &len);
+    ASSERT_NE(out, nullptr);
+    EXPECT_STREQ(out, "&#13; ");
     sysmem_freeptr(out);
 }
 

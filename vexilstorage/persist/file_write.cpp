@@ -5,6 +5,7 @@
 // old file only once all of it is written; on any failure the temporary file goes and
 // the old file stays as it was. `writebusy`, shared by every storage object, drops a
 // write that starts while another one (its save dialog, say) is in progress.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -83,14 +84,20 @@ void backups(t_vexilstorage* x, const target& t) {
     sysfile_close(fh);
 }
 
-std::string temporary_name(const char* name) { return std::string(".") + name + ".vexilstorage-tmp"; }
-
 enum class replaced { done, not_created, failed };
 
-// Writes text as the whole of the file, through a temporary file beside it.
+// Writes text as the whole of the file, through a temporary file beside it. A file that
+// exists but cannot be opened for writing (read-only, say) is not replaced, as it could
+// not be written in place.
 replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long len) {
-    std::string temp = temporary_name(t.name);
     t_filehandle fh = nullptr;
+    short open_err = path_opensysfile(t.name, t.path, &fh, READ_WRITE_PERM);
+    if (open_err == 0) sysfile_close(fh);
+    if (open_err != 0 && open_err != ENOENT) {
+        object_error(x, "could not create file (%d)", open_err);
+        return replaced::not_created;
+    }
+    std::string temp = path_temporaryname();
     if (short err = path_createsysfile(temp.c_str(), t.path, t.type, &fh)) {
         object_error(x, "could not create file (%d)", err);
         return replaced::not_created;

@@ -106,9 +106,14 @@ short path_createsysfile(const char* name, short path, t_fourcc type, t_filehand
 // Removes the file (and its stored code); 0 or an error code.
 short path_deletefile(const char* name, short path);
 // Renames oldname to newname in the same folder, replacing newname at once when it
-// exists, so that no moment is without one of them; the stored code moves along. 0 or
-// an error code, with both files as they were.
+// exists, so that no moment is without one of them; the stored code moves along. A
+// newname being replaced keeps its permissions and must be writable (else EACCES), and
+// oldname's text reaches the disk before the rename, so a crash leaves the old text or
+// the new one whole. 0 or an error code, with both files as they were.
 short path_renamefile(const char* oldname, short path, const char* newname);
+// A plain name for a temporary file, short enough for any folder and used by no other
+// call or process.
+std::string path_temporaryname();
 
 // Reads up to *count bytes at the position; *count becomes the bytes read (fewer only
 // at the end of the file). 0, or an error code with *count 0.
