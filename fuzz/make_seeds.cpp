@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         std::string values;
         items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
             if (item->slotrecords)
-                for (auto& r : item->slotrecords->list) values += atoms_to_text(r->atoms.size(), r->atoms.data()) + "\n";
+                for (const t_vexilslot* r : *item->slotrecords) values += atoms_to_text(r->atoms.size(), r->atoms.data()) + "\n";
         });
         put(std::string(argv[3]) + "/seed" + n + ".txt", values);
     }
