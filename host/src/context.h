@@ -54,11 +54,13 @@ struct object_extra {
     std::vector<std::pair<const t_object*, t_object*>> attr_objects;
 };
 
+// Sixteen bytes before every object: a million stored values are a million of these.
 struct object_record {
-    std::uint64_t serial = 0;
-    bool dying = false;  // object_free has begun
+    std::uint64_t serial : 63 = 0;
+    std::uint64_t dying : 1 = 0;  // object_free has begun
     std::unique_ptr<object_extra> extra;
 };
+static_assert(sizeof(object_record) == 16);
 
 // One entry of a queue: deferred work (fn) or the run of a qelem (q).
 struct queued {

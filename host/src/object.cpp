@@ -184,7 +184,7 @@ void* zev::host::object_alloc_nofault(t_class* c) {
         return nullptr;
     }
     std::memset(p, 0, c->type.size);
-    ::new (record_at(p)) object_record{h.next_serial++, false, nullptr};
+    ::new (record_at(p)) object_record{h.next_serial++, 0, nullptr};
     c->type.construct(p);
     auto* o = reinterpret_cast<t_object*>(p);
     o->o_class = c;

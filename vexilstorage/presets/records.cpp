@@ -28,15 +28,14 @@ bool t_recordatoms::assign(long ac, const t_atom* av) {
         if (!block) return false;
     }
     reset();
-    block_ = block;
+    if (block) block_ = block;
     std::copy(av, av + ac, block ? block : small_);
     count_ = ac;
     return true;
 }
 
 void t_recordatoms::reset() {
-    if (block_) sysmem_freeptr(block_);
-    block_ = nullptr;
+    if (count_ > inline_atoms) sysmem_freeptr(block_);
     count_ = 0;
 }
 

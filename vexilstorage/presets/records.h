@@ -27,7 +27,7 @@ class t_recordatoms {
 public:
     static constexpr long inline_atoms = 3;
 
-    t_recordatoms() = default;
+    t_recordatoms() : small_{} {}
     t_recordatoms(const t_recordatoms&) = delete;
     t_recordatoms& operator=(const t_recordatoms&) = delete;
     ~t_recordatoms() { reset(); }
@@ -40,13 +40,15 @@ public:
     long size() const { return count_; }
     bool empty() const { return count_ == 0; }
     // Not const: the host's calls take the atoms they only read as t_atom*.
-    t_atom* data() const { return block_ ? block_ : small_; }
+    t_atom* data() const { return count_ > inline_atoms ? block_ : small_; }
     const t_atom& operator[](long i) const { return data()[i]; }
 
 private:
     long count_ = 0;
-    mutable t_atom small_[inline_atoms];
-    t_atom* block_ = nullptr;
+    union {
+        mutable t_atom small_[inline_atoms];  // while count_ <= inline_atoms
+        t_atom* block_;                       // beyond that, from sysmem
+    };
 };
 
 struct t_vexilslot : t_object {
