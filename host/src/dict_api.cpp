@@ -71,9 +71,19 @@ t_max_err dictionary_appendsym(t_dictionary* d, t_symbol* key, t_symbol* value) 
 
 t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const t_atom* av) {
     if (!usable(d, key) || ac < 0 || (ac > 0 && !av)) return MAX_ERR_GENERIC;
-    for (long i = 0; i < ac; ++i)
+    bool plain = true;  // no dictionary to clone: filling the entry cannot fail
+    for (long i = 0; i < ac; ++i) {
         if (!atom_storable(av[i])) return MAX_ERR_GENERIC;
+        plain = plain && av[i].a_type != A_OBJ;
+    }
     auto n = static_cast<std::uint32_t>(ac);
+    if (plain && n <= inline_atoms) {
+        // Most values: straight into their entry, as nothing can fail once it is had.
+        entry* e = dict_slot(body(d), key);
+        if (!e) return MAX_ERR_OUT_OF_MEM;
+        if (n > 0) entry_set_atoms(*e, av, n);
+        return MAX_ERR_NONE;
+    }
     // The old value stays until the new one is complete, so a failure changes nothing.
     entry fresh;
     if (!atoms_clone(av, n, entry_room(fresh, n))) return MAX_ERR_OUT_OF_MEM;
