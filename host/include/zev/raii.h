@@ -24,11 +24,16 @@ public:
     }
     ~atoms() { reset(); }
 
-    // A copy of (ac, av) in a new block; false when the allocation fails, and then the
-    // atoms held before stay.
+    // A copy of (ac, av), in the block held when it has that length, else in a new one;
+    // false when a new block cannot be had, and then the atoms held before stay.
     bool assign(long ac, const t_atom* av) {
         if (ac <= 0) {
             reset();
+            return true;
+        }
+        if (ac == count_) {
+            // A value of the same length (a client's values mostly are) needs no new block.
+            for (long i = 0; i < ac; ++i) block_[i] = av[i];
             return true;
         }
         auto* p = reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom) * static_cast<std::size_t>(ac)));
