@@ -87,7 +87,6 @@ t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const 
     // The old value stays until the new one is complete, so a failure changes nothing.
     entry fresh;
     if (!atoms_clone(av, n, entry_room(fresh, n))) return MAX_ERR_OUT_OF_MEM;
-    if (n == 0) fresh.kind = entry_kind::none;
     entry* e = dict_slot(body(d), key);
     if (!e) {
         entry_release(fresh);

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -65,7 +64,6 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    entry* data() const { return data_; }
     entry& operator[](std::size_t i) const { return data_[i]; }
     entry* begin() const { return data_; }
     entry* end() const { return data_ + size_; }
