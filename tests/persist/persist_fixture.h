@@ -41,13 +41,8 @@ protected:
 
     t_vexilstorage* x() const { return static_cast<t_vexilstorage*>(jbox_get_object(s)); }
     // Sends a message to the storage object, runs the host and answers the dump outlet.
+    using patch_fixture::ask;
     lines ask(const std::string& msg) { return ask(s, msg); }
-    lines ask(t_object* box, const std::string& msg) {
-        take_dump();
-        send(box, msg.c_str());
-        idle();
-        return take_dump();
-    }
     // Stores values of a, b and c into slot n.
     void store(int n, const char* va, const char* vb, const char* vc) {
         set(a, va);

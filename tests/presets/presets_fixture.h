@@ -27,12 +27,8 @@ protected:
     }
     t_vexilstorage* x() { return static_cast<t_vexilstorage*>(jbox_get_object(s)); }
     // Sends a message and answers what came out of the dump outlet.
-    lines ask(const char* msg) {
-        take_dump();
-        send(s, msg);
-        idle();
-        return take_dump();
-    }
+    using patch_fixture::ask;
+    lines ask(const char* msg) { return ask(s, msg); }
     // Stores values a, b, c into slot n.
     void store(int n, const char* va, const char* vb, const char* vc) {
         set(a, va);

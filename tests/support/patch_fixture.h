@@ -38,6 +38,14 @@ protected:
 
     // Messages out of dump outlets since the last take, as "SELECTOR ATOMS".
     std::vector<std::string> take_dump();
+    // Sends a message to the object in a box, runs the host and answers what came out
+    // of the dump outlets meanwhile.
+    std::vector<std::string> ask(t_object* box, const std::string& msg) {
+        take_dump();
+        send(box, msg.c_str());
+        idle();
+        return take_dump();
+    }
     // Console lines since the last take, as "error: TEXT" or "post: TEXT".
     std::vector<std::string> take_console();
 
