@@ -27,6 +27,7 @@
 
 #include "live_set.h"
 #include "small_pool.h"
+#include "zev/fault.h"
 #include "zev/host.h"
 #include "zev/object.h"
 #include "zev/queue.h"
@@ -76,6 +77,7 @@ struct queued {
 struct fault_state {
     bool armed = false;
     bool persistent = false;
+    fault_effect effect = fault_effect::fail;
     long target = 0;
     long passed = 0;
     long fired = 0;

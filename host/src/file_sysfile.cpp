@@ -15,15 +15,14 @@
 #include <unordered_map>
 
 #include "file_state.h"
+#include "sysfile.h"
 #include "zev/fault.h"
 #include "zev/host.h"
 
-struct t_sysfile {
-    int fd = -1;
-    ~t_sysfile() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+t_sysfile::~t_sysfile() {
+    if (fd >= 0) ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+}
 
 namespace {
 
@@ -36,10 +35,11 @@ std::unordered_map<t_sysfile*, std::unique_ptr<t_sysfile>>& handles() {
 
 const bool reset_registered = (zev_add_reset_hook([] { handles().clear(); }), true);
 
-bool live(t_filehandle fh) { return fh && handles().count(fh); }
+bool live(t_filehandle fh) { return handle_live(fh); }
 
 short open_fd(const std::string& full, int flags, t_filehandle* fh) {
-    int fd = ::open(full.c_str(), flags | O_CLOEXEC, 0666);
+    // Never blocks on a planted FIFO: only regular files are taken.
+    int fd = ::open(full.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return static_cast<short>(errno);
     // A folder opens for reading on this system, but it is no file of the host's.
     struct stat st;
@@ -47,10 +47,10 @@ short open_fd(const std::string& full, int flags, t_filehandle* fh) {
         ::close(fd);
         return EISDIR;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto file = std::make_unique<t_sysfile>();
     file->fd = fd;
-    *fh = file.get();
-    handles().emplace(file.get(), std::move(file));
+    *fh = handle_adopt(std::move(file));
     return 0;
 }
 
@@ -62,14 +62,27 @@ int open_flags(short perm) {
     }
 }
 
-// The full name of a plain name in a known folder, or the error to answer.
-short resolve(const char* name, short path, std::string* full) {
+short resolve(const char* name, short path, std::string* full) { return resolve_plain(name, path, full); }
+
+}  // namespace
+
+namespace zev::file_detail {
+
+t_filehandle handle_adopt(std::unique_ptr<t_sysfile> file) {
+    t_sysfile* fh = file.get();
+    handles().emplace(fh, std::move(file));
+    return fh;
+}
+
+bool handle_live(t_filehandle fh) { return fh && handles().count(fh); }
+
+short resolve_plain(const char* name, short path, std::string* full) {
     if (!name || !plain_name(name)) return EINVAL;
     *full = full_name(path, name);
     return full->empty() ? ENOENT : 0;
 }
 
-}  // namespace
+}  // namespace zev::file_detail
 
 short path_opensysfile(const char* name, short path, t_filehandle* fh, short perm) {
     if (!fh) return EINVAL;
@@ -86,7 +99,7 @@ short path_createsysfile(const char* name, short path, t_fourcc type, t_filehand
     std::string full;
     if (short err = resolve(name, path, &full)) return err;
     if (fault_point(fault_kind::file)) return EACCES;
-    if (short err = open_fd(full, O_RDWR | O_CREAT | O_TRUNC, fh)) return err;
+    if (short err = open_fd(full, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, fh)) return err;
     if (type) type_store(full, type);
     return 0;
 }
@@ -102,11 +115,18 @@ short path_deletefile(const char* name, short path) {
 
 namespace {
 
-// Makes the text of a file durable before it is renamed into place.
-short flush_to_disk(const std::string& name) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return static_cast<short>(errno);
-    short err = ::fsync(fd) == 0 ? 0 : static_cast<short>(errno);
+// Makes the text of a file durable before it is renamed into place and gives it the
+// permissions of the file it replaces; a name that is a link, a FIFO or anything but a
+// regular file is moved as it is, never opened through.
+short prepare_move(const std::string& from, const struct stat* replaced) {
+    int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ELOOP ? 0 : static_cast<short>(errno);
+    struct stat st;
+    short err = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (replaced) ::fchmod(fd, replaced->st_mode & 07777);
+        if (::fsync(fd) != 0) err = static_cast<short>(errno);
+    }
     ::close(fd);
     return err;
 }
@@ -119,22 +139,19 @@ short path_renamefile(const char* oldname, short path, const char* newname) {
     if (short err = resolve(newname, path, &to)) return err;
     if (fault_point(fault_kind::file)) return EACCES;
     if (from != to) {
+        // Replacing a file is writing it: one the user may not write stays. A link at
+        // newname is replaced itself, its target left alone.
         struct stat st;
-        if (::stat(to.c_str(), &st) == 0) {
-            // Replacing a file is writing it: one the user may not write stays.
-            if (::access(to.c_str(), W_OK) != 0) return EACCES;
-            ::chmod(from.c_str(), st.st_mode & 07777);
-        }
-        if (short err = flush_to_disk(from)) return err;
+        bool replaces_file = ::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (replaces_file && ::access(to.c_str(), W_OK) != 0) return EACCES;
+        if (short err = prepare_move(from, replaces_file ? &st : nullptr)) return err;
     }
     if (::rename(from.c_str(), to.c_str()) != 0) return static_cast<short>(errno);
-    if (from != to) type_move(from, to);
+    if (from != to) {
+        zev::file_detail::sync_folder(to);
+        type_move(from, to);
+    }
     return 0;
-}
-
-std::string path_temporaryname() {
-    static unsigned long serial = 0;
-    return ".zev-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++serial) + ".tmp";
 }
 
 t_max_err sysfile_read(t_filehandle fh, t_ptr_size* count, void* buf) {
@@ -160,7 +177,14 @@ t_max_err sysfile_write(t_filehandle fh, t_ptr_size* count, const void* buf) {
     if (!live(fh) || !count || (!buf && *count)) return EINVAL;
     t_ptr_size want = *count;
     *count = 0;
-    if (fault_point(fault_kind::file)) return ENOSPC;
+    if (fault_point(fault_kind::file)) {
+        // A disk that fills up takes part of a write before it refuses the rest.
+        if (fault_armed_effect(fault_kind::file) == fault_effect::partial && want > 1) {
+            ssize_t n = ::write(fh->fd, buf, want / 2);
+            if (n > 0) *count = static_cast<t_ptr_size>(n);
+        }
+        return ENOSPC;
+    }
     const auto* at = static_cast<const char*>(buf);
     while (*count < want) {
         ssize_t n = ::write(fh->fd, at + *count, want - *count);

@@ -93,7 +93,9 @@ protected:
                                 line == "error: error resizing write buffer" ||
                                 line == "error: error resolving binbuf to text" ||
                                 starts(line, "error: could not create file (") ||
-                                starts(line, "post: error ") || starts(line, "error: could not replace file ("))
+                                starts(line, "post: error ") || starts(line, "error: could not replace file (") ||
+                                starts(line, "error: could not make backup ") ||
+                                line == "error: could not allocate preset dictionary")
                         << msg << ", n = " << n << ": " << line;
             });
         }

@@ -1,7 +1,12 @@
 // Backup copies of a preset file about to be overwritten: B(0) = base.bak.EXT is the
 // newest, B(k) = base_k.bak.EXT older ones; each write moves every copy one place older
-// and the oldest of `backupmode` copies is overwritten. A copy that cannot be made is
-// skipped: backups never stop the write itself.
+// and the oldest of `backupmode` copies is replaced.
+//
+// Copies move by rename and the newest is written as a file replacement, so at every
+// instant each backup name holds a complete earlier version or nothing. A backup that
+// cannot be made is said, and the write does not go on: it would lose the version the
+// backup was to keep.
+#include <cerrno>
 #include <string>
 
 #include "persist/file_types.h"
@@ -20,36 +25,44 @@ std::string backup_name(const std::string& base, long k, bool xml) {
     return k == 0 ? base + ext : base + "_" + std::to_string(k) + ext;
 }
 
-// Copies the whole of src, from its position, into a new file name in path.
-void copy_into(t_filehandle src, short path, const std::string& name, t_fourcc type) {
+// A copy of the whole of src as the backup name, put in place as one file, whatever
+// was at that name (a planted link included) replaced and never written through.
+short copy_into(t_filehandle src, short path, const std::string& name, t_fourcc type) {
     t_ptr_size size = 0;
-    if (sysfile_geteof(src, &size) != MAX_ERR_NONE) return;
+    if (t_max_err err = sysfile_geteof(src, &size)) return static_cast<short>(err);
     t_filehandle dst = nullptr;
-    if (path_createsysfile(name.c_str(), path, type, &dst) != 0) return;
-    sysfile_spoolcopy(src, dst, size);
-    t_ptr_size copied = 0;
-    sysfile_getpos(dst, &copied);
-    sysfile_seteof(dst, copied);
-    sysfile_close(dst);
+    if (short err = path_replacesysfile(name.c_str(), path, type, &dst, REPLACE_NAME)) return err;
+    if (t_max_err err = sysfile_spoolcopy(src, dst, size)) {
+        sysfile_close(dst);
+        return static_cast<short>(err);
+    }
+    return sysfile_commit(dst);
 }
 
-void move_older(short path, const std::string& from, const std::string& to, t_fourcc type) {
-    t_filehandle src = nullptr;
-    if (path_opensysfile(from.c_str(), path, &src, READ_PERM) != 0) return;
-    copy_into(src, path, to, type);
-    sysfile_close(src);
+// Moves a backup one place older; a missing one is skipped.
+short move_older(short path, const std::string& from, const std::string& to) {
+    short err = path_renamefile(from.c_str(), path, to.c_str());
+    return err == ENOENT ? 0 : err;
+}
+
+bool reported(t_vexilstorage* x, const std::string& name, short err) {
+    if (err) object_error(x, "could not make backup %s (%d)", name.c_str(), static_cast<int>(err));
+    return err == 0;
 }
 
 }  // namespace
 
-void file_backup(t_vexilstorage* x, t_filehandle fh, short path, const char* name) {
+bool file_backup(t_vexilstorage* x, t_filehandle fh, short path, const char* name) {
     long n = x->backupmode;
-    if (n <= 0) return;
+    if (n <= 0) return true;
     std::string base = base_of(name);
     bool xml = x->xmlformat != 0;
-    t_fourcc type = current_type(x);
-    for (long i = n - 2; i >= 0; --i)
-        move_older(path, backup_name(base, i, xml), backup_name(base, i + 1, xml), type);
-    copy_into(fh, path, backup_name(base, 0, xml), type);
+    for (long i = n - 2; i >= 0; --i) {
+        std::string older = backup_name(base, i + 1, xml);
+        if (!reported(x, older, move_older(path, backup_name(base, i, xml), older))) return false;
+    }
+    std::string newest = backup_name(base, 0, xml);
+    bool made = reported(x, newest, copy_into(fh, path, newest, current_type(x)));
     sysfile_setpos(fh, SYSFILE_FROMSTART, 0);
+    return made;
 }

@@ -1,9 +1,9 @@
 // Writing a preset file: choosing the file and its format, the backups, and the write
 // itself, which never loses the file it replaces.
 //
-// The new text goes to a temporary file in the same folder, which is renamed over the
-// old file only once all of it is written; on any failure the temporary file goes and
-// the old file stays as it was. `writebusy`, shared by every storage object, drops a
+// Both forms are written as one file replacement (path_replacesysfile): the old file
+// stays whole until the new one is, a link at the name stays a link to the file it
+// leads to, and every failure is said on the console and answered with 0. `writebusy`, shared by every storage object, drops a
 // write that starts while another one (its save dialog, say) is in progress.
 #include <cerrno>
 #include <cstdio>
@@ -76,45 +76,37 @@ bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
     return false;
 }
 
-void backups(t_vexilstorage* x, const target& t) {
-    if (x->backupmode <= 0) return;
+// False when backups were asked for and could not be made (said by file_backup).
+bool backups(t_vexilstorage* x, const target& t) {
+    if (x->backupmode <= 0) return true;
     t_filehandle fh = nullptr;
-    if (path_opensysfile(t.name, t.path, &fh, READ_WRITE_PERM) != 0) return;
-    file_backup(x, fh, t.path, t.name);
+    if (path_opensysfile(t.name, t.path, &fh, READ_WRITE_PERM) != 0) return true;
+    bool made = file_backup(x, fh, t.path, t.name);
     sysfile_close(fh);
+    return made;
 }
 
 enum class replaced { done, not_created, failed };
 
-// Writes text as the whole of the file, through a temporary file beside it. A file that
-// exists but cannot be opened for writing (read-only, say) is not replaced, as it could
-// not be written in place.
+// Writes text as the whole of the file, through links, as one file replacement.
 replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long len) {
     t_filehandle fh = nullptr;
-    short open_err = path_opensysfile(t.name, t.path, &fh, READ_WRITE_PERM);
-    if (open_err == 0) sysfile_close(fh);
-    if (open_err != 0 && open_err != ENOENT) {
-        object_error(x, "could not create file (%d)", open_err);
-        return replaced::not_created;
-    }
-    std::string temp = path_temporaryname();
-    if (short err = path_createsysfile(temp.c_str(), t.path, t.type, &fh)) {
+    if (short err = path_replacesysfile(t.name, t.path, t.type, &fh)) {
         object_error(x, "could not create file (%d)", err);
         return replaced::not_created;
     }
     t_ptr_size count = static_cast<t_ptr_size>(len);
-    t_max_err err = sysfile_write(fh, &count, text);
-    sysfile_close(fh);
-    if (err) {
+    if (t_max_err err = sysfile_write(fh, &count, text)) {
         object_post(x, "error %ld in sysfile write: tried to write %ld, wrote %ld", static_cast<long>(err), len,
                     static_cast<long>(count));
-    } else if (short rerr = path_renamefile(temp.c_str(), t.path, t.name)) {
-        object_error(x, "could not replace file (%d)", rerr);
-        err = rerr;
+        sysfile_close(fh);
+        return replaced::failed;
     }
-    if (!err) return replaced::done;
-    path_deletefile(temp.c_str(), t.path);
-    return replaced::failed;
+    if (short err = sysfile_commit(fh)) {
+        object_error(x, "could not replace file (%d)", err);
+        return replaced::failed;
+    }
+    return replaced::done;
 }
 
 // An XML write without clients still opens or makes the file, keeping what it holds.
@@ -139,12 +131,24 @@ bool has_clients(t_vexilstorage* x) {
     return top && top->children;
 }
 
-// Without clients a JSON file is not touched.
+outcome outcome_of(replaced r) {
+    if (r == replaced::not_created) return outcome::not_created;
+    return r == replaced::done ? outcome::written : outcome::failed;
+}
+
+// Without clients a JSON file is not touched. The dictionary's text is the one
+// dictionary_write would give, written as the XML text is, so that both forms say why
+// a write failed in the same words.
 outcome write_json(t_vexilstorage* x, const target& t) {
     if (!has_clients(x)) return outcome::nothing;
     zev::object_ptr<t_dictionary> d(presets_todict(x));
-    if (!d) return outcome::failed;
-    return dictionary_write(d.get(), t.name, t.path) == MAX_ERR_NONE ? outcome::written : outcome::failed;
+    if (!d) {
+        object_error(x, "could not allocate preset dictionary");
+        return outcome::failed;
+    }
+    std::string text = dictionary_tojson(d.get());
+    d.reset();
+    return outcome_of(replace_file(x, t, text.data(), static_cast<long>(text.size())));
 }
 
 outcome write_xml(t_vexilstorage* x, const target& t) {
@@ -153,8 +157,7 @@ outcome write_xml(t_vexilstorage* x, const target& t) {
     replaced r = replace_file(x, t, x->textbuf.get(), x->textlen);
     x->textbuf.reset();
     x->textlen = 0;
-    if (r == replaced::not_created) return outcome::not_created;
-    return r == replaced::done ? outcome::written : outcome::failed;
+    return outcome_of(r);
 }
 
 void set_type(const target& t) {
@@ -184,7 +187,10 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     x->filename = file_name(x, gensym(t.name));
     copy_name(t.name, x->filename->s_name);
 
-    backups(x, t);
+    if (!backups(x, t)) {
+        reply(x, x->filename, 0);
+        return;
+    }
     file_watch(x, x->filename, t.path);
     outcome o = x->xmlformat ? write_xml(x, t) : write_json(x, t);
     if (o != outcome::not_created) {

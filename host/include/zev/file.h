@@ -15,9 +15,10 @@
 // "JSON", ".xml" "TEXT", anything else none (0). Stored codes live in the host, not on
 // disk, and follow a file through path_renamefile.
 //
-// Every open, create, read, write (cutting a file included), rename and remove is a file
-// fault point (fault_kind::file): when it fires the call fails as the system call would
-// and touches nothing (a failed create leaves an existing file as it was).
+// Every open, create, read, write (cutting a file included), sync, rename and remove is a
+// file fault point (fault_kind::file): when it fires the call fails as the system call
+// would and touches nothing (a failed create leaves an existing file as it was). No call
+// opens an existing file with truncation.
 //
 // Private messages the host sends (register them with exactly these signatures):
 //   "filechanged"  void (T*, t_symbol* filename, short path)   from a started watcher
@@ -99,21 +100,51 @@ enum t_sysfile_pos_mode { SYSFILE_ATMARK = 0, SYSFILE_FROMSTART = 1, SYSFILE_FRO
 // Opens an existing file; 0 and *fh on success, else the system's error code (EINVAL for
 // a name that is not plain) and *fh none. Close it with sysfile_close.
 short path_opensysfile(const char* name, short path, t_filehandle* fh, short perm);
-// Creates the file, or truncates it when it exists, open for reading and writing; a
-// nonzero type becomes its stored code. 0 on success, else an error code, *fh none and
-// an existing file untouched.
+// Creates a new file, open for reading and writing; a nonzero type becomes its stored
+// code. 0 on success, else an error code and *fh none: EEXIST when the name is taken
+// (by a file, a link or anything else), which is never opened.
 short path_createsysfile(const char* name, short path, t_fourcc type, t_filehandle* fh);
 // Removes the file (and its stored code); 0 or an error code.
 short path_deletefile(const char* name, short path);
 // Renames oldname to newname in the same folder, replacing newname at once when it
 // exists, so that no moment is without one of them; the stored code moves along. A
-// newname being replaced keeps its permissions and must be writable (else EACCES), and
-// oldname's text reaches the disk before the rename, so a crash leaves the old text or
-// the new one whole. 0 or an error code, with both files as they were.
+// regular file being replaced keeps its permissions and must be writable (else
+// EACCES); a link at newname is replaced itself, and a link at oldname moves as a link.
+// oldname's text reaches the disk before the rename, and the rename before the call
+// returns. 0 or an error code, with both files as they were.
 short path_renamefile(const char* oldname, short path, const char* newname);
-// A plain name for a temporary file, short enough for any folder and used by no other
-// call or process.
+
+// --- replacing a file ---
+//
+// Every writer puts a new version of a file in place this way: path_replacesysfile
+// opens an empty file that is to replace name; the new text is written to it; and
+// sysfile_commit puts it in place in one step (synced, renamed over the file, the folder
+// synced). Until the commit succeeds the file is untouched; closing the handle without
+// a commit, or a failed commit, leaves it so and leaves nothing else in the folder.
+
+enum : short {
+    REPLACE_THROUGH_LINKS = 0,  // a link at the name stays; the file it leads to is replaced
+    REPLACE_NAME = 1,           // whatever is at the name, a link included, is replaced itself
+};
+// Opens the replacement of name in path (the file need not exist). A file being
+// replaced must be a regular file we may write (else EISDIR or EACCES) and its new
+// version keeps its permissions; a new one gets the usual ones. A nonzero type becomes
+// the stored code of name on commit; else the code stays. 0 and *fh, or an error code
+// and *fh none.
+short path_replacesysfile(const char* name, short path, t_fourcc type, t_filehandle* fh,
+                          short how = REPLACE_THROUGH_LINKS);
+// Puts the replacement in place and closes its handle, in any case. 0, or an error code
+// with the file as it was (EINVAL for a handle that is no replacement).
+short sysfile_commit(t_filehandle fh);
+// Replaces the file, through links, with size bytes of data; *written (when given) the
+// bytes written before a write failed. 0 or an error code, the file as it was.
+short path_writefile(const char* name, short path, t_fourcc type, const void* data, t_ptr_size size,
+                     t_ptr_size* written = nullptr);
+// An unpredictable plain name for a temporary file, short enough for any folder.
 std::string path_temporaryname();
+// For tests: the temporary names that follow come from seed, so that they can be known
+// in advance (0 makes them unpredictable again).
+void path_temporaryseed(unsigned long seed);
 
 // Reads up to *count bytes at the position; *count becomes the bytes read (fewer only
 // at the end of the file). 0, or an error code with *count 0.
@@ -141,10 +172,9 @@ long sysfile_open_count();
 // Reads the file as a dictionary's JSON text (dictionary_fromjson). 0 and *d (the
 // caller's) on success; otherwise an error code and *d none.
 t_max_err dictionary_read(const char* filename, short path, t_dictionary** d);
-// Writes the dictionary's JSON text (dictionary_tojson) as the whole file. The text goes
-// to a temporary file in the same folder that then replaces the file (keeping its
-// permissions and stored code), so on any failure the file stays as it was. 0, or an
-// error code.
+// Writes the dictionary's JSON text (dictionary_tojson) as the whole file, replacing it
+// as path_writefile does (through links, keeping its permissions and stored code), so on
+// any failure the file stays as it was. 0, or an error code.
 t_max_err dictionary_write(const t_dictionary* d, const char* filename, short path);
 
 // --- dialogs ---
