@@ -42,6 +42,11 @@ void zev_interpreter::problem(long line, const std::string& what) {
     err_.flush();
 }
 
+void zev_interpreter::fail(long line, const std::string& what) {
+    failed_ = true;
+    problem(line, what);
+}
+
 t_object* zev_interpreter::resolve(const script_statement& s, std::size_t word, t_symbol** attr) {
     if (word >= s.words.size()) {
         problem(s.line, "a path is missing");

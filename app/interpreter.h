@@ -33,6 +33,10 @@ public:
     std::ostream& out() { return out_; }
     // Reports a problem of the script at line.
     void problem(long line, const std::string& what);
+    // Reports a failure of what the script asked for at line (a document not saved);
+    // the script goes on, and the run ends with status 1.
+    void fail(long line, const std::string& what);
+    bool failed() const { return failed_; }
     // The box at a path from the top patcher, and the attribute it names (none when it
     // names the box itself); none, reported, when there is no such box.
     t_object* resolve(const script_statement& s, std::size_t word, t_symbol** attr);
@@ -48,6 +52,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     zev_thread thread_ = zev_thread::main;
+    bool failed_ = false;
 };
 
 // Runs a directive statement; false when there is no directive of that name.

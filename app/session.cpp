@@ -102,5 +102,5 @@ int zev_session(const zev_options& options, std::istream& in, std::ostream& out,
     out.flush();
     output_remove();
     zev_reset();
-    return 0;
+    return interpreter.failed() ? 1 : 0;
 }

@@ -20,19 +20,26 @@ namespace {
 
 using gimme = void (*)(t_vexilstorage*, t_symbol*, long, t_atom*);
 
-// The per-item dictionaries, each made when the first item needs it.
+// The per-item dictionaries, each made when the first item needs it; `failed` once any
+// entry could not be added.
 struct item_settings {
     zev::object_ptr<t_dictionary> priority, interp, active;
+    bool failed = false;
 };
 
-t_dictionary* need(zev::object_ptr<t_dictionary>& d) {
+t_dictionary* need(item_settings& out, zev::object_ptr<t_dictionary>& d) {
     if (!d) d.reset(dictionary_new());
+    if (!d) out.failed = true;
     return d.get();
+}
+
+void added(item_settings& out, t_max_err err) {
+    if (err != MAX_ERR_NONE) out.failed = true;
 }
 
 void add_item(item_settings& out, const t_vexilitem* item) {
     if (item->priority != 0)
-        if (t_dictionary* d = need(out.priority)) dictionary_appendlong(d, item->path, item->priority);
+        if (t_dictionary* d = need(out, out.priority)) added(out, dictionary_appendlong(d, item->path, item->priority));
     if (item->interp != 1) {
         t_atom mode[2];
         atom_setlong(&mode[0], item->interp);
@@ -40,31 +47,33 @@ void add_item(item_settings& out, const t_vexilitem* item) {
             atom_setsym(&mode[1], item->interptable ? item->interptable : vsym.empty);
         else
             atom_setfloat(&mode[1], item->interparg);
-        if (t_dictionary* d = need(out.interp)) dictionary_appendatoms(d, item->path, 2, mode);
+        if (t_dictionary* d = need(out, out.interp)) added(out, dictionary_appendatoms(d, item->path, 2, mode));
     }
     if (!item->active)
-        if (t_dictionary* d = need(out.active)) dictionary_appendlong(d, item->path, 0);
+        if (t_dictionary* d = need(out, out.active)) added(out, dictionary_appendlong(d, item->path, 0));
 }
 
-void append_if(t_dictionary* d, t_symbol* key, zev::object_ptr<t_dictionary>& value) {
-    if (value) dictionary_appenddictionary(d, key, value.release());
+t_max_err append_if(t_dictionary* d, t_symbol* key, zev::object_ptr<t_dictionary>& value) {
+    if (!value) return MAX_ERR_NONE;
+    return dictionary_appenddictionary(d, key, value.release());  // freed by it on failure
 }
 
-void append_aliases(t_vexilstorage* x, t_dictionary* d) {
+t_max_err append_aliases(t_vexilstorage* x, t_dictionary* d) {
     std::vector<t_symbol*> aliases = x->aliastable.keys();
-    if (aliases.empty()) return;
+    if (aliases.empty()) return MAX_ERR_NONE;
     zev::object_ptr<t_dictionary> a(dictionary_new());
-    if (!a) return;
+    if (!a) return MAX_ERR_OUT_OF_MEM;
     for (t_symbol* alias : aliases)
-        if (t_symbol* path = x->aliastable.lookup(alias)) dictionary_appendsym(a.get(), path, alias);
-    append_if(d, vsym.alias, a);
+        if (t_symbol* path = x->aliastable.lookup(alias))
+            if (t_max_err err = dictionary_appendsym(a.get(), path, alias)) return err;
+    return append_if(d, vsym.alias, a);
 }
 
-void append_subscriptions(t_vexilstorage* x, t_dictionary* d) {
-    if (x->subscriptions.empty()) return;
+t_max_err append_subscriptions(t_vexilstorage* x, t_dictionary* d) {
+    if (x->subscriptions.empty()) return MAX_ERR_NONE;
     std::vector<t_atom> av(x->subscriptions.size());
     for (std::size_t i = 0; i < av.size(); ++i) atom_setsym(&av[i], x->subscriptions[i]);
-    dictionary_appendatoms(d, vsym.subscribe, static_cast<long>(av.size()), av.data());
+    return dictionary_appendatoms(d, vsym.subscribe, static_cast<long>(av.size()), av.data());
 }
 
 // Sends key and the entry's atoms, as one message per entry of the dictionary under name.
@@ -105,25 +114,29 @@ void apply_subscriptions(t_vexilstorage* x, t_dictionary* d) {
 
 }  // namespace
 
-void vs_appendtodictionary(t_vexilstorage* x, t_dictionary* d) {
-    if (!d) return;
+t_max_err vs_appendtodictionary(t_vexilstorage* x, t_dictionary* d) {
+    if (!d) return MAX_ERR_GENERIC;
     if (x->loading) {
         // The settings live in the tree: build it now rather than save nothing.
         qelem_unset(x->prestartqelem.get());
         qelem_unset(x->startqelem.get());
         startup_run(x);
     }
+    bool failed = false;
+    auto check = [&failed](t_max_err err) { failed = failed || err != MAX_ERR_NONE; };
     if (x->autorestore && x->currentfile && x->currentfile != vsym.empty)
-        dictionary_appendsym(d, vsym.autorestore, x->currentfile);
-    append_aliases(x, d);
+        check(dictionary_appendsym(d, vsym.autorestore, x->currentfile));
+    check(append_aliases(x, d));
     item_settings settings;
     if (t_vexilitem* top = item_top(x))
         items_walk(top->children.get(), [&](t_vexilitem* item) { add_item(settings, item); });
-    append_if(d, vsym.priority, settings.priority);
-    append_if(d, vsym.interp, settings.interp);
-    append_if(d, vsym.active, settings.active);
-    append_subscriptions(x, d);
+    failed = failed || settings.failed;
+    check(append_if(d, vsym.priority, settings.priority));
+    check(append_if(d, vsym.interp, settings.interp));
+    check(append_if(d, vsym.active, settings.active));
+    check(append_subscriptions(x, d));
     file_save_with_patcher(x);
+    return failed ? MAX_ERR_OUT_OF_MEM : MAX_ERR_NONE;
 }
 
 void boxdict_apply(t_vexilstorage* x, t_dictionary* d) {
