@@ -83,7 +83,10 @@ void per_entry(t_vexilstorage* x, t_dictionary* d, t_symbol* name, gimme fn) {
     auto* inner = static_cast<t_dictionary*>(o);
     long n = 0;
     t_symbol** keys = nullptr;
-    if (dictionary_getkeys(inner, &n, &keys) != MAX_ERR_NONE) return;
+    if (dictionary_getkeys(inner, &n, &keys) != MAX_ERR_NONE) {
+        object_error(x, "could not allocate memory to read back saved %s settings", name->s_name);
+        return;
+    }
     for (long i = 0; i < n; ++i) {
         long ac = 0;
         t_atom* av = nullptr;
