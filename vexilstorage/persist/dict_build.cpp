@@ -98,8 +98,7 @@ bool fill_preset_set(t_vexilstorage* x, t_dictionary* d, t_itemlist* top) {
     std::vector<t_vexilitem*> clients;
     lay_out(top, clients);
     std::vector<t_atom_long> used;
-    for (long s = 1, n = x->usedslots.length(); s < n; ++s)
-        if (slot_isused(x, s)) used.push_back(s);
+    for (long s : x->usedslots.used(1)) used.push_back(s);
     // records[j * clients + k] is client k's record of the block's slot j.
     std::vector<const t_vexilslot*> records;
     for (std::size_t b = 0; b < used.size(); b += slots_per_block) {

@@ -61,12 +61,7 @@ bool find(t_vexilstorage* x, t_symbol* arg, file_ref& f) {
 void store_empty(t_vexilstorage* x) {
     slotnames_clear(x);
     records_clear_all(x->clienttree.get());
-    if (auto* fresh = reinterpret_cast<unsigned char*>(sysmem_newptrclear(1))) {
-        x->usedslots.reset();
-        x->usedslots.block = fresh;
-    } else if (!x->usedslots.missing()) {
-        std::memset(x->usedslots.block, 0, static_cast<std::size_t>(x->usedslots.length()));
-    }
+    x->usedslots.clear();
     x->xmlslot = -1;
     x->xmllock = 0;
     x->xmlslotname = vsym.empty;

@@ -220,8 +220,7 @@ struct writer {
         std::vector<piece> pieces;
         lay_out(top, 0, pieces);
         std::vector<t_atom_long> slots;
-        for (long s = 1, n = x->usedslots.length(); s < n; ++s)
-            if (slot_isused(x, s)) slots.push_back(s);
+        for (long s : x->usedslots.used(1)) slots.push_back(s);
         std::vector<const t_vexilslot*> records;
         for (std::size_t b = 0; b < slots.size() && !failed; b += slots_per_block)
             slot_block(pieces, slots.data() + b, std::min(slots_per_block, slots.size() - b), records);

@@ -159,8 +159,8 @@ void vs_setall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (x->usedslots.missing()) return;
     t_vexilitem* item = live_item(x, ac, av);
     if (!item) return;
-    for (long i = 0, len = x->usedslots.length(); i < len; ++i) {
-        if (!slot_isused(x, i) || slot_islocked(x, i)) continue;
+    for (long i : x->usedslots.used()) {
+        if (slot_islocked(x, i)) continue;
         record_store(item, i, ac - 1, av + 1);
         x->edited = 1;
     }
@@ -189,16 +189,15 @@ void vs_getclientlist(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
 
 t_atom_long vs_usedslotlist(t_vexilstorage* x, long* ac, t_atom** av) {
     if (!ac || !av) return -1;
-    long count = 0;
-    for (long i = 0, len = x->usedslots.length(); i < len; ++i) count += slot_isused(x, i) ? 1 : 0;
+    std::vector<long> used = x->usedslots.used();
+    long count = static_cast<long>(used.size());
     *ac = 0;
     *av = nullptr;
     if (count == 0) return 0;
     auto* list = reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom) * static_cast<std::size_t>(count)));
     if (!list) return -4;
     long k = 0;
-    for (long i = 0, len = x->usedslots.length(); i < len; ++i)
-        if (slot_isused(x, i)) atom_setlong(&list[k++], i);
+    for (long i : used) atom_setlong(&list[k++], i);
     *ac = count;
     *av = list;
     return 0;
@@ -222,8 +221,11 @@ void vs_getslotname(t_vexilstorage* x, t_atom_long n) {
 }
 
 void vs_getslotnamelist(t_vexilstorage* x, t_atom_long flag) {
-    for (long n = 0, len = x->usedslots.length(); n < len; ++n)
-        if (!flag || slot_isused(x, n)) put_slotname(x, n);
+    if (flag) {
+        for (long n : x->usedslots.used()) put_slotname(x, n);
+    } else {
+        for (long n = 0, len = x->usedslots.length(); n < len; ++n) put_slotname(x, n);
+    }
     put_done(x, vsym.slotname);
 }
 

@@ -1,7 +1,9 @@
 // Editing the slot table as a whole. Every edit keeps the three parts of the store in
 // step (the slot table with its locks, the slot names, the items' records) and moves
 // the current recall position along.
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "frame/symbols.h"
 #include "frame/waits.h"
@@ -12,29 +14,89 @@
 
 namespace {
 
-// Renumbers the records of every item: slot numbers from `from` up move by `by`; a
-// record of `drop` (when not -1) is left with the number -1.
-void records_shift(t_itemlist* list, long from, t_atom_long by, t_atom_long drop) {
+// Gives every record of every item the number map(slot) (-1: the record keeps its
+// place but no number) and re-keys the items whose records changed.
+template <class F>
+void records_renumber(t_itemlist* list, F map) {
     items_walk(list, [&](t_vexilitem* item) {
         if (!item->slotrecords) return;
         bool changed = false;
         for (t_vexilslot* r : *item->slotrecords) {
             if (r->slot < 0) continue;
-            if (drop >= 0 && r->slot == drop) {
-                r->slot = -1;
-                changed = true;
-            } else if (r->slot >= from) {
-                r->slot += by;
-                changed = true;
-            }
+            t_atom_long to = map(r->slot);
+            changed = changed || to != r->slot;
+            r->slot = to;
         }
         if (changed) item->slotrecords->reindex();
+    });
+}
+
+// Slot numbers from `from` up move by `by`; a record of `drop` (when not -1) is left
+// with the number -1.
+void records_shift(t_itemlist* list, long from, t_atom_long by, t_atom_long drop) {
+    records_renumber(list, [=](t_atom_long n) -> t_atom_long {
+        if (drop >= 0 && n == drop) return -1;
+        return n >= from ? n + by : n;
     });
 }
 
 void names_shift(t_vexilstorage* x, long from, t_atom_long by) {
     for (t_slotname& r : x->slotnames)
         if (r.slot >= from) r.slot += by;
+}
+
+// Where renumber takes each slot number: the used slots from 1 up become 1, 2, 3 ... in
+// their order, the free ones below the table's length go (-1), and numbers beyond it
+// move down by the free ones that went; slot 0 stays.
+struct renumbering_map {
+    std::vector<long> used;
+    long length = 0;
+    long gone = 0;
+
+    explicit renumbering_map(const t_usedslots& t)
+        : used(t.used(1)), length(t.length()), gone(t.length() - 1 - static_cast<long>(used.size())) {}
+    // The count of used slots from 1 up below n, plus one.
+    t_atom_long rank(t_atom_long n) const {
+        return static_cast<t_atom_long>(std::lower_bound(used.begin(), used.end(), n) - used.begin()) + 1;
+    }
+    bool is_used(t_atom_long n) const { return std::binary_search(used.begin(), used.end(), n); }
+    t_atom_long operator()(t_atom_long n) const {
+        if (n < 1) return n;
+        if (n >= length) return n - gone;
+        return is_used(n) ? rank(n) : -1;
+    }
+};
+
+// The recall position after renumber, as removing each free slot from the top down
+// moves it: the current slot when it is free clears both; else each follows the slots
+// below it, a free second slot settling on the place of the gap it was in.
+void position_renumber(t_vexilstorage* x, const renumbering_map& map) {
+    auto moved = [&](t_atom_long n) { return n >= 1 && n < map.length ? map.rank(n) : map(n); };
+    if (x->currentslot >= 1 && x->currentslot < map.length && !map.is_used(x->currentslot)) {
+        x->currentslot = x->interpslot = -1;
+        return;
+    }
+    x->currentslot = moved(x->currentslot);
+    x->interpslot = moved(x->interpslot);
+}
+
+// renumber's work in one pass over the table, the names and the records.
+bool slots_renumber(t_vexilstorage* x) {
+    if (!x->clienttree) return false;
+    renumbering_map map(x->usedslots);
+    if (map.gone == 0) return false;
+    t_usedslots& t = x->usedslots;
+    for (std::size_t j = 0; j < map.used.size(); ++j) {
+        unsigned char e = t.entry(map.used[j]);
+        t.set(map.used[j], 0);
+        t.set(static_cast<long>(j) + 1, e);
+    }
+    t.resize(std::max(t.used_length(), 1L));
+    std::erase_if(x->slotnames, [&](const t_slotname& r) { return map(r.slot) < 0; });
+    for (t_slotname& r : x->slotnames) r.slot = map(r.slot);
+    records_renumber(x->clienttree.get(), map);
+    position_renumber(x, map);
+    return true;
 }
 
 void put_delete(t_vexilstorage* x, t_atom_long n) {
@@ -60,11 +122,10 @@ bool remove_slot(t_vexilstorage* x, t_atom_long n, bool* moved) {
         object_error(x, "cannot remove locked slot");
         return false;
     }
-    if (!x->clienttree) return false;
+    if (!x->clienttree || !x->usedslots.shift(static_cast<long>(n) + 1, -1)) return false;
     std::erase_if(x->slotnames, [n](const t_slotname& r) { return r.slot == n; });
     names_shift(x, static_cast<long>(n) + 1, -1);
     records_shift(x->clienttree.get(), static_cast<long>(n) + 1, -1, n);
-    for (long i = n; i + 1 < len; ++i) x->usedslots.block[i] = x->usedslots.block[i + 1];
     slot_unmark(x, len - 1);
 
     t_atom_long cur = x->currentslot, interp = x->interpslot;
@@ -95,10 +156,12 @@ void vs_insert(t_vexilstorage* x, t_atom_long n) {
     if (len > std::numeric_limits<t_atom_long>::max()) return;
     if (n < len && x->clienttree) {
         if (!x->usedslots.resize(len + 1)) return;
+        if (!x->usedslots.shift(n, 1)) {
+            x->usedslots.resize(len);
+            return;
+        }
         names_shift(x, n, 1);
         records_shift(x->clienttree.get(), n, 1, -1);
-        for (long i = len; i > n; --i) x->usedslots.block[i] = x->usedslots.block[i - 1];
-        x->usedslots.block[n] = 0;
     }
     if (x->clienttree) store_whole(x, n, 0, nullptr);
     slot_columns_rebuild(x);
@@ -122,8 +185,7 @@ void vs_renumber(t_vexilstorage* x) {
     if (x->usedslots.missing()) return;
     t_atom_long cur = x->currentslot, interp = x->interpslot;
     x->renumbering = 1;
-    for (long i = x->usedslots.length() - 1; i >= 1; --i)
-        if (x->usedslots.entry(i) == 0) vs_remove(x, i);
+    slots_renumber(x);
     x->renumbering = 0;
     if (cur != x->currentslot || interp != x->interpslot) {
         position_follow(x);
@@ -149,9 +211,8 @@ void slot_delete(t_vexilstorage* x, t_atom_long n) {
 }
 
 void slots_delete_all(t_vexilstorage* x, bool report) {
-    long len = x->usedslots.length();
-    for (long i = 0; i < len; ++i) {
-        if (!slot_isused(x, i) || slot_islocked(x, i)) continue;
+    for (long i : x->usedslots.used()) {
+        if (slot_islocked(x, i)) continue;
         records_remove_slot(x, i);
         slot_unmark(x, i);
         if (report) put_delete(x, i);

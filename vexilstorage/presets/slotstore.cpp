@@ -8,44 +8,25 @@
 #include "frame/vexilstorage.h"
 #include "windows/windows.h"
 
-bool t_usedslots::make() {
-    reset();
-    block = reinterpret_cast<unsigned char*>(sysmem_newptrclear(1));
-    return block != nullptr;
-}
-
-void t_usedslots::reset() {
-    if (block) sysmem_freeptr(block);
-    block = nullptr;
-}
-
-bool t_usedslots::resize(long n) {
-    if (!block || n < 1) return false;
-    char* grown = sysmem_resizeptrclear(block, static_cast<t_ptr_size>(n));
-    if (!grown) return false;
-    block = reinterpret_cast<unsigned char*>(grown);
-    return true;
-}
-
-long t_usedslots::length() const { return block ? static_cast<long>(sysmem_ptrsize(block)) : 0; }
-
 bool slot_mark_used(t_vexilstorage* x, t_atom_long n) {
-    if (n < 0 || x->usedslots.missing()) return false;
+    t_usedslots& t = x->usedslots;
+    if (n < 0 || t.missing()) return false;
     long need = static_cast<long>(n) + 1;  // in 64 bits: the largest long is a slot too
-    if (x->usedslots.length() < need && !x->usedslots.resize(need)) return false;
-    x->usedslots.block[n] = 1;
-    return true;
+    long was = t.length();
+    if (was < need && !t.resize(need)) return false;
+    if (t.set(n, 1)) return true;
+    t.resize(was);
+    return false;
 }
 
 void slot_unmark(t_vexilstorage* x, t_atom_long n) {
     t_usedslots& t = x->usedslots;
     if (t.missing()) return;
     if (n >= 0 && n < t.length()) {
-        t.block[n] = 0;
+        t.set(n, 0);
         std::erase_if(x->slotnames, [n](const t_slotname& r) { return r.slot == n; });
     }
-    long m = t.length();
-    while (m > 0 && t.block[m - 1] == 0) --m;
+    long m = t.used_length();
     if (m != t.length()) t.resize(m > 0 ? m : 1);
 }
 
@@ -57,16 +38,11 @@ bool slot_islocked(const t_vexilstorage* x, t_atom_long n) {
 
 void slot_setlock(t_vexilstorage* x, t_atom_long n, bool locked) {
     if (!slot_isused(x, n)) return;
-    unsigned char& e = x->usedslots.block[n];
-    e = locked ? (e | slot_lock_bit) : (e & ~slot_lock_bit);
+    unsigned char e = x->usedslots.entry(n);
+    x->usedslots.set(n, locked ? (e | slot_lock_bit) : (e & ~slot_lock_bit));
 }
 
-t_atom_long slot_first_free(const t_vexilstorage* x) {
-    long len = x->usedslots.length();
-    for (long i = 1; i < len; ++i)
-        if (x->usedslots.block[i] == 0) return i;
-    return len;
-}
+t_atom_long slot_first_free(const t_vexilstorage* x) { return x->usedslots.first_free(); }
 
 void slot_setname(t_vexilstorage* x, t_atom_long n, t_symbol* name) {
     bool locked = slot_islocked(x, n);

@@ -1,9 +1,7 @@
 // The slot table and the slot names of a storage object.
 //
-// `usedslots` holds one byte per slot number from 0 to its length - 1 in a host memory
-// block: 0 free, nonzero used, bit value 16 locked. It never has fewer than one entry
-// while it exists; it grows to cover a slot being marked used and shrinks when the
-// highest slots are unmarked. `slotnames` holds at most one name per slot number, in
+// `usedslots` (presets/usedslots.h) holds the entry of every slot number: 0 free,
+// nonzero used, bit value 16 locked. `slotnames` holds at most one name per slot number, in
 // the order the names were made; a free slot may have a name.
 #pragma once
 
@@ -11,27 +9,11 @@
 
 #include <zev/zev.h>
 
+#include "presets/usedslots.h"
+
 struct t_vexilstorage;
 
 inline constexpr unsigned char slot_lock_bit = 16;
-
-struct t_usedslots {
-    unsigned char* block = nullptr;
-
-    t_usedslots() = default;
-    t_usedslots(const t_usedslots&) = delete;
-    t_usedslots& operator=(const t_usedslots&) = delete;
-    ~t_usedslots() { reset(); }
-
-    // A fresh one-entry table; false (and missing) when it cannot be made.
-    bool make();
-    void reset();
-    // Resizes to n entries, new ones 0; false (unchanged) on failure.
-    bool resize(long n);
-    bool missing() const { return block == nullptr; }
-    long length() const;
-    unsigned char entry(long n) const { return n >= 0 && n < length() ? block[n] : 0; }
-};
 
 struct t_slotname {
     t_atom_long slot;

@@ -155,8 +155,7 @@ void vs_lock(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
 void vs_lockall(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     if (ac < 1) return;
     bool flag = atom_getlong(av) != 0;
-    for (long i = 0, len = x->usedslots.length(); i < len; ++i) {
-        if (!slot_isused(x, i)) continue;
+    for (long i : x->usedslots.used()) {
         slot_setlock(x, i, flag);
         storage_view_slotname(x, i, slotname_get(x, i), flag);
     }
@@ -165,8 +164,8 @@ void vs_lockall(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
 
 void vs_getlockedslots(t_vexilstorage* x) {
     std::vector<t_atom> av;
-    for (long i = 0, len = x->usedslots.length(); i < len; ++i)
-        if (slot_isused(x, i) && slot_islocked(x, i)) {
+    for (long i : x->usedslots.used())
+        if (slot_islocked(x, i)) {
             av.emplace_back();
             atom_setlong(&av.back(), i);
         }

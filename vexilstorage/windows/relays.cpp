@@ -83,7 +83,6 @@ void slot_columns_rebuild(t_vexilstorage* x) {
     const t_usedslots& slots = w->owner->usedslots;
     if (slots.missing()) return;
     // Hidden while they are added, then shown at once.
-    for (long i = 0, len = slots.length(); i < len; ++i)
-        if (slots.entry(i)) object_method(w->box, wsym.addslot, static_cast<t_atom_long>(i), t_atom_long{0});
+    for (long i : slots.used()) object_method(w->box, wsym.addslot, static_cast<t_atom_long>(i), t_atom_long{0});
     jdataview_showhidden(view_dataview(w->box));
 }

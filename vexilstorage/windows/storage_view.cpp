@@ -151,9 +151,8 @@ void slotname(t_vexilwin_view* v, t_atom_long n, t_symbol* name, t_atom_long loc
 // the end.
 t_symbol* column_after(const t_vexilstorage* x, t_atom_long n) {
     if (!x) return nullptr;
-    for (long m = n + 1, len = x->usedslots.length(); m < len; ++m)
-        if (x->usedslots.entry(m)) return slot_column(m);
-    return nullptr;
+    long m = x->usedslots.next_used(static_cast<long>(n) + 1);
+    return m >= 0 ? slot_column(m) : nullptr;
 }
 
 void addslot(t_vexilwin_view* v, t_atom_long n, t_atom_long visible) {
