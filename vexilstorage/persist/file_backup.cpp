@@ -62,7 +62,5 @@ bool file_backup(t_vexilstorage* x, t_filehandle fh, short path, const char* nam
         if (!reported(x, older, move_older(path, backup_name(base, i, xml), older))) return false;
     }
     std::string newest = backup_name(base, 0, xml);
-    bool made = reported(x, newest, copy_into(fh, path, newest, current_type(x)));
-    sysfile_setpos(fh, SYSFILE_FROMSTART, 0);
-    return made;
+    return reported(x, newest, copy_into(fh, path, newest, current_type(x)));
 }

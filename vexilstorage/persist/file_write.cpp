@@ -78,9 +78,13 @@ bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
 
 // False when backups were asked for and could not be made (said by file_backup).
 bool backups(t_vexilstorage* x, const target& t) {
-    if (x->backupmode <= 0) return true;
+    t_fileinfo info;
+    if (x->backupmode <= 0 || path_fileinfo(t.name, t.path, &info) != 0) return true;
     t_filehandle fh = nullptr;
-    if (path_opensysfile(t.name, t.path, &fh, READ_WRITE_PERM) != 0) return true;
+    if (short err = path_opensysfile(t.name, t.path, &fh, READ_PERM)) {
+        object_error(x, "could not make backup of %s (%d)", t.name, err);
+        return false;
+    }
     bool made = file_backup(x, fh, t.path, t.name);
     sysfile_close(fh);
     return made;
@@ -88,12 +92,18 @@ bool backups(t_vexilstorage* x, const target& t) {
 
 enum class replaced { done, not_created, failed };
 
-// Writes text as the whole of the file, through links, as one file replacement.
+// Writes text as the whole of the file, through links, as one file replacement. The
+// replacement is opened before the backups are made, so that a file we may not replace
+// keeps its backups as they were.
 replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long len) {
     t_filehandle fh = nullptr;
     if (short err = path_replacesysfile(t.name, t.path, t.type, &fh)) {
         object_error(x, "could not create file (%d)", err);
         return replaced::not_created;
+    }
+    if (!backups(x, t)) {
+        sysfile_close(fh);
+        return replaced::failed;
     }
     t_ptr_size count = static_cast<t_ptr_size>(len);
     if (t_max_err err = sysfile_write(fh, &count, text)) {
@@ -140,7 +150,7 @@ outcome outcome_of(replaced r) {
 // dictionary_write would give, written as the XML text is, so that both forms say why
 // a write failed in the same words.
 outcome write_json(t_vexilstorage* x, const target& t) {
-    if (!has_clients(x)) return outcome::nothing;
+    if (!has_clients(x)) return backups(x, t) ? outcome::nothing : outcome::failed;
     zev::object_ptr<t_dictionary> d(presets_todict(x));
     if (!d) {
         object_error(x, "could not allocate preset dictionary");
@@ -153,7 +163,10 @@ outcome write_json(t_vexilstorage* x, const target& t) {
 
 outcome write_xml(t_vexilstorage* x, const target& t) {
     if (xml_write(x) != 0) return outcome::failed;
-    if (!x->textbuf) return touch_file(x, t) ? outcome::nothing : outcome::not_created;
+    if (!x->textbuf) {
+        if (!backups(x, t)) return outcome::failed;
+        return touch_file(x, t) ? outcome::nothing : outcome::not_created;
+    }
     replaced r = replace_file(x, t, x->textbuf.get(), x->textlen);
     x->textbuf.reset();
     x->textlen = 0;
@@ -187,10 +200,6 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     x->filename = file_name(x, gensym(t.name));
     copy_name(t.name, x->filename->s_name);
 
-    if (!backups(x, t)) {
-        reply(x, x->filename, 0);
-        return;
-    }
     file_watch(x, x->filename, t.path);
     outcome o = x->xmlformat ? write_xml(x, t) : write_json(x, t);
     if (o != outcome::not_created) {

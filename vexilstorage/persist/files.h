@@ -18,7 +18,7 @@ void vs_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
 // The deferred bodies.
 void file_read(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
 void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
-// Copies the file about to be overwritten (open in fh, at its start afterwards) into
+// Copies the file about to be overwritten (open in fh, at its start) into
 // the first of `backupmode` backups, moving the older ones one place on. False, said on
 // the console, when a backup could not be made.
 bool file_backup(t_vexilstorage* x, t_filehandle fh, short path, const char* name);
