@@ -214,4 +214,19 @@ TEST_F(xml, a_read_without_clients_gives_an_empty_store) {
     EXPECT_EQ(store_text(static_cast<t_vexilstorage*>(jbox_get_object(other))), "");
 }
 
+// A file of a few bytes that names slot numbers in the billions costs what its slots
+// cost, and writes them back as they were.
+TEST_F(xml, slot_numbers_in_the_billions_read_and_write_back) {
+    std::string text = std::string(head) + "<slot number=\"2000000000\"><vexil name=\"a\" value=\"1\"/></slot>" +
+                       "<slot number=\"2147483646\"><vexil name=\"a\" value=\"2\"/></slot></vexilstorage>";
+    EXPECT_TRUE(read_text(text).empty());
+    EXPECT_EQ(ask("getslotlist"), lines{"slotlist 2000000000 2147483646"});
+    EXPECT_EQ(x()->usedslots.length(), 2147483647L);
+    EXPECT_EQ(ask("writexml g"), lines{"write g.xml 1"});
+    EXPECT_NE(get("g.xml").find("<slot number = \"2147483646\">"), std::string::npos);
+    EXPECT_EQ(ask("writejson g"), lines{"write g.json 1"});
+    EXPECT_EQ(ask("read g.json"), lines{"read g.json 1"});
+    EXPECT_EQ(ask("getslotlist"), lines{"slotlist 2000000000 2147483646"});
+}
+
 }  // namespace
