@@ -20,13 +20,9 @@
 #include <sstream>
 #include <vector>
 
-#include <zev/attr.h>
-#include <zev/dict.h>
 #include <zev/document.h>
 #include <zev/file.h>
-#include <zev/param.h>
 #include <zev/patcher.h>
-#include <zev/raii.h>
 #include <zev/text.h>
 
 #include "document_write.h"
