@@ -35,8 +35,6 @@ std::unordered_map<t_sysfile*, std::unique_ptr<t_sysfile>>& handles() {
 
 const bool reset_registered = (zev_add_reset_hook([] { handles().clear(); }), true);
 
-bool live(t_filehandle fh) { return handle_live(fh); }
-
 short open_fd(const std::string& full, int flags, t_filehandle* fh) {
     // Never blocks on a planted FIFO: only regular files are taken.
     int fd = ::open(full.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -62,8 +60,6 @@ int open_flags(short perm) {
     }
 }
 
-short resolve(const char* name, short path, std::string* full) { return resolve_plain(name, path, full); }
-
 }  // namespace
 
 namespace zev::file_detail {
@@ -88,7 +84,7 @@ short path_opensysfile(const char* name, short path, t_filehandle* fh, short per
     if (!fh) return EINVAL;
     *fh = nullptr;
     std::string full;
-    if (short err = resolve(name, path, &full)) return err;
+    if (short err = resolve_plain(name, path, &full)) return err;
     if (fault_point(fault_kind::file)) return EACCES;
     return open_fd(full, open_flags(perm), fh);
 }
@@ -97,7 +93,7 @@ short path_createsysfile(const char* name, short path, t_fourcc type, t_filehand
     if (!fh) return EINVAL;
     *fh = nullptr;
     std::string full;
-    if (short err = resolve(name, path, &full)) return err;
+    if (short err = resolve_plain(name, path, &full)) return err;
     if (fault_point(fault_kind::file)) return EACCES;
     if (short err = open_fd(full, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, fh)) return err;
     if (type) type_store(full, type);
@@ -106,7 +102,7 @@ short path_createsysfile(const char* name, short path, t_fourcc type, t_filehand
 
 short path_deletefile(const char* name, short path) {
     std::string full;
-    if (short err = resolve(name, path, &full)) return err;
+    if (short err = resolve_plain(name, path, &full)) return err;
     if (fault_point(fault_kind::file)) return EACCES;
     if (::unlink(full.c_str()) != 0) return static_cast<short>(errno);
     type_forget(full);
@@ -135,8 +131,8 @@ short prepare_move(const std::string& from, const struct stat* replaced) {
 
 short path_renamefile(const char* oldname, short path, const char* newname) {
     std::string from, to;
-    if (short err = resolve(oldname, path, &from)) return err;
-    if (short err = resolve(newname, path, &to)) return err;
+    if (short err = resolve_plain(oldname, path, &from)) return err;
+    if (short err = resolve_plain(newname, path, &to)) return err;
     if (fault_point(fault_kind::file)) return EACCES;
     if (from != to) {
         // Replacing a file is writing it: one the user may not write stays. A link at
@@ -155,7 +151,7 @@ short path_renamefile(const char* oldname, short path, const char* newname) {
 }
 
 t_max_err sysfile_read(t_filehandle fh, t_ptr_size* count, void* buf) {
-    if (!live(fh) || !count || (!buf && *count)) return EINVAL;
+    if (!handle_live(fh) || !count || (!buf && *count)) return EINVAL;
     t_ptr_size want = *count;
     *count = 0;
     if (fault_point(fault_kind::file)) return EIO;
@@ -174,7 +170,7 @@ t_max_err sysfile_read(t_filehandle fh, t_ptr_size* count, void* buf) {
 }
 
 t_max_err sysfile_write(t_filehandle fh, t_ptr_size* count, const void* buf) {
-    if (!live(fh) || !count || (!buf && *count)) return EINVAL;
+    if (!handle_live(fh) || !count || (!buf && *count)) return EINVAL;
     t_ptr_size want = *count;
     *count = 0;
     if (fault_point(fault_kind::file)) {
@@ -196,7 +192,7 @@ t_max_err sysfile_write(t_filehandle fh, t_ptr_size* count, const void* buf) {
 }
 
 t_max_err sysfile_getpos(t_filehandle fh, t_ptr_size* pos) {
-    if (!live(fh) || !pos) return EINVAL;
+    if (!handle_live(fh) || !pos) return EINVAL;
     off_t at = ::lseek(fh->fd, 0, SEEK_CUR);
     if (at < 0) return errno;
     *pos = static_cast<t_ptr_size>(at);
@@ -204,14 +200,14 @@ t_max_err sysfile_getpos(t_filehandle fh, t_ptr_size* pos) {
 }
 
 t_max_err sysfile_setpos(t_filehandle fh, t_sysfile_pos_mode mode, std::int64_t offset) {
-    if (!live(fh)) return EINVAL;
+    if (!handle_live(fh)) return EINVAL;
     int whence = mode == SYSFILE_FROMSTART ? SEEK_SET : mode == SYSFILE_FROMLEOF ? SEEK_END : SEEK_CUR;
     if (::lseek(fh->fd, static_cast<off_t>(offset), whence) < 0) return errno;
     return 0;
 }
 
 t_max_err sysfile_geteof(t_filehandle fh, t_ptr_size* size) {
-    if (!live(fh) || !size) return EINVAL;
+    if (!handle_live(fh) || !size) return EINVAL;
     struct stat st;
     if (::fstat(fh->fd, &st) != 0) return errno;
     *size = static_cast<t_ptr_size>(st.st_size);
@@ -219,14 +215,14 @@ t_max_err sysfile_geteof(t_filehandle fh, t_ptr_size* size) {
 }
 
 t_max_err sysfile_seteof(t_filehandle fh, t_ptr_size size) {
-    if (!live(fh)) return EINVAL;
+    if (!handle_live(fh)) return EINVAL;
     if (fault_point(fault_kind::file)) return ENOSPC;
     if (::ftruncate(fh->fd, static_cast<off_t>(size)) != 0) return errno;
     return 0;
 }
 
 t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, t_ptr_size size) {
-    if (!live(src) || !live(dst)) return EINVAL;
+    if (!handle_live(src) || !handle_live(dst)) return EINVAL;
     char chunk[65536];
     while (size > 0) {
         t_ptr_size n = size < sizeof chunk ? size : sizeof chunk;
