@@ -223,4 +223,35 @@ TEST_F(dict, the_box_dictionary_is_read_back_at_creation) {
     EXPECT_EQ(ask(box, "resolvealias cee"), lines{"resolvealias cee sub::c"});
 }
 
+// With each allocation of the box's creation failing in turn, the settings are either
+// all read back or the console says what was not.
+TEST_F(dict, a_box_dictionary_that_cannot_be_read_back_is_said) {
+    t_object* p = subpatcher("again");
+    make("vexil", "", "a", p);
+    idle();
+    const char* json = "{\"alias\":{\"a\":\"ay\"},\"priority\":{\"a\":2},\"interp\":{\"a\":[5,3.0]}}";
+    bool completed = false;
+    for (long n = 1; n < 300 && !completed; ++n) {
+        t_dictionary* saved = dictionary_fromjson(json, nullptr);
+        t_atom name;
+        atom_setsym(&name, gensym("again"));
+        take_console();
+        fault_arm(fault_kind::alloc, n);
+        t_object* box = jpatcher_newbox(p, gensym("vexilstorage"), 1, &name, gensym("again"), saved);
+        completed = fault_fired(fault_kind::alloc) == 0;
+        fault_disarm();
+        idle();
+        lines console = take_console();
+        if (!box) continue;
+        bool whole = ask(box, "getpriority a") == lines{"priority a 2"} &&
+                     ask(box, "getinterp a") == lines{"interp a exp 3.0"} &&
+                     ask(box, "resolvealias ay") == lines{"resolvealias ay a"};
+        EXPECT_TRUE(whole || !console.empty()) << n;
+        jbox_delete(box);
+        idle();
+        take_dump();
+    }
+    EXPECT_TRUE(completed);
+}
+
 }  // namespace
