@@ -77,10 +77,12 @@ mode_t creation_mode() {
     return 0666 & ~mask;
 }
 
+bool anonymous_files = true;
+
 // An anonymous file in folder; EOPNOTSUPP where the system cannot make or later name one.
 short open_anonymous(const std::string& folder, mode_t mode, int* fd) {
 #ifdef O_TMPFILE
-    if (::access("/proc/self/fd", X_OK) != 0) return EOPNOTSUPP;
+    if (!anonymous_files || ::access("/proc/self/fd", X_OK) != 0) return EOPNOTSUPP;
     *fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (*fd >= 0) return 0;
     return errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : static_cast<short>(errno);
@@ -149,6 +151,8 @@ short commit(t_sysfile* fh) {
 }
 
 }  // namespace
+
+void zev::file_detail::replace_anonymously(bool on) { anonymous_files = on; }
 
 void zev::file_detail::sync_folder(const std::string& full) {
     int fd = ::open(folder_part(full).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -27,6 +27,9 @@ bool handle_live(t_filehandle fh);
 // The full name of a plain name in a known folder, or the error to answer (EINVAL for a
 // name that is not plain, ENOENT for an unknown folder).
 short resolve_plain(const char* name, short path, std::string* full);
+// Whether replacements start as anonymous files where the system can make them (on by
+// default); tests turn it off to go the way of file systems that cannot.
+void replace_anonymously(bool on);
 // Makes a rename into the folder of the full name durable; a failure is not reported, as
 // the rename itself has happened.
 void sync_folder(const std::string& full);

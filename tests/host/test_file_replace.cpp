@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "file_fixture.h"
+#include "sysfile.h"
 #include "zev/fault.h"
 
 namespace {
@@ -26,6 +27,8 @@ protected:
     }
     void link(const std::string& name, const std::string& target) const { fs::create_symlink(target, full(name)); }
     bool is_link(const std::string& name) const { return fs::is_symlink(fs::symlink_status(full(name))); }
+    void planted_names_are_passed_over();
+    void faults_keep_the_old_file();
 };
 
 TEST_F(file_replace, a_link_stays_and_the_file_it_leads_to_is_replaced) {
@@ -72,8 +75,18 @@ TEST_F(file_replace, the_new_version_keeps_the_permissions_and_refuses_what_it_m
 }
 
 // Links planted at the names a temporary file would take are passed over: no file
-// outside the one written changes, and neither does a link.
+// outside the one written changes, and neither does a link. Both ways of starting a
+// replacement are tried: an anonymous file, and a named one where there is none.
 TEST_F(file_replace, names_planted_in_the_folder_are_never_opened) {
+    for (bool anonymous : {true, false}) {
+        zev::file_detail::replace_anonymously(anonymous);
+        planted_names_are_passed_over();
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    }
+    zev::file_detail::replace_anonymously(true);
+}
+
+void file_replace::planted_names_are_passed_over() {
     subfolder("victims");
     path_temporaryseed(99);
     std::vector<std::string> names;
@@ -118,6 +131,14 @@ TEST_F(file_replace, a_rename_moves_links_as_links) {
 // Each fault point of a replacement, failing outright or part way, leaves the file as
 // it was and nothing else in the folder; a closed, uncommitted replacement likewise.
 TEST_F(file_replace, every_fault_point_keeps_the_old_file) {
+    for (bool anonymous : {true, false}) {
+        zev::file_detail::replace_anonymously(anonymous);
+        faults_keep_the_old_file();
+    }
+    zev::file_detail::replace_anonymously(true);
+}
+
+void file_replace::faults_keep_the_old_file() {
     std::string big(200000, 'n');
     for (fault_effect effect : {fault_effect::fail, fault_effect::partial}) {
         for (long n = 1;; ++n) {
