@@ -15,8 +15,7 @@ if ! ninja -C "$build" -j"$(tools/jobs.sh)" fuzz_xml_reader fuzz_json_reader fuz
     exit 1
 fi
 
-# The slot table holds one byte per slot number, so a text naming slot 2000000000 asks
-# for 2 GB by design; such allocations fail here as on a machine short of memory.
+# Allocations beyond 512 MB fail here as they would on a machine short of memory.
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=512
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/ubsan.supp
 
