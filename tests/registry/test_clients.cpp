@@ -159,4 +159,31 @@ TEST_F(clients_test, an_autovexil_without_a_name_is_given_one) {
     EXPECT_EQ(clients(s), names{"level"});
 }
 
+// Both attribute clients of one box point at it: each must let go when it goes or is
+// renamed, or a later box at the same address would be recalled into.
+TEST_F(clients_test, every_attribute_client_of_a_box_follows_its_deletion_and_renaming) {
+    for (bool rename : {false, true}) {
+        t_object* s = make("vexilstorage", "presets");
+        t_object* amp = make("attrbox", "@gain 0.5 @mode 2", "amp");
+        t_object* gain = make("vexil", "", "amp::gain");
+        t_object* mode = make("vexil", "", "amp::mode");
+        idle();
+        EXPECT_EQ(clients(s), (names{"amp::gain", "amp::mode"}));
+        send(s, "store 1");
+        if (rename)
+            jbox_set_varname(amp, gensym("zz"));
+        else
+            jbox_delete(amp);
+        idle();
+        EXPECT_TRUE(clients(s).empty()) << rename;
+        t_object* zz = rename ? amp : make("attrbox", "", "zz");
+        set_attr(zz, "mode", "9");
+        send(s, "recall 1");
+        idle();
+        EXPECT_EQ(attr_text(zz, "mode"), "9") << rename;
+        for (t_object* b : {s, zz, gain, mode}) jbox_delete(b);
+        idle();
+    }
+}
+
 }  // namespace

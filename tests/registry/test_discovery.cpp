@@ -115,4 +115,35 @@ TEST_F(discovery, purge_drops_items_of_deleted_clients) {
     EXPECT_TRUE(clients(s).empty());
 }
 
+TEST_F(discovery, purge_forgets_the_aliases_of_what_it_drops) {
+    t_object* s = make("vexilstorage", "presets");
+    t_object* freq = make("vexil", "", "freq");
+    idle();
+    send(s, "alias freq f");
+    jbox_delete(freq);
+    idle();
+    send(s, "purge");
+    make("vexil", "", "pitch");
+    idle();
+    take_console();
+    send(s, "alias pitch f");
+    EXPECT_TRUE(take_console().empty());
+    EXPECT_EQ(ask(s, "resolvealias f"), names{"resolvealias f pitch"});
+}
+
+TEST_F(discovery, an_autovexil_purged_of_all_its_boxes_takes_new_ones) {
+    t_object* s = make("vexilstorage", "presets");
+    t_object* panel = subpatcher("panel");
+    make("autovexil", "", "auto", panel);
+    t_object* drive = make("numbox", "", "drive", panel);
+    idle();
+    EXPECT_EQ(clients(s), names{"panel::drive"});
+    jbox_delete(drive);
+    idle();
+    send(s, "purge");
+    make("numbox", "", "tone", panel);
+    idle();
+    EXPECT_EQ(clients(s), names{"panel::tone"});
+}
+
 }  // namespace

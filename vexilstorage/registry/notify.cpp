@@ -4,6 +4,8 @@
 // notification returns.
 #include "registry/notify.h"
 
+#include <vector>
+
 #include "frame/param.h"
 #include "frame/symbols.h"
 #include "registry/discovery.h"
@@ -45,6 +47,13 @@ void from_self(t_vexilstorage* x, t_object* sender, t_symbol* attr) {
     object_attr_setsym(x, vsym.name, jbox_get_varname(x->box));
 }
 
+// A box holding only attribute clients has no lookup entry of its own (theirs are keyed
+// by the attribute objects), so its new scripting name is found by its items' clients.
+void attribute_box_renamed(t_vexilstorage* x, t_object* sender, t_symbol* attr) {
+    if (attr != ns().varname || !x->clienttree) return;
+    if (item_byclient(x->clienttree.get(), sender, nullptr, nullptr)) qelem_set(x->rescanqelem.get());
+}
+
 void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void* data) {
     t_symbol* attr = changed_attribute(msg, data);
     if (sender == x || (x->box && sender == x->box)) {
@@ -53,7 +62,10 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
     }
     t_vexilitem* item = attr ? item_bylookup(x, static_cast<t_object*>(data)) : nullptr;
     if (!item) item = item_bylookup(x, sender);
-    if (!item) return;
+    if (!item) {
+        attribute_box_renamed(x, sender, attr);
+        return;
+    }
 
     t_object* inner = jbox_get_object(sender);
     bool vexil_box = inner && object_classname_compare(inner, vsym.vexil);
@@ -79,14 +91,37 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
 }
 
 // The item of a client object: through the lookup table when its entry is the item of
-// that very client, else by walking the tree.
-t_vexilitem* find_client(t_vexilstorage* x, t_object* sender, t_vexilitem** above) {
+// that very client, else by walking the tree. *alone says that no other item can have
+// that client: a plain client's entry is keyed by its box, while the attribute clients
+// of one box share it and are keyed by their attribute objects.
+t_vexilitem* find_client(t_vexilstorage* x, t_object* sender, t_vexilitem** above, bool* alone) {
     t_vexilitem* item = item_bylookup(x, sender);
+    *alone = item && item->client == sender && !item->attribute;
     if (item && item->client == sender) {
         *above = item->parent;
         return item;
     }
     return item_byclient(x->clienttree.get(), sender, nullptr, above);
+}
+
+void items_byclient(const t_itemlist* list, const t_object* o, std::vector<t_vexilitem*>& found) {
+    if (!list) return;
+    for (long i = 0, n = list->size(); i < n; ++i) {
+        t_vexilitem* item = list->at(i);
+        if (item->client == o && !item->children) found.push_back(item);
+        items_byclient(item->children.get(), o, found);
+    }
+}
+
+// Detaches a client item and every other client item of the same box, so that none
+// keeps pointing at the box once it is gone.
+void detach_clients_of(t_vexilstorage* x, t_vexilitem* item, t_object* sender, bool alone) {
+    std::vector<t_vexilitem*> found{item};
+    if (!alone) {
+        found.clear();
+        items_byclient(x->clienttree.get(), sender, found);
+    }
+    for (t_vexilitem* each : found) item_detach(x, each);
 }
 
 bool left_empty(const t_vexilitem* node) {
@@ -107,7 +142,8 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
     }
     if (!x->clienttree) return;
     t_vexilitem* above = nullptr;
-    t_vexilitem* item = find_client(x, sender, &above);
+    bool alone = false;
+    t_vexilitem* item = find_client(x, sender, &above, &alone);
     if (!item) {
         object_detach_byptr(x, sender);
         return;
@@ -117,8 +153,12 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
         target = itemlist_byname(item->children.get(), static_cast<t_symbol*>(data));
         if (!target) return;
     }
-    tree_detach(x, target->children.get());
-    item_detach(x, target);
+    if (target->children) {
+        tree_detach(x, target->children.get());
+        item_detach(x, target);
+    } else {
+        detach_clients_of(x, target, sender, alone || target != item);
+    }
 
     t_object* inner = jbox_get_object(sender);
     long index = 0;

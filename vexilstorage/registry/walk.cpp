@@ -71,19 +71,31 @@ void registry_startup_bubble(t_vexilstorage* x) { vs_bubble_now(x, vsym.vexil_ne
 void vexilstorage_rescan_task(t_vexilstorage* x) { client_rescan(x); }
 void vexilstorage_refresh_task(t_vexilstorage* x) { flat_refresh(x); }
 
-void vs_purge(t_vexilstorage* x) {
-    struct purger {
-        static void list(t_itemlist* l) {
-            for (long i = l->size() - 1; i >= 0; --i) {
-                t_vexilitem* item = l->at(i);
-                if (!item->has_client()) {
-                    itemlist_delete(l, item);
-                } else if (item->children) {
-                    list(item->children.get());
-                    if (item->children->size() == 0) item->children.reset();
-                }
-            }
+namespace {
+
+// A purged item's alias, and those below it, name nothing any more.
+void aliases_forget(t_vexilstorage* x, const t_vexilitem* item) {
+    if (item->alias) x->aliastable.remove(item->alias);
+    if (!item->children) return;
+    for (long i = 0, n = item->children->size(); i < n; ++i) aliases_forget(x, item->children->at(i));
+}
+
+void purge_list(t_vexilstorage* x, t_itemlist* l) {
+    for (long i = l->size() - 1; i >= 0; --i) {
+        t_vexilitem* item = l->at(i);
+        if (!item->has_client()) {
+            aliases_forget(x, item);
+            itemlist_delete(l, item);
+        } else if (item->children) {
+            purge_list(x, item->children.get());
+            // An autovexil stays a node, ready for the named boxes still to come.
+            if (item->children->size() == 0 && !item->isautovexil) item->children.reset();
         }
-    };
-    if (x->clienttree) purger::list(x->clienttree.get());
+    }
+}
+
+}  // namespace
+
+void vs_purge(t_vexilstorage* x) {
+    if (x->clienttree) purge_list(x, x->clienttree.get());
 }
