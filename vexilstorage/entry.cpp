@@ -5,7 +5,7 @@
 extern "C" __attribute__((visibility("default"))) const char Q77OBJECTPROPERTIES[] =
     "{\"q77factoryexternal\":\"yes\"}";
 
-int main() {
+__attribute__((visibility("default"))) int main() {
     vexilstorage_register();
     return 0;
 }

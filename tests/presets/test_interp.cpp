@@ -90,6 +90,30 @@ TEST_F(interp, recallmulti_weights) {
     EXPECT_NE(std::find(out.begin(), out.end(), "b 4.00005"), out.end());
 }
 
+// The weight is t' * 0.01 taken in double and rounded once into the float.
+TEST_F(interp, table_weight_rounds_the_percentage_once) {
+    send(s, "interp a table pct");
+    set(a, "0");
+    send(s, "store 1");
+    set(a, "10");
+    send(s, "store 2");
+    table_set(gensym("pct"), {0, 200});
+    EXPECT_EQ(sent_to_a("recall 1 2 0.4"), lines{"8.0"});
+    table_set(gensym("pct"), {30});
+    EXPECT_EQ(sent_to_a("recall 1 2 0.5"), lines{"3.0"});
+}
+
+// Floats beyond the long range become slot numbers as atom_getlong makes them.
+TEST_F(interp, huge_and_nan_floats_become_clamped_slot_numbers) {
+    store(1, "10", "10", "10");
+    send(s, "changemode 1");
+    for (const char* msg : {"recall 3e9", "float 3e9", "float -3e9", "recall 1e39", "recallmulti 1 1e30",
+                            "recallmulti -1e39 2"})
+        send(s, msg);
+    EXPECT_EQ(ask("recall 1"), lines{"recall 1"});
+    EXPECT_EQ(ask("getcurrent"), lines{"current 1"});
+}
+
 class nested : public patch_fixture {};
 
 TEST_F(nested, a_storage_client_gets_a_recall_position) {
@@ -115,6 +139,30 @@ TEST_F(nested, a_storage_client_gets_a_recall_position) {
     send(outer, "recallmulti 1 2");  // nothing for storage clients
     send(inner, "getcurrent");
     EXPECT_EQ(take_dump(), std::vector<std::string>{"current 3 7 0.4"});
+}
+
+// A record without atoms holds no slot number, but only the record that is sent matters.
+TEST_F(nested, a_storage_client_with_one_empty_record_gets_the_other_whole) {
+    t_object* outer = make("vexilstorage", "outer");
+    t_object* sub = subpatcher("sub");
+    t_object* inner = make("vexilstorage", "inner", "", sub);
+    t_object* v = make("vexil", "", "v", sub);
+    idle();
+    set(v, "5");
+    send(inner, "store 4");
+    put("n.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"outer\">\n"
+                 "<slot number = \"1\"><patcher name = \"sub\"><vexil name = \"inner\" value = \"4\" />"
+                 "</patcher></slot>\n"
+                 "<slot number = \"2\"><patcher name = \"sub\"><vexil name = \"inner\" value = \"\" />"
+                 "</patcher></slot>\n</vexilstorage>\n");
+    send(outer, ("read " + full("n.xml")).c_str());
+    idle();
+    send(outer, "interp sub::inner thresh 0.5");
+    send(inner, "recall 0");
+    send(outer, "recall 1 2 0.25");
+    take_dump();
+    send(inner, "getcurrent");
+    EXPECT_EQ(take_dump(), std::vector<std::string>{"current 4"});
 }
 
 }  // namespace

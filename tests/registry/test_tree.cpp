@@ -1,6 +1,8 @@
 // Naming and lookups of the client tree.
 #include "support/patch_fixture.h"
 
+#include <limits>
+
 #include "frame/vexilstorage.h"
 #include "registry/tree.h"
 
@@ -20,12 +22,18 @@ TEST_F(tree, values_equal_by_kind) {
         {"1", "1", true},     {"1", "1.5", true},  {"2", "1.5", false}, {"1.0", "1", true},
         {"1.5", "1", false},  {"a", "a", true},    {"a", "1", false},   {"1", "a", false},
         {"1 2", "1", false},  {"", "", false},     {"1.5 x", "1.5 x", true},
+        // Floats beyond the long range truncate to its ends.
+        {"2147483647", "3e9", true}, {"-2147483648", "-1e39", true}, {"0", "3e9", false},
     };
     for (auto& c : cases) {
         auto a = atoms(c.a), b = atoms(c.b);
         EXPECT_EQ(values_equal(static_cast<long>(a.size()), a.data(), static_cast<long>(b.size()), b.data()), c.equal)
             << c.a << " / " << c.b;
     }
+    t_atom zero, nan;
+    atom_setlong(&zero, 0);
+    atom_setfloat(&nan, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(values_equal(1, &zero, 1, &nan));  // a NaN truncates to 0 as atom_getlong has it
 }
 
 TEST_F(tree, item_find_takes_runs_of_colons_as_one) {

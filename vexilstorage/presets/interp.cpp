@@ -40,7 +40,9 @@ bool table_weight(t_symbol* name, double xpos, float* w) {
         t = static_cast<float>(v[n - 1]);
     else
         t = static_cast<float>(v[i] + (p - i) * (v[i + 1] - v[i]));
-    float weight = t * 0.01f;
+    // The percentage is taken in double and rounded once: 0.01 as a float would make
+    // 80 percent 0.79999995.
+    auto weight = static_cast<float>(static_cast<double>(t) * 0.01);
     *w = weight <= 0 ? 0.0f : weight >= 1 ? 1.0f : weight;
     return true;
 }
@@ -69,6 +71,7 @@ std::vector<t_atom> combine(const t_vexilslot* A, const t_vexilslot* B, float w)
 }
 
 void send_position(t_vexilitem* item, const t_vexilslot* A, const t_vexilslot* B, float w) {
+    if (A->atoms.empty() || B->atoms.empty()) return;  // no slot number to hand on
     t_atom pos[3];
     atom_setlong(&pos[0], atom_getlong(&A->atoms[0]));
     atom_setlong(&pos[1], atom_getlong(&B->atoms[0]));
@@ -77,9 +80,8 @@ void send_position(t_vexilitem* item, const t_vexilslot* A, const t_vexilslot* B
 }
 
 // A client that is itself a storage object gets a recall position between its own
-// slots, read from the first atom of each record.
+// slots, read from the first atom of each record, or the whole value of one record.
 void interp_storage(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* A, const t_vexilslot* B, double xpos) {
-    if (A->atoms.empty() || B->atoms.empty()) return;  // no slot number to hand on
     float t = item->interparg;
     float w = 0;
     switch (item->interp) {
@@ -231,7 +233,7 @@ void vs_recallmulti(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
             pairs.push_back({atom_getlong(av + i), 1.0f});
         } else if (atom_gettype(av + i) == A_FLOAT) {
             float f = atom_getfloat(av + i);
-            auto slot = static_cast<t_atom_long>(std::trunc(f));
+            t_atom_long slot = float_to_long(f);
             pairs.push_back({slot, f - static_cast<float>(slot)});
         } else {
             continue;

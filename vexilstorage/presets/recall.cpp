@@ -2,7 +2,6 @@
 // per level, skipping inactive items with everything below them. The clients answer
 // inside object_setvalueof with their change notifications; `recalling` tells those
 // answers apart from a user's changes.
-#include <cmath>
 
 #include "frame/symbols.h"
 #include "frame/waits.h"
@@ -84,13 +83,13 @@ void vs_recall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     }
     if (atom_gettype(args) == A_FLOAT) {
         double f = atom_getfloat(args);
-        auto a = static_cast<t_atom_long>(std::trunc(f));
+        t_atom_long a = float_to_long(f);
         double frac = f - a;
         if (frac == 0) {
             recall_slot(x, name, a);
             if (!x->building) windows_redraw_all(x);
         } else {
-            interp_slot(x, name, a, static_cast<t_atom_long>(std::trunc(f + 1)), frac);
+            interp_slot(x, name, a, float_to_long(f + 1), frac);
         }
         reply(x, ac, av);
         return;

@@ -37,6 +37,9 @@ long value_fetch(t_vexilitem* item);
 long value_send(t_vexilitem* item, long ac, t_atom* av);
 // Whether two values count as the same (the change filters).
 bool values_equal(long ac, const t_atom* a, long bc, const t_atom* b);
+// A number truncated toward zero into a long as atom_getlong converts a float: clamped
+// to the long range, NaN 0.
+t_atom_long float_to_long(double f);
 
 // Message handlers.
 void vs_grab(t_vexilstorage* x);

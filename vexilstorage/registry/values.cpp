@@ -51,6 +51,12 @@ long value_send(t_vexilitem* item, long ac, t_atom* av) {
     return object_setvalueof(value_holder(item), ac, av) == MAX_ERR_NONE ? 0 : -1;
 }
 
+t_atom_long float_to_long(double f) {
+    t_atom a;
+    atom_setfloat(&a, static_cast<float>(f));
+    return atom_getlong(&a);
+}
+
 bool values_equal(long ac, const t_atom* a, long bc, const t_atom* b) {
     if (ac == 0 || bc == 0 || ac != bc) return false;
     auto number = [](e_argtype t) { return t == A_LONG || t == A_FLOAT; };
@@ -61,7 +67,7 @@ bool values_equal(long ac, const t_atom* a, long bc, const t_atom* b) {
         if (p.a_type == A_LONG && q.a_type == A_LONG)
             equal = p.a_w.w_long == q.a_w.w_long;
         else if (p.a_type == A_LONG && q.a_type == A_FLOAT)
-            equal = p.a_w.w_long == static_cast<t_atom_long>(q.a_w.w_float);
+            equal = p.a_w.w_long == atom_getlong(&q);
         else if (p.a_type == A_FLOAT && q.a_type == A_LONG)
             equal = p.a_w.w_float == static_cast<float>(q.a_w.w_long);
         else if (p.a_type == A_FLOAT && q.a_type == A_FLOAT)
