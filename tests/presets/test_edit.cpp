@@ -114,4 +114,26 @@ TEST_F(edit, copy_from_another_storage_object_matches_paths) {
     EXPECT_TRUE(ask("copy nothing 1").empty());
 }
 
+TEST_F(edit, a_remote_copy_naming_this_object_and_its_own_slot_changes_nothing) {
+    named_slots({1});
+    EXPECT_TRUE(ask("copy presets 1 1").empty());
+    EXPECT_EQ(stored("a", 1), "a 1");
+    EXPECT_EQ(ask("getslotname 1"), lines{"slotname 1 n1"});
+    send(s, "copy presets 1 2");
+    EXPECT_EQ(stored("a", 2), "a 1");
+}
+
+// setstoredvalue gives a free slot a record; a copy there replaces it, so delete
+// leaves nothing behind.
+TEST_F(edit, a_copy_replaces_a_record_the_free_destination_held) {
+    named_slots({1});
+    for (const char* copy : {"copy 1 9", "copy presets 1 9"}) {
+        send(s, "setstoredvalue a 9 555");
+        send(s, copy);
+        EXPECT_EQ(stored("a", 9), "a 1") << copy;
+        send(s, "delete 9");
+        EXPECT_EQ(stored("a", 9), "<none>") << copy;
+    }
+}
+
 }  // namespace

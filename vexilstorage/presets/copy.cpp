@@ -1,6 +1,7 @@
 // Copying a slot, within the object or from another storage object. Clients are
 // matched by path name alone, so two storage objects over equal sub-patcher
-// structures can exchange presets.
+// structures can exchange presets. A free destination slot may still hold records
+// (setstoredvalue makes them): the copy replaces them rather than adding a second.
 #include "frame/symbols.h"
 #include "presets/edit.h"
 #include "presets/presets.h"
@@ -43,7 +44,7 @@ void copy_local(t_vexilstorage* x, long ac, t_atom* av) {
     t_vexilitem* top = item_top(x);
     if (top && top->children) {
         items_walk(top->children.get(), [&](t_vexilitem* item) {
-            if (const t_vexilslot* r = slot_record_find(item, src)) record_append_copy(item, dst, r->atoms.size(), r->atoms.data());
+            if (const t_vexilslot* r = slot_record_find(item, src)) record_replace(item, dst, r->atoms.size(), r->atoms.data());
         });
         slot_mark_used(x, dst);
     }
@@ -63,7 +64,7 @@ void copy_records_from(t_vexilstorage* x, const t_itemlist* mine, const t_itemli
         t_vexilitem* local = item_find(mine, remote->path->s_name);
         if (!local) continue;
         item_records_ensure(local);
-        if (const t_vexilslot* r = slot_record_find(remote, src)) record_append_copy(local, dst, r->atoms.size(), r->atoms.data());
+        if (const t_vexilslot* r = slot_record_find(remote, src)) record_replace(local, dst, r->atoms.size(), r->atoms.data());
     }
 }
 
@@ -85,6 +86,8 @@ void copy_remote(t_vexilstorage* x, t_symbol* name, long ac, t_atom* av) {
         object_error(x, "invalid source slot in remote object specified");
         return;
     }
+    // Naming itself, the copy would delete its own source first.
+    if (other == x && dst == src) return;
     if (!clear_destination(x, dst)) return;
     t_vexilitem* top = item_top(x);
     auto* theirs = zgetfn(other, vsym.getitemlist) ? object_method_ptr<t_itemlist>(other, vsym.getitemlist) : nullptr;
