@@ -136,4 +136,21 @@ TEST_F(edit, a_copy_replaces_a_record_the_free_destination_held) {
     }
 }
 
+// Each edit changes what a preset file would hold, so it must not be lost at close.
+TEST_F(edit, edits_of_the_preset_set_leave_it_unsaved) {
+    const char* edits[] = {"remove 1",          "renumber",      "lock 1 1",       "lockall 1",
+                           "slotname 1 loud",   "setstoredvalue a 3 5", "setall a 7"};
+    for (const char* e : edits) {
+        send(s, "lockall 0");
+        send(s, "clear");
+        named_slots({1, 3});
+        x()->unsaved = 0;
+        send(s, e);
+        EXPECT_EQ(x()->unsaved, 1) << e;
+    }
+    x()->unsaved = 0;
+    for (const char* same : {"lock 1 0", "slotname 1 n1", "remove 9"}) send(s, same);
+    EXPECT_EQ(x()->unsaved, 0) << "edits that change nothing";
+}
+
 }  // namespace

@@ -147,6 +147,15 @@ TEST_F(storage_view, an_edit_changes_the_stored_value_only) {
     EXPECT_EQ(cell(storage_window, "freq", "1").text, "880 hz");
 }
 
+TEST_F(storage_view, an_edit_leaves_the_preset_set_unsaved) {
+    send(storage, "store 1");
+    idle();
+    auto* x = static_cast<t_vexilstorage*>(jbox_get_object(storage));
+    x->unsaved = 0;
+    EXPECT_EQ(edit(storage_window, "freq", "1", "220"), MAX_ERR_NONE);
+    EXPECT_EQ(x->unsaved, 1);
+}
+
 TEST_F(storage_view, sub_patcher_rows_and_missing_records_show_empty_cells) {
     send(storage, "store freq 1");  // freq only
     idle();

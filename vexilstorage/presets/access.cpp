@@ -146,6 +146,7 @@ void vs_setstoredvalue(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     t_atom_long n = slot_arg(ac, av, 1);
     if (!item || n < 0) return;
     if (!record_store(item, n, ac - 2, av + 2)) return;
+    preset_set_changed(x);
     char edited = x->edited;
     if (x->interpslot == -1) x->edited = state_differs(x, x->clienttree.get(), x->currentslot) ? 1 : 0;
     if (x->edited != edited)
@@ -159,11 +160,13 @@ void vs_setall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (x->usedslots.missing()) return;
     t_vexilitem* item = live_item(x, ac, av);
     if (!item) return;
+    bool changed = false;
     for (long i : x->usedslots.used()) {
         if (slot_islocked(x, i)) continue;
-        record_store(item, i, ac - 1, av + 1);
+        changed = record_store(item, i, ac - 1, av + 1) || changed;
         x->edited = 1;
     }
+    if (changed) preset_set_changed(x);
     windows_row_redraw(x, item);
 }
 

@@ -172,6 +172,7 @@ void vs_remove(t_vexilstorage* x, t_atom_long n) {
     bool moved = false;
     if (!remove_slot(x, n, &moved)) return;
     if (x->renumbering) return;
+    preset_set_changed(x);
     if (moved) {
         position_follow(x);
         notify_value_changed(x);
@@ -185,8 +186,9 @@ void vs_renumber(t_vexilstorage* x) {
     if (x->usedslots.missing()) return;
     t_atom_long cur = x->currentslot, interp = x->interpslot;
     x->renumbering = 1;
-    slots_renumber(x);
+    bool changed = slots_renumber(x);
     x->renumbering = 0;
+    if (changed) preset_set_changed(x);
     if (cur != x->currentslot || interp != x->interpslot) {
         position_follow(x);
         notify_value_changed(x);

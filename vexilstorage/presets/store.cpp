@@ -139,7 +139,9 @@ void vs_slotname(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     if (ac < 1) return;
     t_atom_long n = atom_getlong(av);
     if (n < 0) return;
+    t_symbol* before = slotname_get(x, n);
     slot_setname(x, n, ac > 1 ? slotname_join(ac - 1, av + 1) : vsym.empty);
+    if (slotname_get(x, n) != before) preset_set_changed(x);
 }
 
 void vs_lock(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
@@ -148,18 +150,23 @@ void vs_lock(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     t_atom_long flag = 0;
     atom_arg_getlong(&flag, 1, ac, av);
     if (!slot_isused(x, n)) return;
+    bool before = slot_islocked(x, n);
     slot_setlock(x, n, flag != 0);
     storage_view_slotname(x, n, slotname_get(x, n), flag != 0);
+    if (before != (flag != 0)) preset_set_changed(x);
 }
 
 void vs_lockall(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     if (ac < 1) return;
     bool flag = atom_getlong(av) != 0;
+    bool changed = false;
     for (long i : x->usedslots.used()) {
+        changed = changed || slot_islocked(x, i) != flag;
         slot_setlock(x, i, flag);
         storage_view_slotname(x, i, slotname_get(x, i), flag);
     }
     windows_storage_redraw_all(x);
+    if (changed) preset_set_changed(x);
 }
 
 void vs_getlockedslots(t_vexilstorage* x) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "frame/symbols.h"
+#include "presets/presets.h"
 #include "presets/records.h"
 #include "windows/view.h"
 
@@ -134,7 +135,10 @@ void preset_rowcomponent(t_vexilwin_view* v, t_symbol*, t_rowref rr, long* compo
 
 void preset_setvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long ac, t_atom* av) {
     // A client with nothing stored in the slot has no record to change: the edit is dropped.
-    if (t_vexilslot* record = cell_record(column, rr)) record_set(record, ac, av);
+    t_vexilslot* record = cell_record(column, rr);
+    if (!record) return;
+    record_set(record, ac, av);
+    preset_set_changed(item_of(rr)->owner);
 }
 
 void slotname(t_vexilwin_view* v, t_atom_long n, t_symbol* name, t_atom_long locked) {
