@@ -88,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(cases, dict_applying, ::testing::Values(
     apply_case{"values of no client are dropped", "{\"2\":{\"id\":2,\"name\":\"n\",\"data\":{\"zz\":1}}}", "", ""},
     apply_case{"name and lock", "{\"4\":{\"id\":4,\"lock\":1,\"name\":\"four\",\"data\":{\"b\":\"w\"}}}",
                "slot 4 locked [four]\n  a = -\n  b = w\n  sub::c = -\n", ""},
+    apply_case{"values holding a dictionary are left out",
+               "{\"1\":{\"id\":1,\"data\":{\"a\":{\"inner\":1},\"b\":[2,{\"x\":1}],\"sub::c\":3}}}",
+               "slot 1 []\n  a = -\n  b = -\n  sub::c = 3\n", ""},
     apply_case{"entries apply in order of id",
                "{\"9\":{\"id\":3,\"data\":{\"a\":1}},\"1\":{\"id\":7,\"data\":{\"a\":2}}}",
                "slot 3 []\n  a = 1\n  b = -\n  sub::c = -\nslot 7 []\n  a = 2\n  b = -\n  sub::c = -\n", ""}),
@@ -137,6 +140,41 @@ TEST_F(value, the_parameter_system_gets_the_cached_dictionary_while_nothing_chan
     ASSERT_EQ(getvalue(&again), 0);
     EXPECT_EQ(first, again);
     EXPECT_EQ(first, x()->paramdict.get());
+}
+
+// A write or an XML read clears unsaved: what the parameter system gets next must be
+// the set as it is then, not the dictionary cached before.
+TEST_F(value, the_parameter_system_gets_the_set_after_a_write_or_an_xml_read) {
+    auto handed = [&] {
+        t_object* d = nullptr;
+        EXPECT_EQ(getvalue(&d), 0);
+        return d ? dictionary_tojson(static_cast<t_dictionary*>(d)) : "<none>";
+    };
+    ask("parameter_enable 1");
+    store(1, "1", "2", "3");
+    ask("writexml one");
+    handed();
+    store(2, "4", "5", "6");
+    ask("write two");
+    EXPECT_EQ(handed(), built());
+    handed();
+    store(3, "7", "8", "9");
+    ASSERT_EQ(ask("read one.xml"), lines{"read one.xml 1"});
+    EXPECT_EQ(handed(), built());
+}
+
+// A file value holding a dictionary must not point into the file's dictionary, which
+// goes once the parameter system is handed a new one.
+TEST_F(value, a_dictionary_in_a_file_value_is_left_out) {
+    put("d.json", "{\"vexilstorage\":{\"slots\":{\"1\":{\"id\":1,\"data\":{\"a\":{\"inner\":1},\"b\":2}}}}}");
+    ASSERT_EQ(ask("read d.json"), lines{"read d.json 1"});
+    ask("store 4");
+    ask("parameter_enable 1");
+    t_object* d = nullptr;
+    ASSERT_EQ(getvalue(&d), 0);
+    ASSERT_EQ(ask("write f.json"), lines{"write f.json 1"});
+    EXPECT_EQ(get("f.json").find("inner"), std::string::npos);
+    EXPECT_NE(get("f.json").find("\"b\""), std::string::npos);
 }
 
 TEST_F(value, others_get_the_recall_position) {

@@ -1,7 +1,7 @@
 // Allocation and file failures injected one by one (N = 1, 2, ... until the operation
 // completes) into every write and read: each gives the operation's own message, a
-// write that fails leaves the old file as it was, a read leaves the slot store as the
-// read says, and nothing leaks.
+// write that fails leaves the old file as it was, a read that fails leaves the slot
+// store as it was, and nothing leaks.
 #include <functional>
 
 #include "persist_fixture.h"
@@ -124,8 +124,8 @@ protected:
                     EXPECT_EQ(now, whole) << n;
                     EXPECT_EQ(console, lines{}) << n;
                 } else {
-                    // Untouched before the file was known, else emptied and partly filled.
-                    EXPECT_TRUE(now == before || now.find("slot 7") == std::string::npos) << n << "\n" << now;
+                    // A read that cannot be completed gives back the set it replaced.
+                    EXPECT_EQ(now, before) << n;
                 }
                 for (const std::string& line : console)
                     EXPECT_TRUE(line == "error: could not allocate buffer for reading file" ||

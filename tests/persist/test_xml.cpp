@@ -172,13 +172,17 @@ INSTANTIATE_TEST_SUITE_P(cases, xml_reading, ::testing::Values(
               "inactive sub\ninactive sub::c\n", ""}),
     [](const ::testing::TestParamInfo<read_case>& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(xml, a_truncated_file_keeps_what_came_before) {
+TEST_F(xml, a_truncated_file_leaves_the_store_as_it_was) {
+    store(4, "7", "8", "9");
+    ask("slotname 4 kept");
+    ask("lock 4 1");
+    ask("active b 0");
+    std::string before = store_text(x());
     std::string text = std::string(head) + "<slot number=\"1\"><vexil name=\"a\" value=\"1\"/></slot>" +
                        "<slot number=\"2\"><vexil name=\"a\" value=\"2\"/>";
     EXPECT_EQ(read_text(text), lines{"error: error reading file at byte offset " + std::to_string(text.size()) +
                                      " / no element found"});
-    // The value of the unfinished slot had been read too.
-    EXPECT_EQ(store_text(x()), std::string(slot1_abc) + "slot 2 []\n  a = 2\n  b = -\n  sub::c = -\n");
+    EXPECT_EQ(store_text(x()), before);
     EXPECT_EQ(x()->xmlstack, nullptr);
 }
 

@@ -91,6 +91,14 @@ struct client_cache {
     }
 };
 
+// Whether a value is plain atoms: a dictionary inside it would be kept as a pointer
+// into a dictionary that goes with the file's, so such a value is left out.
+bool plain_atoms(long ac, const t_atom* av) {
+    return std::all_of(av, av + ac, [](const t_atom& a) {
+        return a.a_type == A_LONG || a.a_type == A_FLOAT || a.a_type == A_SYM;
+    });
+}
+
 // The values of one slot; whether any of them reached a client. coming counts this
 // slot and those after it, room for the records of a client that has none yet. *nomem
 // is set when one could not be stored.
@@ -107,6 +115,7 @@ bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, std::size_
         long ac = 0;
         t_atom* av = nullptr;
         dictionary_getatoms(v, keys[i], &ac, &av);
+        if (!plain_atoms(ac, av)) continue;
         // The slot is marked first: a record must never stand in a slot that is not used.
         if (!marked) marked = slot_mark_used(x, id);
         if (marked && record_append_copy(item, id, ac, av))

@@ -1,7 +1,8 @@
 // Reading a preset file: finding it, telling the two forms apart, and loading it.
 //
 // The slot store is emptied only once the file is known to be a preset file of either
-// form, so a file that cannot be found, opened or recognised leaves it as it was.
+// form, so a file that cannot be found, opened or recognised leaves it as it was; one
+// that cannot be read to its end gives back the set it replaced.
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "persist/file_name.h"
 #include "persist/file_types.h"
 #include "persist/files.h"
+#include "persist/store_keep.h"
 #include "persist/xml.h"
 #include "presets/presets.h"
 #include "windows/windows.h"
@@ -57,16 +59,6 @@ bool find(t_vexilstorage* x, t_symbol* arg, file_ref& f) {
     return false;
 }
 
-// Empties the slot store before a file fills it.
-void store_empty(t_vexilstorage* x) {
-    slotnames_clear(x);
-    records_clear_all(x->clienttree.get());
-    x->usedslots.clear();
-    x->xmlslot = -1;
-    x->xmllock = 0;
-    x->xmlslotname = vsym.empty;
-}
-
 long completed(t_vexilstorage* x) {
     x->currentslot = -1;
     x->interpslot = -1;
@@ -80,7 +72,9 @@ long completed(t_vexilstorage* x) {
 void take_file(t_vexilstorage* x, const file_ref& f) {
     x->filename = gensym(f.name);
     file_watch(x, x->filename, f.path);
-    store_empty(x);
+    x->xmlslot = -1;
+    x->xmllock = 0;
+    x->xmlslotname = vsym.empty;
 }
 
 // The JSON form; false when the file is not a JSON preset file.
@@ -90,8 +84,13 @@ bool read_json(t_vexilstorage* x, const file_ref& f, long* result) {
     zev::object_ptr<t_dictionary> dict(d);
     if (!presets_isdict(dict.get())) return false;
     take_file(x, f);
-    bool whole = presets_fromdict_take(x, std::move(dict)) == 0;
-    *result = whole ? completed(x) : 0;
+    t_storekeep kept(x);
+    if (presets_fromdict_take(x, std::move(dict)) == 0) {
+        *result = completed(x);
+    } else {
+        kept.restore();
+        *result = 0;
+    }
     x->xmlformat = 0;
     return true;
 }
@@ -127,7 +126,10 @@ long load_xml(t_vexilstorage* x, t_filehandle fh) {
         return 0;
     }
     buffer.get()[got] = '\0';
-    return xml_parse(x, buffer.get(), got) == 1 ? completed(x) : 0;
+    if (xml_parse(x, buffer.get(), got) != 1) return 0;
+    // The cached dictionary holds the set before the read.
+    x->paramdict.reset();
+    return completed(x);
 }
 
 long read_xml(t_vexilstorage* x, const file_ref& f) {
@@ -144,7 +146,10 @@ long read_xml(t_vexilstorage* x, const file_ref& f) {
     if (sysfile_setpos(fh.get(), SYSFILE_FROMSTART, 0) != MAX_ERR_NONE) return 0;
     x->xmlformat = 1;
     take_file(x, f);
-    return load_xml(x, fh.get());
+    t_storekeep kept(x);
+    long result = load_xml(x, fh.get());
+    if (!result) kept.restore();
+    return result;
 }
 
 void reply(t_vexilstorage* x, const char* name, long result) {

@@ -205,7 +205,11 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (o != outcome::not_created) {
         set_type(t);
         // A failed write leaves the preset set unsaved, so that closing still offers to save it.
-        if (o != outcome::failed) x->unsaved = 0;
+        if (o != outcome::failed) {
+            x->unsaved = 0;
+            // The cached dictionary may lack what was stored since it was built.
+            x->paramdict.reset();
+        }
     }
     reply(x, x->filename, o == outcome::written ? 1 : 0);
 }

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 bool t_usedslots::make() {
     reset();
     block_ = reinterpret_cast<unsigned char*>(sysmem_newptrclear(1));
     length_ = block_ ? 1 : 0;
     return block_ != nullptr;
+}
+
+void t_usedslots::swap(t_usedslots& other) noexcept {
+    std::swap(block_, other.block_);
+    beyond_.swap(other.beyond_);
+    std::swap(length_, other.length_);
 }
 
 void t_usedslots::reset() {

@@ -25,6 +25,8 @@ public:
 
     // A fresh one-entry table; false (and missing) when it cannot be made.
     bool make();
+    // Exchanges the whole table with another (a read sets the one it replaces aside).
+    void swap(t_usedslots& other) noexcept;
     void reset();
     bool missing() const { return block_ == nullptr; }
     long length() const { return length_; }

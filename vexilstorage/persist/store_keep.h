@@ -1,0 +1,34 @@
+// The preset set a read replaces, set aside while the read runs.
+//
+// Taking it leaves the store empty for the reader: no slots, no names, no records.
+// A read that cannot be completed (a file cut short or malformed, a value that could
+// not be stored) puts it back with the items' active flags, so the store is exactly as
+// it was; a read that completes lets it go. The tree must keep its items meanwhile.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "registry/item.h"
+
+class t_storekeep {
+public:
+    explicit t_storekeep(t_vexilstorage* x);
+    t_storekeep(const t_storekeep&) = delete;
+    t_storekeep& operator=(const t_storekeep&) = delete;
+
+    // Frees what the read made and puts the kept set back.
+    void restore();
+
+private:
+    struct kept_item {
+        t_vexilitem* item;
+        std::unique_ptr<t_slotrecords> records;
+        char active;
+    };
+
+    t_vexilstorage* x_;
+    t_usedslots slots_;
+    std::vector<t_slotname> names_;
+    std::vector<kept_item> items_;
+};
