@@ -45,13 +45,13 @@ TEST_F(frame, attribute_setters_clip_and_convert) {
         {"greedy 1", "greedy", 1},         {"subscribemode 9", "subscribemode", 1},
         {"subscribemode", "subscribemode", 0}, {"changemode 3", "changemode", 1},
         {"flat 2", "flat", 1},             {"autorestore 0", "autorestore", 0},
-        {"autorestore other", "autorestore", 0},
+        {"autorestore other.xml", "autorestore", 0},
     };
     for (auto& c : cases) {
         send(box, c.msg);
         EXPECT_EQ(attr(c.name), c.value) << c.msg;
     }
-    EXPECT_STREQ(x->filename->s_name, "other.json");
+    EXPECT_STREQ(x->filename->s_name, "other.xml");  // as given, whatever the format
 }
 
 TEST_F(frame, changemode_always_resets) {

@@ -281,11 +281,43 @@ TEST_F(startup_read, a_named_file_and_a_write_sent_while_loading) {
     t_object* p = subpatcher("later");
     make("vexil", "", "v", p);
     // The box has its name already: renaming it at start-up would name the file anew.
-    made = make("vexilstorage", "q @autorestore named", "q", p);
+    made = make("vexilstorage", "q @autorestore named.json", "q", p);
     send(made, "write early");
     take_dump();
     idle();
     EXPECT_EQ(take_dump(), (lines{"write early.json 1", "read named.json 1"}));
+}
+
+// autorestore takes the file name as given, so of two forms of one name it reads the
+// one it names.
+TEST_F(startup_read, autorestore_reads_the_file_it_names) {
+    store(1, "1", "2", "3");
+    ask("write bank");
+    ask("writexml bank");
+    EXPECT_EQ(start("q @autorestore bank.xml"), lines{"read bank.xml 1"});
+    EXPECT_EQ(y()->xmlformat, 1);
+}
+
+// A name among the creation attributes comes before the box: the file name follows the
+// name start-up settles, or stays the file given at creation.
+TEST_F(startup_read, a_name_given_as_attribute_keeps_the_file_name) {
+    store(1, "1", "2", "3");
+    ask("write bazfile");
+    EXPECT_EQ(start("baz bazfile @name foo2"), lines{"read bazfile.json 1"});
+    start("@name foo");
+    EXPECT_EQ(std::string(y()->filename->s_name), std::string(y()->name->s_name) + ".json");
+}
+
+TEST_F(files, a_write_with_slot_0_used_says_it_is_not_saved) {
+    ask("store 0");
+    take_console();
+    for (const char* w : {"writejson zero", "writexml zero"}) {
+        EXPECT_EQ(ask(w), lines{std::string("write zero.") + (w[5] == 'j' ? "json" : "xml") + " 1"}) << w;
+        EXPECT_EQ(take_console(), lines{"post: slot 0 is not saved in preset files"}) << w;
+    }
+    ask("delete 0");
+    ask("write zero");
+    EXPECT_EQ(take_console(), lines{});
 }
 
 TEST_F(files, autowatch_reads_the_current_file_again_when_it_changes) {

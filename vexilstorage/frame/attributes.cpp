@@ -18,9 +18,9 @@ char flag_of(long ac, t_atom* av) { return ac > 0 && atom_getlong(av) != 0 ? 1 :
 t_max_err autorestore_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     if (ac < 1) return MAX_ERR_NONE;
     if (atom_gettype(av) == A_SYM) {
-        // A name instead of a flag names the file to restore and leaves the flag.
+        // A name instead of a flag names the file to restore, as given, and leaves the flag.
         t_symbol* s = atom_getsym(av);
-        if (s != vsym.empty) x->filename = file_name(x, s);
+        if (s != vsym.empty) x->filename = x->givenfile = s;
         return MAX_ERR_NONE;
     }
     x->autorestore = flag_of(ac, av);

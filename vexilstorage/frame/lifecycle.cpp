@@ -51,6 +51,7 @@ t_vexilstorage* vexilstorage_new(t_symbol*, long ac, t_atom* av) {
     if (out) object_obex_store(x, vsym.dumpout, out);
 
     x->filename = file_name(x, given_file != vsym.empty ? given_file : x->name);
+    if (given_file != vsym.empty) x->givenfile = x->filename;
 
     if (!out || !make_qelems(x) || !x->usedslots.make()) {
         object_free(x);

@@ -50,6 +50,8 @@ t_max_err name_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
         }
     }
     x->name = taken;
+    // Start-up settles the name once the box is known, and the file name with it.
+    if (!x->box) x->namepending = 1;
     mark_modified(x);
     x->filename = file_name(x, x->name);
     windows_retitle(x);

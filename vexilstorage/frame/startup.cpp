@@ -6,6 +6,7 @@
 // document has been made.
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
+#include "persist/file_name.h"
 #include "persist/value.h"
 #include "registry/registry.h"
 #include "windows/windows.h"
@@ -28,6 +29,14 @@ void startup_name(t_vexilstorage* x) {
     windows_retitle(x);  // a window opened while loading shows the settled name
 }
 
+// A name set among the creation attributes made the file name from the empty name: it
+// follows the settled name, unless a file name was given.
+void startup_filename(t_vexilstorage* x) {
+    if (!x->namepending) return;
+    x->namepending = 0;
+    x->filename = x->givenfile ? x->givenfile : file_name(x, x->name);
+}
+
 }  // namespace
 
 void startup_run(t_vexilstorage* x) {
@@ -38,6 +47,7 @@ void startup_run(t_vexilstorage* x) {
         object_attach_byptr_register(x, box, CLASS_BOX);
         startup_name(x);
     }
+    startup_filename(x);
     registry_startup_build(x);
     value_startup_restore(x);
     registry_startup_reconcile(x);

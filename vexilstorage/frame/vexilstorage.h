@@ -34,6 +34,8 @@ struct t_vexilstorage : t_object {
     t_object* box = nullptr;      // our own box, known from start-up on
     t_symbol* name = nullptr;     // the storage name (attribute "name")
     t_symbol* filename = nullptr; // default file name, with the current format's extension
+    t_symbol* givenfile = nullptr;   // a file name given at creation or to autorestore, or none
+    char namepending = 0;            // the name was set before the box was known
 
     t_object* clientwin = nullptr;   // open window shells
     t_object* storagewin = nullptr;

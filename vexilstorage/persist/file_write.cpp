@@ -211,5 +211,7 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
             x->paramdict.reset();
         }
     }
+    // Both file forms number their slots from 1: say so rather than drop slot 0 unseen.
+    if (o == outcome::written && slot_isused(x, 0)) object_post(x, "slot 0 is not saved in preset files");
     reply(x, x->filename, o == outcome::written ? 1 : 0);
 }
