@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the
-# unit tests and the zev scenarios. A sanitizer report or a leak fails the run.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (float casts
+# out of range included) and runs the unit tests, the zev scenarios and the check of
+# what the plug-ins export. A sanitizer report or a leak fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
