@@ -22,28 +22,63 @@
 #include "output.h"
 #include "plugins.h"
 
-namespace {
-
-bool read_file(const std::string& path, std::string* text, std::string* why) {
+bool session_read_file(const std::string& path, std::string* text, std::string* why) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         *why = "a folder, not a file";
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         *why = std::strerror(errno);
         return false;
     }
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
+    // A regular file is read in one piece (preset files run to hundreds of MB); a pipe
+    // has no size and is read as a stream.
+    std::streamoff size = file.tellg();
+    if (size >= 0 && file.seekg(0)) {
+        text->resize(static_cast<std::size_t>(size));
+        file.read(text->data(), size);
+        text->resize(static_cast<std::size_t>(file.gcount()));
+    } else {
+        file.clear();
+        std::ostringstream buffer;
+        buffer << file.rdbuf();
+        *text = buffer.str();
+    }
     if (file.bad()) {
         *why = "read error";
         return false;
     }
-    *text = buffer.str();
     return true;
 }
+
+bool session_read_document(const std::string& path, t_document_patcher* document, std::string* why) {
+    std::string text;
+    if (!session_read_file(path, &text, why) || !document_parse(text, document, why)) {
+        *why = path + ": " + *why;
+        return false;
+    }
+    return true;
+}
+
+// The search path: the patcher document's own folder, then the default folder.
+bool session_set_folders(const std::string& patcher, const std::string& default_folder, std::string* why) {
+    short folder = 0;
+    if (!default_folder.empty()) {
+        folder = zev_folder_path(default_folder.c_str());
+        if (!folder) {
+            *why = default_folder + ": not a folder";
+            return false;
+        }
+    }
+    std::string own = std::filesystem::path(patcher).parent_path().string();
+    zev_set_document_folder(zev_folder_path(own.empty() ? "." : own.c_str()));
+    path_setdefault(folder);
+    return true;
+}
+
+namespace {
 
 int fail(std::ostream& err, const std::string& what) {
     err << "zev: " << what << '\n';
@@ -52,32 +87,15 @@ int fail(std::ostream& err, const std::string& what) {
 
 bool script_is_stdin(const zev_options& options) { return options.script.empty() || options.script == "-"; }
 
-// The search path: the patcher document's own folder, then the default folder.
-bool set_folders(const zev_options& options, std::string* why) {
-    short folder = 0;
-    if (!options.folder.empty()) {
-        folder = zev_folder_path(options.folder.c_str());
-        if (!folder) {
-            *why = options.folder + ": not a folder";
-            return false;
-        }
-    }
-    std::string own = std::filesystem::path(options.patcher).parent_path().string();
-    zev_set_document_folder(zev_folder_path(own.empty() ? "." : own.c_str()));
-    path_setdefault(folder);
-    return true;
-}
-
 }  // namespace
 
 int zev_session(const zev_options& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    std::string script, document_text, why;
-    if (!script_is_stdin(options) && !read_file(options.script, &script, &why))
+    std::string script, why;
+    if (!script_is_stdin(options) && !session_read_file(options.script, &script, &why))
         return fail(err, options.script + ": " + why);
-    if (!read_file(options.patcher, &document_text, &why)) return fail(err, options.patcher + ": " + why);
     t_document_patcher document;
-    if (!document_parse(document_text, &document, &why)) return fail(err, options.patcher + ": " + why);
-    if (!set_folders(options, &why)) return fail(err, why);
+    if (!session_read_document(options.patcher, &document, &why)) return fail(err, why);
+    if (!session_set_folders(options.patcher, options.folder, &why)) return fail(err, why);
 
     output_install(out);
     if (!plugins_load(options.plugin_paths, &why)) {

@@ -2,9 +2,20 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "options.h"
 
 // Runs zev as options say, printing on out and err; answers the exit status: 0, or 1
 // when a plug-in, the patcher document or the script cannot be read.
 int zev_session(const zev_options& options, std::istream& in, std::ostream& out, std::ostream& err);
+
+// The pieces of a run that vexiltool shares.
+struct t_document_patcher;
+// The whole file as bytes; false with *why saying what is wrong.
+bool session_read_file(const std::string& path, std::string* text, std::string* why);
+// Reads and parses a patcher document; false with *why naming the file and the fault.
+bool session_read_document(const std::string& path, t_document_patcher* document, std::string* why);
+// The search path: the document's folder first, then default_folder ("" the working
+// directory); false with *why when default_folder is not a folder.
+bool session_set_folders(const std::string& patcher, const std::string& default_folder, std::string* why);

@@ -15,6 +15,7 @@
 
 #include "zev/dict.h"
 #include "zev/document.h"
+#include "zev/text.h"
 
 namespace {
 
@@ -232,20 +233,6 @@ std::size_t too_deep_at(std::string_view text) {
         }
     }
     return std::string_view::npos;
-}
-
-// "line L, column C" of a byte offset, both from 1.
-std::string text_position(std::string_view text, std::size_t offset) {
-    long line = 1, column = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 // Reads the whole text into top; false with r.error set on any fault.

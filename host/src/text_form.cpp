@@ -163,3 +163,16 @@ long readatom(std::string_view text, t_ptr_size* pos, t_atom* a) {
     if (!pos || !a || *pos > text.size()) return 0;
     return zev::text_detail::read_one(text, pos, a);
 }
+
+std::string text_position(std::string_view text, std::size_t offset) {
+    long line = 1, column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}

@@ -35,6 +35,10 @@ std::string atoms_to_text(long ac, const t_atom* av);
 // word; that word is still read, holding the rest of the text.
 bool text_to_atoms(std::string_view text, std::vector<t_atom>& atoms);
 
+// "line L, column C" (both from 1) of a byte offset into text, for messages that
+// point at a fault.
+std::string text_position(std::string_view text, std::size_t offset);
+
 // Reads the next atom of text from *pos on into *a and moves *pos past it; 1 when an
 // atom was read, 0 when only white space is left (*a unchanged). A quoted word that
 // never closes is read to the end of the text.

@@ -1,0 +1,62 @@
+// A preset file as vexiltool first meets it: its form, the storage name it gives and
+// the outline of the clients it names, from which the tool makes a patcher whose
+// storage object the plug-in then reads the file into.
+//
+// The form is told as the plug-in tells it: a JSON text holding "vexilstorage" as a
+// dictionary is a JSON preset file; otherwise a text whose first 127 bytes hold
+// "<?xml" and "<vexilstorage" is an XML preset file. The outline follows what the
+// plug-in's readers take: the XML elements they understand, nested as they nest them
+// (slot elements with a refused number contribute nothing), and the path names of the
+// JSON form split at "::". A fault of the text is an error that names where it stands.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+enum class preset_form { xml, json };
+
+// Client names as a tree: a node with children becomes a sub-patcher, one without a
+// client. Children keep the order in which the file first names them.
+class file_outline {
+public:
+    struct node {
+        std::string name;
+        std::size_t place = 0;  // among its parent's children
+        std::vector<int> children;
+        std::unordered_map<std::string, int> byname;
+    };
+
+    file_outline() : nodes_(1) {}
+    static constexpr int root = 0;
+    // The child of parent named name, made when missing. hint is the place among the
+    // parent's children where the name is likely to stand (the place it held in the
+    // slot before); it is checked first.
+    int child(int parent, std::string_view name, std::size_t hint = 0);
+    // Adds a path name ("osc::freq") below the root.
+    void add_path(std::string_view path);
+    const node& at(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
+    std::size_t size() const { return nodes_.size(); }
+
+private:
+    std::vector<node> nodes_;
+};
+
+struct preset_file {
+    std::string path;  // as named on the command line
+    preset_form form = preset_form::xml;
+    std::string name;  // the storage name the file gives
+    file_outline outline;
+    bool clientstate = false;  // an XML file with a clientstate element, empty or not
+};
+
+struct t_dictionary;
+// The outline and storage name of a preset dictionary, as its reader takes them.
+void preset_outline_dict(t_dictionary* d, preset_file* f);
+
+// Reads and outlines the file at path; false with *why saying what is wrong (not
+// naming the file).
+bool preset_file_read(const std::string& path, preset_file* f, std::string* why);
+// The form a file name's extension gives: true for ".xml" or ".json" (any case).
+bool preset_form_of_name(const std::string& name, preset_form* form);

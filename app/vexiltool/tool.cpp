@@ -1,0 +1,92 @@
+// vexiltool's entry and what its commands share; see tool.h.
+#include "tool.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include <zev/file.h>
+#include <zev/text.h>
+
+int vexiltool_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    tool_options options;
+    std::string error;
+    if (!tool_options_parse(argc, argv, &options, &error)) {
+        err << "vexiltool: " << error << '\n' << tool_usage();
+        return exit_error;
+    }
+    if (options.help) {
+        out << tool_usage();
+        return 0;
+    }
+    tool_run run{options, out, err, {}};
+    if (options.command == "show") return tool_show(run);
+    if (options.command == "check") return tool_check(run);
+    if (options.command == "convert") return tool_convert(run);
+    if (options.command == "diff") return tool_diff(run);
+    return tool_rename(run);
+}
+
+int tool_fail(tool_run& run, const std::string& file, const std::string& why) {
+    run.err << "vexiltool: " << file << ": " << why << '\n';
+    return exit_error;
+}
+
+bool tool_load(tool_run& run, const std::string& path, preset_file* f, preset_set* set) {
+    std::string why;
+    read_notes notes;
+    if (!preset_file_read(path, f, &why) || !preset_load(run.host, *f, set, &notes, &why)) {
+        tool_fail(run, path, why);
+        return false;
+    }
+    for (const std::string& note : notes) run.err << "vexiltool: " << path << ": " << note << '\n';
+    return true;
+}
+
+namespace {
+
+// The host's calls replace a file only in a folder it knows by id, under a plain name.
+bool write_file(const std::string& pathname, const std::string& text, std::string* why) {
+    short folder = 0;
+    char name[max_path_chars] = "";
+    if (path_frompotentialpathname(pathname.c_str(), &folder, name) != MAX_ERR_NONE) {
+        *why = "no such folder, or not a file name";
+        return false;
+    }
+    std::string temp = path_temporaryname();
+    t_filehandle fh = nullptr;
+    if (short err = path_createsysfile(temp.c_str(), folder, 0, &fh)) {
+        *why = "could not create a file beside it (error " + std::to_string(err) + ")";
+        return false;
+    }
+    t_ptr_size count = text.size();
+    t_max_err err = sysfile_write(fh, &count, text.data());
+    sysfile_close(fh);
+    if (!err) err = path_renamefile(temp.c_str(), folder, name);
+    if (!err) return true;
+    path_deletefile(temp.c_str(), folder);
+    *why = "could not write it (error " + std::to_string(err) + "); it is as it was";
+    return false;
+}
+
+}  // namespace
+
+bool tool_write(tool_run& run, const std::string& path, const std::string& text, std::string* why) {
+    if (path != "-") return write_file(path, text, why);
+    run.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(run.out);
+}
+
+std::string path_text(t_symbol* path) {
+    t_atom a;
+    atom_setsym(&a, path);
+    return atom_to_text(&a);
+}
+
+std::string value_text(atom_view v) { return atoms_to_text(v.ac, v.av); }
+
+std::string slot_heading(const preset_set& set, t_atom_long slot) {
+    std::string line = "slot " + std::to_string(slot);
+    if (t_symbol* name = set.slot_name(slot)) line += " " + path_text(name);
+    if (set.locked(slot)) line += " locked";
+    return line;
+}
