@@ -233,12 +233,13 @@ bool preset_file_read(const std::string& path, preset_file* f, std::string* why)
         preset_outline_dict(dict.get(), f);
         return true;
     }
+    bool parsed = dict != nullptr;
     dict.reset();
     if (is_xml_preset(text)) {
         f->form = preset_form::xml;
         return outline_xml(text, f, why);
     }
-    if (!dict && looks_like_json(text)) *why = json_fault(text, json_error);
+    if (!parsed && looks_like_json(text)) *why = json_fault(text, json_error);
     else *why = "incompatible file type: neither a JSON nor an XML preset file";
     return false;
 }

@@ -25,12 +25,14 @@ std::vector<t_symbol*> nearest_paths(std::string_view path, const std::vector<t_
     std::size_t best = SIZE_MAX;
     for (t_symbol* c : candidates) {
         std::string_view name = c->s_name;
-        std::size_t longer = std::max(name.size(), path.size());
-        std::size_t gap = longer - std::min(name.size(), path.size());
+        std::size_t shorter = std::min(name.size(), path.size());
+        std::size_t gap = std::max(name.size(), path.size()) - shorter;
         // The length difference alone bounds the distance from below.
-        if (gap > best || gap * 2 > longer) continue;
+        if (gap > best) continue;
         std::size_t d = edit_distance(path, name);
-        if (d * 2 > longer || d > best) continue;
+        // Letters added or dropped are what renames mostly do; beyond them, at most
+        // half of the shorter name may change.
+        if ((d - gap) * 2 > shorter || d > best) continue;
         if (d < best) nearest.clear();
         best = d;
         if (nearest.size() < max) nearest.push_back(c);

@@ -1,0 +1,155 @@
+// show: the same preset set in either form shows alike; filters; the JSON form; faults
+// of a file are errors that say where, with nothing on standard output.
+#include "tool_fixture.h"
+
+namespace {
+
+const char* const xml_set = R"(<?xml version="1.0" encoding="utf-8" standalone="yes"?>
+
+<vexilstorage name = "presets">
+	<slot number = "1">
+		<vexil name = "freq" value = "440.0" />
+		<patcher name = "osc">
+			<vexil name = "gain" value = "0.5 2" />
+			<vexil name = "a b" value = "1" />
+		</patcher>
+	</slot>
+	<slot number = "3" lock = "1" name = "a &amp; &quot;b&quot; &lt;c&gt;">
+		<vexil name = "freq" value = "" />
+		<patcher name = "osc">
+			<vexil name = "gain" value = "&quot;x y&quot; 3 -0.0" />
+		</patcher>
+	</slot>
+	<clientstate>
+		<path name = "osc::gain" active = "0" />
+	</clientstate>
+</vexilstorage>
+
+)";
+
+const char* const json_set =
+    R"({"vexilstorage":{"name":"presets","slots":{"1":{"id":1,"data":{"freq":440.0,"osc::gain":[0.5,2],)"
+    R"("osc::a b":1}},"3":{"id":3,"lock":1,"name":"a & \"b\" <c>","data":{"freq":null,)"
+    R"("osc::gain":["x y",3,-0.0]}}},"clientstate":{"active":{"osc::gain":0}}}})";
+
+const char* const shown = R"(slot 1
+  freq 440.0
+  osc::gain 0.5 2
+  "osc::a b" 1
+slot 3 "a & \"b\" <c>" locked
+  freq
+  osc::gain "x y" 3 -0.0
+inactive osc::gain
+)";
+
+TEST_F(tool_fixture, show_gives_both_forms_alike) {
+    put("p.xml", xml_set);
+    put("p.json", json_set);
+    for (const char* file : {"@p.xml", "@p.json"}) {
+        tool_result r = run({"show", file});
+        EXPECT_EQ(r.status, 0) << file << r.err;
+        EXPECT_EQ(r.out, shown) << file;
+        EXPECT_EQ(r.err, "") << file;
+    }
+}
+
+TEST_F(tool_fixture, show_filters_slots_and_clients) {
+    put("p.xml", xml_set);
+    struct {
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {{"--slot", "3"}, "slot 3 \"a & \\\"b\\\" <c>\" locked\n  freq\n  osc::gain \"x y\" 3 -0.0\n"},
+        {{"--client", "osc"}, "slot 1\n  osc::gain 0.5 2\n  \"osc::a b\" 1\nslot 3 \"a & \\\"b\\\" <c>\" locked\n"
+                              "  osc::gain \"x y\" 3 -0.0\ninactive osc::gain\n"},
+        {{"--client", "freq", "--slot", "1"}, "slot 1\n  freq 440.0\n"},
+        {{"--client", "osc::a b"}, "slot 1\n  \"osc::a b\" 1\nslot 3 \"a & \\\"b\\\" <c>\" locked\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"show", "@p.xml"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        tool_result r = run(args);
+        EXPECT_EQ(r.status, 0) << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+    }
+}
+
+TEST_F(tool_fixture, show_json_types_every_atom) {
+    put("p.xml", xml_set);
+    tool_result r = run({"show", "@p.xml", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              R"({"name":"presets","slots":[{"number":1,"locked":false,"values":{"freq":[440.0],"osc::gain":[0.5,2],)"
+              R"("osc::a b":[1]}},{"number":3,"name":"a & \"b\" <c>","locked":true,"values":{"freq":[],)"
+              R"("osc::gain":["x y",3,-0.0]}}],"inactive":["osc::gain"]})"
+              "\n");
+}
+
+TEST_F(tool_fixture, show_keeps_long_names_and_values_whole) {
+    std::string name(3000, 'n');
+    std::string value;
+    for (int i = 0; i < 2000; ++i) value += std::to_string(i) + " ";
+    value.pop_back();
+    put("long.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"2\" name = \"" + name +
+                        "\">\n<vexil name = \"" + name + "\" value = \"" + value + "\" />\n</slot>\n</vexilstorage>\n");
+    tool_result r = run({"show", "@long.xml"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "slot 2 " + name + "\n  " + name + " " + value + "\n");
+}
+
+TEST_F(tool_fixture, show_reports_faults_and_prints_nothing) {
+    std::string truncated = std::string(xml_set).substr(0, 200);
+    struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> more;
+        const char* err;
+    } cases[] = {
+        {"cut.xml", truncated, {},
+         "vexiltool: cut.xml: line 7, column 4 (byte offset 180): unclosed token\n"},
+        {"bad.xml", "<?xml version=\"1.0\"?>\n<vexilstorage>\n  <slot number = \"1\">\n</vexilstorage>\n", {},
+         "vexiltool: bad.xml: line 4, column 3 (byte offset 61): mismatched tag\n"},
+        {"bad.json", "{\"vexilstorage\": {\"slots\": {\n  \"1\": {\"id\": 1,}}}}", {},
+         "vexiltool: bad.json: line 2, column 17 (byte offset 45): Missing a name for object member.\n"},
+        {"other.json", "{\"patcher\": {}}", {},
+         "vexiltool: other.json: incompatible file type: neither a JSON nor an XML preset file\n"},
+        {"text.txt", "hello", {},
+         "vexiltool: text.txt: incompatible file type: neither a JSON nor an XML preset file\n"},
+        {"p.xml", xml_set, {"--slot", "2"}, "vexiltool: p.xml: no slot 2\n"},
+        {"p.xml", xml_set, {"--client", "lfo"}, "vexiltool: p.xml: no client lfo\n"},
+    };
+    for (const auto& c : cases) {
+        put(c.name, c.text);
+        std::vector<std::string> args = {"show", std::string("@") + c.name};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        tool_result r = run(args);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    tool_result missing = run({"show", "@none.xml"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "vexiltool: none.xml: No such file or directory\n");
+}
+
+TEST_F(tool_fixture, show_passes_on_what_the_reader_refused) {
+    put("p.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"0\">\n"
+                 "<vexil name = \"x\" value = \"1\" />\n</slot>\n<slot number = \"2\">\n"
+                 "<vexil name = \"y\" value = \"2\" />\n</slot>\n</vexilstorage>\n");
+    tool_result r = run({"show", "@p.xml"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "slot 2\n  y 2\n");
+    EXPECT_EQ(r.err, "vexiltool: p.xml: bad preset slot number\n");
+}
+
+TEST_F(tool_fixture, command_line_faults_show_the_usage) {
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {}, {"frobnicate"}, {"show"}, {"show", "a", "b"}, {"show", "a", "--to", "xml"}, {"show", "a", "--slot", "x"},
+             {"convert", "a", "b", "--to", "yaml"}, {"check", "a"}}) {
+        tool_result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("usage: vexiltool"), std::string::npos);
+    }
+}
+
+}  // namespace
