@@ -199,6 +199,20 @@ bool preset_read(tool_host& host, t_object* box, const std::string& path, read_n
 
 namespace {
 
+// The storage object registers its clients in an order of its own; priorities by place
+// put each level back into the file's order, which is the order its writers follow.
+void outline_order(t_vexilstorage* x, const file_outline& outline, int at, const std::string& above) {
+    t_atom av[2];
+    for (int i : outline.at(at).children) {
+        const file_outline::node& n = outline.at(i);
+        std::string path = above.empty() ? n.name : above + "::" + n.name;
+        atom_setsym(&av[0], gensym(path));
+        atom_setlong(&av[1], static_cast<t_atom_long>(n.place));
+        typedmess(x, gensym("priority"), 2, av);
+        outline_order(x, outline, i, path);
+    }
+}
+
 // The box of the storage object of a patcher made of an outline's clients; none, with
 // *why, when it cannot be made.
 t_object* outline_storage(tool_host& host, const file_outline& outline, std::string* why) {
@@ -207,8 +221,12 @@ t_object* outline_storage(tool_host& host, const file_outline& outline, std::str
     t_object* top = host.keep(document_load(*doc));
     zev_run_until_idle();
     std::vector<t_object*> boxes = top ? storage_boxes(top) : std::vector<t_object*>{};
-    if (boxes.empty()) *why = "could not make a patcher for it";
-    return boxes.empty() ? nullptr : boxes.front();
+    if (boxes.empty()) {
+        *why = "could not make a patcher for it";
+        return nullptr;
+    }
+    outline_order(static_cast<t_vexilstorage*>(jbox_get_object(boxes.front())), outline, file_outline::root, "");
+    return boxes.front();
 }
 
 // The storage object's own name is whatever its box could get; the file's is kept.

@@ -1,0 +1,87 @@
+// convert: files the plug-in wrote, with every atom kind, names and locks, priorities
+// and inactive items, go to the other form and back byte for byte.
+#include "tool_fixture.h"
+
+namespace {
+
+const char* const every_kind = R"(:set freq 1 -2147483648 2147483647
+:set mode "" "a b" "\"q\"" "<&>" "3" "-1.5" "x;y" "back\\slash" "caf)" "\xc3\xa9" R"(" "tab	here" "'"
+:set osc::gain -0.0 1e20 1e-45 0.1 1e+39 -1e+39 3.0
+:set "osc::a b"
+presets store 1
+presets slotname 1 "one & <two> \"three\""
+:set freq 3.5
+presets store 7
+presets lock 7 1
+presets priority osc -1
+presets store 12
+)";
+
+std::string with_mode(int mode) {
+    std::string doc = synth_document;
+    std::string from = "\"@savemode\", 0";
+    doc.replace(doc.find(from), from.size(), from + ", \"@activewritemode\", " + std::to_string(mode));
+    return doc;
+}
+
+TEST_F(tool_fixture, convert_goes_there_and_back_byte_for_byte) {
+    struct {
+        int mode;
+        const char* script;
+    } cases[] = {
+        {0, ""},
+        {1, "presets active osc::gain 0\n"},
+        {1, "presets active osc 0\npresets active mode 0\n"},
+        {3, "presets active freq 0\n"},
+    };
+    for (const auto& c : cases) {
+        std::string script = std::string(every_kind) + c.script + "presets writexml p.xml\npresets writejson p.json\n";
+        write_with_zev(with_mode(c.mode), script);
+        std::string xml = get("p.xml"), json = get("p.json");
+        ASSERT_NE(xml, "<missing>");
+        struct {
+            const char* in;
+            const char* out;
+            const std::string& expect;
+        } steps[] = {{"@p.xml", "@q.json", json}, {"@p.json", "@q.xml", xml}, {"@q.json", "@r.xml", xml},
+                     {"@q.xml", "@r.json", json}, {"@p.xml", "@s.xml", xml}};
+        for (const auto& s : steps) {
+            tool_result r = run({"convert", s.in, s.out});
+            EXPECT_EQ(r.status, 0) << s.in << " " << r.err;
+            EXPECT_EQ(get(s.out + 1), s.expect) << c.script << s.in << " -> " << s.out;
+        }
+    }
+}
+
+TEST_F(tool_fixture, convert_takes_the_form_from_to_and_writes_standard_output) {
+    write_with_zev(synth_document, "presets store 1\npresets writejson p.json\npresets writexml p.xml\n");
+    tool_result r = run({"convert", "@p.json", "-", "--to", "xml"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, get("p.xml"));
+    r = run({"convert", "@p.xml", "@out.txt", "--to", "json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("out.txt"), get("p.json"));
+}
+
+TEST_F(tool_fixture, convert_refuses_without_a_form_or_clients) {
+    write_with_zev(synth_document, "presets store 1\npresets writejson p.json\n");
+    put("empty.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"1\" />\n</vexilstorage>\n");
+    struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"@p.json", "@out.txt"}, "vexiltool: out.txt: no form to write: name it .xml or .json, or give --to xml|json\n"},
+        {{"@empty.xml", "@out.json"}, "vexiltool: empty.xml: the file names no client, so there is nothing to write\n"},
+        {{"@p.json", "@no/such/folder/out.xml"}, "vexiltool: no/such/folder/out.xml: no such folder, or not a file name\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        tool_result r = run(args);
+        EXPECT_EQ(r.status, 2) << c.args[1];
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(listing(), "empty.xml p.json");
+}
+
+}  // namespace
