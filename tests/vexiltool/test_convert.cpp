@@ -17,13 +17,6 @@ presets priority osc -1
 presets store 12
 )";
 
-std::string with_mode(int mode) {
-    std::string doc = synth_document;
-    std::string from = "\"@savemode\", 0";
-    doc.replace(doc.find(from), from.size(), from + ", \"@activewritemode\", " + std::to_string(mode));
-    return doc;
-}
-
 TEST_F(tool_fixture, convert_goes_there_and_back_byte_for_byte) {
     struct {
         int mode;
@@ -36,7 +29,7 @@ TEST_F(tool_fixture, convert_goes_there_and_back_byte_for_byte) {
     };
     for (const auto& c : cases) {
         std::string script = std::string(every_kind) + c.script + "presets writexml p.xml\npresets writejson p.json\n";
-        write_with_zev(with_mode(c.mode), script);
+        write_with_zev(synth_with_activewritemode(c.mode), script);
         std::string xml = get("p.xml"), json = get("p.json");
         ASSERT_NE(xml, "<missing>");
         struct {

@@ -15,7 +15,7 @@ presets writexml a.xml
 presets writejson a.json
 )";
 
-// From the set above: slot 1 changed, slot 2 renamed and unlocked... see the case.
+// The set above later: values changed, slot 2 renamed and locked, 3 gone, 4 new.
 const char* const after = R"(:set freq 220.0
 presets store 1
 :set freq 110.0
@@ -29,9 +29,7 @@ presets writejson b.json
 )";
 
 TEST_F(tool_fixture, diff_says_what_changed_and_exits_as_diff_does) {
-    std::string doc = synth_document;
-    std::string from = "\"@savemode\", 0";
-    doc.replace(doc.find(from), from.size(), from + ", \"@activewritemode\", 1");
+    std::string doc = synth_with_activewritemode(1);
     write_with_zev(doc, before);
     write_with_zev(doc, after);
     struct {

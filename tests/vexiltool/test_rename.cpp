@@ -6,13 +6,6 @@
 
 namespace {
 
-std::string with_active_mode(const char* document) {
-    std::string doc = document;
-    std::string from = "\"@savemode\", 0";
-    doc.replace(doc.find(from), from.size(), from + ", \"@activewritemode\", 1");
-    return doc;
-}
-
 // The synth patcher with osc called voice and freq called pitch.
 const char* const renamed_document = R"({"patcher": {"name": "synth", "boxes": [
     {"class": "vexilstorage", "varname": "presets", "args": ["presets", "@autorestore", 0, "@savemode", 0, "@activewritemode", 1]},
@@ -32,7 +25,7 @@ presets active osc::gain 0
 )";
 
 TEST_F(tool_fixture, rename_writes_what_the_renamed_patcher_would) {
-    write_with_zev(with_active_mode(synth_document),
+    write_with_zev(synth_with_activewritemode(1),
                    std::string(store_script) + "presets writexml p.xml\npresets writejson p.json\n");
     std::string script = store_script;
     for (auto [from, to] : {std::pair{"freq", "pitch"}, std::pair{"osc::", "voice::"}})
@@ -50,7 +43,7 @@ TEST_F(tool_fixture, rename_writes_what_the_renamed_patcher_would) {
 }
 
 TEST_F(tool_fixture, rename_refuses_and_leaves_the_file_alone) {
-    write_with_zev(with_active_mode(synth_document), std::string(store_script) + "presets writexml p.xml\n");
+    write_with_zev(synth_with_activewritemode(1), std::string(store_script) + "presets writexml p.xml\n");
     std::string original = get("p.xml");
     struct {
         std::vector<std::string> args;

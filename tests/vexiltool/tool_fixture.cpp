@@ -21,6 +21,13 @@ const char* const synth_document = R"({"patcher": {"name": "synth", "boxes": [
         {"class": "vexil", "varname": "gain", "value": [0.5, 2]},
         {"class": "vexil", "varname": "a b", "value": [1]}]}}]}})";
 
+std::string synth_with_activewritemode(int mode) {
+    std::string doc = synth_document;
+    std::string from = "\"@savemode\", 0";
+    doc.replace(doc.find(from), from.size(), from + ", \"@activewritemode\", " + std::to_string(mode));
+    return doc;
+}
+
 namespace {
 
 void replace_all(std::string& text, const std::string& what, const std::string& with) {

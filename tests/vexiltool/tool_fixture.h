@@ -30,3 +30,5 @@ protected:
 // The first storage object's patcher of the tests: presets over freq, mode and the
 // sub-patcher osc with gain and "a b".
 extern const char* const synth_document;
+// synth_document with the storage object's activewritemode set.
+std::string synth_with_activewritemode(int mode);
