@@ -9,7 +9,8 @@ seconds=${1:-60}
 build=${ZEV_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEV_FUZZ=ON \
     -DZEV_TESTS=OFF >/dev/null
-if ! ninja -C "$build" -j"$(tools/jobs.sh)" fuzz_xml_reader fuzz_json_reader fuzz_atom_text fuzz_seeds \
+if ! ninja -C "$build" -j"$(tools/jobs.sh)" fuzz_xml_reader fuzz_json_reader fuzz_atom_text \
+        fuzz_vexiltool_show fuzz_seeds \
         >"$build/fuzz-build.log" 2>&1; then
     cat "$build/fuzz-build.log"
     exit 1
@@ -24,7 +25,7 @@ rm -rf "$work/seeds"
 mkdir -p "$work/seeds/xml" "$work/seeds/json" "$work/seeds/text"
 "$build/bin/fuzz_seeds" "$work/seeds/xml" "$work/seeds/json" "$work/seeds/text"
 
-for target in xml:xml_reader json:json_reader text:atom_text; do
+for target in xml:xml_reader json:json_reader text:atom_text xml:vexiltool_show; do
     kind=${target%%:*}
     name=${target#*:}
     mkdir -p "$work/$name"
