@@ -226,8 +226,10 @@ bool preset_file_read(const std::string& path, preset_file* f, std::string* why)
     f->path = path;
     std::string text;
     if (!session_read_file(path, &text, why)) return false;
+    // Only an object can be a JSON preset file; anything else is not handed to the JSON
+    // reader, which would copy the whole text before it failed.
     std::string json_error;
-    zev::object_ptr<t_dictionary> dict(dictionary_fromjson(text, &json_error));
+    zev::object_ptr<t_dictionary> dict(looks_like_json(text) ? dictionary_fromjson(text, &json_error) : nullptr);
     if (dict && dictionary_hasentry(dict.get(), gensym("vexilstorage")) && subdict(dict.get(), "vexilstorage")) {
         f->form = preset_form::json;
         preset_outline_dict(dict.get(), f);

@@ -37,7 +37,7 @@ const char* const later_report = R"(slot 1
   missing mod::lfo
 )";
 
-TEST_F(tool_fixture, check_reports_what_the_patcher_did_not_take) {
+TEST_F(vexiltool, check_reports_what_the_patcher_did_not_take) {
     write_with_zev(synth_document, file_script);
     put("same.json", synth_document);
     put("later.json", later_document);
@@ -72,7 +72,7 @@ const char* const two_storage = R"({"patcher": {"boxes": [
         {"class": "vexil", "varname": "gain", "value": [0.5, 2]},
         {"class": "vexil", "varname": "a b", "value": [1]}]}}]}})";
 
-TEST_F(tool_fixture, check_chooses_among_storage_objects) {
+TEST_F(vexiltool, check_chooses_among_storage_objects) {
     write_with_zev(synth_document, "presets store 1\npresets writejson p.json\n");
     put("two.json", two_storage);
     put("none.json", R"({"patcher": {"boxes": [{"class": "vexil", "varname": "freq"}]}})");

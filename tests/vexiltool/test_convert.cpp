@@ -17,7 +17,7 @@ presets priority osc -1
 presets store 12
 )";
 
-TEST_F(tool_fixture, convert_goes_there_and_back_byte_for_byte) {
+TEST_F(vexiltool, convert_goes_there_and_back_byte_for_byte) {
     struct {
         int mode;
         const char* script;
@@ -46,7 +46,7 @@ TEST_F(tool_fixture, convert_goes_there_and_back_byte_for_byte) {
     }
 }
 
-TEST_F(tool_fixture, convert_takes_the_form_from_to_and_writes_standard_output) {
+TEST_F(vexiltool, convert_takes_the_form_from_to_and_writes_standard_output) {
     write_with_zev(synth_document, "presets store 1\npresets writejson p.json\npresets writexml p.xml\n");
     tool_result r = run({"convert", "@p.json", "-", "--to", "xml"});
     EXPECT_EQ(r.status, 0);
@@ -56,7 +56,7 @@ TEST_F(tool_fixture, convert_takes_the_form_from_to_and_writes_standard_output) 
     EXPECT_EQ(get("out.txt"), get("p.json"));
 }
 
-TEST_F(tool_fixture, convert_refuses_without_a_form_or_clients) {
+TEST_F(vexiltool, convert_refuses_without_a_form_or_clients) {
     write_with_zev(synth_document, "presets store 1\npresets writejson p.json\n");
     put("empty.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"1\" />\n</vexilstorage>\n");
     struct {

@@ -28,7 +28,7 @@ presets active osc::gain 0
 presets writejson b.json
 )";
 
-TEST_F(tool_fixture, diff_says_what_changed_and_exits_as_diff_does) {
+TEST_F(vexiltool, diff_says_what_changed_and_exits_as_diff_does) {
     std::string doc = synth_with_activewritemode(1);
     write_with_zev(doc, before);
     write_with_zev(doc, after);
@@ -70,7 +70,7 @@ TEST_F(tool_fixture, diff_says_what_changed_and_exits_as_diff_does) {
     }
 }
 
-TEST_F(tool_fixture, diff_tells_an_empty_value_from_none) {
+TEST_F(vexiltool, diff_tells_an_empty_value_from_none) {
     const char* head =
         "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"1\">\n<vexil name = \"y\" value = \"1\" />\n";
     put("empty.xml", std::string(head) + "<vexil name = \"x\" value = \"\" />\n</slot>\n</vexilstorage>\n");
@@ -80,7 +80,7 @@ TEST_F(tool_fixture, diff_tells_an_empty_value_from_none) {
     EXPECT_EQ(r.out, "slot 1\n  + x\n");
 }
 
-TEST_F(tool_fixture, diff_of_an_unreadable_file_is_an_error) {
+TEST_F(vexiltool, diff_of_an_unreadable_file_is_an_error) {
     write_with_zev(synth_document, "presets store 1\npresets writejson a.json\n");
     put("bad.json", "{\"vexilstorage\": [");
     for (auto [a, b] : {std::pair{"@a.json", "@missing.xml"}, std::pair{"@bad.json", "@a.json"}}) {

@@ -24,7 +24,7 @@ presets lock 2 1
 presets active osc::gain 0
 )";
 
-TEST_F(tool_fixture, rename_writes_what_the_renamed_patcher_would) {
+TEST_F(vexiltool, rename_writes_what_the_renamed_patcher_would) {
     write_with_zev(synth_with_activewritemode(1),
                    std::string(store_script) + "presets writexml p.xml\npresets writejson p.json\n");
     std::string script = store_script;
@@ -42,7 +42,7 @@ TEST_F(tool_fixture, rename_writes_what_the_renamed_patcher_would) {
     }
 }
 
-TEST_F(tool_fixture, rename_refuses_and_leaves_the_file_alone) {
+TEST_F(vexiltool, rename_refuses_and_leaves_the_file_alone) {
     write_with_zev(synth_with_activewritemode(1), std::string(store_script) + "presets writexml p.xml\n");
     std::string original = get("p.xml");
     struct {

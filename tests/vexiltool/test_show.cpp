@@ -42,7 +42,7 @@ slot 3 "a & \"b\" <c>" locked
 inactive osc::gain
 )";
 
-TEST_F(tool_fixture, show_gives_both_forms_alike) {
+TEST_F(vexiltool, show_gives_both_forms_alike) {
     put("p.xml", xml_set);
     put("p.json", json_set);
     for (const char* file : {"@p.xml", "@p.json"}) {
@@ -53,7 +53,7 @@ TEST_F(tool_fixture, show_gives_both_forms_alike) {
     }
 }
 
-TEST_F(tool_fixture, show_filters_slots_and_clients) {
+TEST_F(vexiltool, show_filters_slots_and_clients) {
     put("p.xml", xml_set);
     struct {
         std::vector<std::string> args;
@@ -74,7 +74,7 @@ TEST_F(tool_fixture, show_filters_slots_and_clients) {
     }
 }
 
-TEST_F(tool_fixture, show_json_types_every_atom) {
+TEST_F(vexiltool, show_json_types_every_atom) {
     put("p.xml", xml_set);
     tool_result r = run({"show", "@p.xml", "--json"});
     EXPECT_EQ(r.status, 0);
@@ -85,7 +85,7 @@ TEST_F(tool_fixture, show_json_types_every_atom) {
               "\n");
 }
 
-TEST_F(tool_fixture, show_keeps_long_names_and_values_whole) {
+TEST_F(vexiltool, show_keeps_long_names_and_values_whole) {
     std::string name(3000, 'n');
     std::string value;
     for (int i = 0; i < 2000; ++i) value += std::to_string(i) + " ";
@@ -97,7 +97,7 @@ TEST_F(tool_fixture, show_keeps_long_names_and_values_whole) {
     EXPECT_EQ(r.out, "slot 2 " + name + "\n  " + name + " " + value + "\n");
 }
 
-TEST_F(tool_fixture, show_reports_faults_and_prints_nothing) {
+TEST_F(vexiltool, show_reports_faults_and_prints_nothing) {
     std::string truncated = std::string(xml_set).substr(0, 200);
     struct {
         const char* name;
@@ -132,7 +132,7 @@ TEST_F(tool_fixture, show_reports_faults_and_prints_nothing) {
     EXPECT_EQ(missing.err, "vexiltool: none.xml: No such file or directory\n");
 }
 
-TEST_F(tool_fixture, show_passes_on_what_the_reader_refused) {
+TEST_F(vexiltool, show_passes_on_what_the_reader_refused) {
     put("p.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"0\">\n"
                  "<vexil name = \"x\" value = \"1\" />\n</slot>\n<slot number = \"2\">\n"
                  "<vexil name = \"y\" value = \"2\" />\n</slot>\n</vexilstorage>\n");
@@ -142,7 +142,7 @@ TEST_F(tool_fixture, show_passes_on_what_the_reader_refused) {
     EXPECT_EQ(r.err, "vexiltool: p.xml: bad preset slot number\n");
 }
 
-TEST_F(tool_fixture, command_line_faults_show_the_usage) {
+TEST_F(vexiltool, command_line_faults_show_the_usage) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {}, {"frobnicate"}, {"show"}, {"show", "a", "b"}, {"show", "a", "--to", "xml"}, {"show", "a", "--slot", "x"},
              {"convert", "a", "b", "--to", "yaml"}, {"check", "a"}}) {

@@ -37,7 +37,7 @@ void replace_all(std::string& text, const std::string& what, const std::string& 
 
 }  // namespace
 
-tool_result tool_fixture::run(const std::vector<std::string>& args) {
+tool_result vexiltool::run(const std::vector<std::string>& args) {
     std::vector<std::string> words = {"vexiltool"};
     for (const std::string& a : args) words.push_back(a.starts_with("@") ? full(a.substr(1)) : a);
     std::vector<const char*> argv;
@@ -56,7 +56,7 @@ tool_result tool_fixture::run(const std::vector<std::string>& args) {
     return r;
 }
 
-std::string tool_fixture::write_with_zev(const std::string& document, const std::string& script) {
+std::string vexiltool::write_with_zev(const std::string& document, const std::string& script) {
     zev_reset();
     kit_register();
     vexilstorage_register();

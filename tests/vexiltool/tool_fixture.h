@@ -16,7 +16,7 @@ struct tool_result {
     std::string err;
 };
 
-class tool_fixture : public ::testing::Test, public temp_folder {
+class vexiltool : public ::testing::Test, public temp_folder {
 protected:
     // Runs vexiltool with args; a word "@NAME" stands for the file NAME in the folder.
     // The folder's name is taken out of what it prints. Fails the test when host objects
