@@ -32,7 +32,7 @@ const char* kind_name(const t_atom& a) {
 
 std::string kinds(atom_view v) {
     std::string text;
-    for (long i = 0; i < v.ac; ++i) text += (i ? " " : "") + std::string(kind_name(v.av[i]));
+    for (long i = 0; i < v.ac; ++i) text.append(i ? " " : "").append(kind_name(v.av[i]));
     return text;
 }
 
@@ -44,15 +44,18 @@ bool same_shape(atom_view a, atom_view b) {
 }
 
 struct checker {
+    checker(const preset_set& f, const preset_set& p) : file(f), patcher(p), clients(p.clients()), suggester(clients) {}
+
     const preset_set& file;     // what the file holds
     const preset_set& patcher;  // what the patcher's storage object took from it
     std::vector<t_symbol*> clients;
-    std::unordered_map<t_symbol*, std::string> suggestions;
+    path_suggester suggester;
+    std::unordered_map<t_symbol*, std::string> suggestions;  // by orphan, once per file
 
     const std::string& suggest(t_symbol* orphan) {
         auto [it, fresh] = suggestions.try_emplace(orphan);
         if (fresh)
-            for (t_symbol* s : nearest_paths(orphan->s_name, clients)) it->second += (it->second.empty() ? " -> " : " ") + path_text(s);
+            for (t_symbol* s : suggester.nearest(orphan->s_name)) it->second += (it->second.empty() ? " -> " : " ") + path_text(s);
         return it->second;
     }
 
@@ -118,7 +121,7 @@ int tool_check(tool_run& run) {
     if (!box) return tool_fail(run, patcher, why);
     if (!preset_read(run.host, box, file, &notes, &why)) return tool_fail(run, file, why);
     preset_set taken(box);
-    checker c{held, taken, taken.clients(), {}};
+    checker c(held, taken);
     bool found = false;
     for (t_atom_long n : held.slots()) {
         std::vector<std::string> lines;

@@ -39,7 +39,7 @@ bool values_same(const std::optional<atom_view>& a, const std::optional<atom_vie
 
 std::string value_line(char sign, t_symbol* path, atom_view v) {
     std::string line = std::string("  ") + sign + " " + path_text(path);
-    if (v.ac > 0) line += " " + value_text(v);
+    if (v.ac > 0) line.append(" ").append(value_text(v));
     return line;
 }
 

@@ -52,7 +52,7 @@ void show_text(std::ostream& out, const preset_set& set, const show_view& v) {
             std::optional<atom_view> value = set.stored(c, n);
             if (!value) continue;
             line = "  " + path_text(c);
-            if (value->ac > 0) line += " " + value_text(*value);
+            if (value->ac > 0) line.append(" ").append(value_text(*value));
             out << line << '\n';
         }
     }

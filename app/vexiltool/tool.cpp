@@ -86,7 +86,7 @@ std::string value_text(atom_view v) { return atoms_to_text(v.ac, v.av); }
 
 std::string slot_heading(const preset_set& set, t_atom_long slot) {
     std::string line = "slot " + std::to_string(slot);
-    if (t_symbol* name = set.slot_name(slot)) line += " " + path_text(name);
+    if (t_symbol* name = set.slot_name(slot)) line.append(" ").append(path_text(name));
     if (set.locked(slot)) line += " locked";
     return line;
 }
