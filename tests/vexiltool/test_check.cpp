@@ -75,7 +75,7 @@ const char* const two_storage = R"({"patcher": {"boxes": [
 TEST_F(vexiltool, check_chooses_among_storage_objects) {
     write_with_zev(synth_document, "presets store 1\npresets writejson p.json\n");
     put("two.json", two_storage);
-    put("none.json", R"({"patcher": {"boxes": [{"class": "vexil", "varname": "freq"}]}})");
+    put("none.json", R"({"patcher": {"boxes": [{"class": "vexil", "varname": "freq"}, {"class": "gizmo"}]}})");
     put("broken.json", R"({"patcher": {"boxes": [{"class": "vexil", "colour": 1}]}})");
     struct {
         std::vector<std::string> args;
@@ -91,7 +91,8 @@ TEST_F(vexiltool, check_chooses_among_storage_objects) {
          "vexiltool: two.json: several storage objects (presets, osc::inner): choose one with --storage\n"},
         {{"@two.json", "@p.json", "--storage", "x"}, 2, "",
          "vexiltool: two.json: no storage object x (there are presets, osc::inner)\n"},
-        {{"@none.json", "@p.json"}, 2, "", "vexiltool: none.json: no storage object\n"},
+        {{"@none.json", "@p.json"}, 2, "",
+         "vexiltool: none.json: gizmo: no such class\nvexiltool: none.json: no storage object\n"},
         {{"@broken.json", "@p.json"}, 2, "", "vexiltool: broken.json: patcher.boxes[0]: unknown key \"colour\"\n"},
         {{"@two.json", "@missing.json"}, 2, "", "vexiltool: missing.json: No such file or directory\n"},
     };
