@@ -21,12 +21,17 @@ int file_outline::child(int parent, std::string_view name, std::size_t hint) {
         return p.children[hint];
     std::string key(name);
     if (auto it = p.byname.find(key); it != p.byname.end()) return it->second;
+    if (p.depth > max_depth) {
+        too_deep_ = true;
+        return parent;
+    }
     int index = static_cast<int>(nodes_.size());
     // p may move when nodes_ grows.
     nodes_[static_cast<std::size_t>(parent)].children.push_back(index);
     nodes_[static_cast<std::size_t>(parent)].byname.emplace(key, index);
     std::size_t place = nodes_[static_cast<std::size_t>(parent)].children.size() - 1;
-    nodes_.push_back(node{std::move(key), place, {}, {}});
+    std::size_t depth = nodes_[static_cast<std::size_t>(parent)].depth + 1;
+    nodes_.push_back(node{std::move(key), place, depth, {}, {}});
     return index;
 }
 
@@ -222,8 +227,9 @@ bool looks_like_json(std::string_view text) {
 
 }  // namespace
 
-bool preset_file_read(const std::string& path, preset_file* f, std::string* why) {
-    f->path = path;
+namespace {
+
+bool outline_read(const std::string& path, preset_file* f, std::string* why) {
     std::string text;
     if (!session_read_file(path, &text, why)) return false;
     // Only an object can be a JSON preset file; anything else is not handed to the JSON
@@ -243,5 +249,15 @@ bool preset_file_read(const std::string& path, preset_file* f, std::string* why)
     }
     if (!parsed && looks_like_json(text)) *why = json_fault(text, json_error);
     else *why = "incompatible file type: neither a JSON nor an XML preset file";
+    return false;
+}
+
+}  // namespace
+
+bool preset_file_read(const std::string& path, preset_file* f, std::string* why) {
+    f->path = path;
+    if (!outline_read(path, f, why)) return false;
+    if (!f->outline.too_deep()) return true;
+    *why = "clients nested deeper than " + std::to_string(file_outline::max_depth) + " sub-patchers";
     return false;
 }

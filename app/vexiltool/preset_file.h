@@ -24,16 +24,22 @@ public:
     struct node {
         std::string name;
         std::size_t place = 0;  // among its parent's children
+        std::size_t depth = 0;  // the root's children are at depth 1
         std::vector<int> children;
         std::unordered_map<std::string, int> byname;
     };
 
     file_outline() : nodes_(1) {}
     static constexpr int root = 0;
+    // The patcher made of an outline nests at most this many sub-patchers; the host
+    // makes them recursively, and no patch a person builds comes near it.
+    static constexpr std::size_t max_depth = 100;
     // The child of parent named name, made when missing. hint is the place among the
     // parent's children where the name is likely to stand (the place it held in the
-    // slot before); it is checked first.
+    // slot before); it is checked first. Below max_depth, parent itself is answered and
+    // the outline is marked too deep.
     int child(int parent, std::string_view name, std::size_t hint = 0);
+    bool too_deep() const { return too_deep_; }
     // Adds a path name ("osc::freq") below the root.
     void add_path(std::string_view path);
     const node& at(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
@@ -41,6 +47,7 @@ public:
 
 private:
     std::vector<node> nodes_;
+    bool too_deep_ = false;
 };
 
 struct preset_file {

@@ -247,6 +247,10 @@ bool preset_load(tool_host& host, const preset_file& f, preset_set* out, read_no
 bool preset_apply(tool_host& host, t_dictionary* d, const std::string& name, preset_set* out, std::string* why) {
     preset_file f;
     preset_outline_dict(d, &f);
+    if (f.outline.too_deep()) {
+        *why = "clients nested deeper than " + std::to_string(file_outline::max_depth) + " sub-patchers";
+        return false;
+    }
     t_object* box = outline_storage(host, f.outline, why);
     if (!box) return false;
     t_vexilstorage* x = static_cast<t_vexilstorage*>(jbox_get_object(box));

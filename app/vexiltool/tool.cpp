@@ -1,8 +1,7 @@
 // vexiltool's entry and what its commands share; see tool.h.
 #include "tool.h"
 
-#include <filesystem>
-#include <iostream>
+#include <ostream>
 
 #include <zev/file.h>
 #include <zev/text.h>

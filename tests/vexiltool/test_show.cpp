@@ -97,6 +97,15 @@ TEST_F(vexiltool, show_keeps_long_names_and_values_whole) {
     EXPECT_EQ(r.out, "slot 2 " + name + "\n  " + name + " " + value + "\n");
 }
 
+// A client inside n sub-patchers.
+std::string nested(int n) {
+    std::string text = "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"1\">\n";
+    for (int i = 0; i < n; ++i) text += "<patcher name = \"p\">";
+    text += "<vexil name = \"v\" value = \"1\" />";
+    for (int i = 0; i < n; ++i) text += "</patcher>";
+    return text + "\n</slot>\n</vexilstorage>\n";
+}
+
 TEST_F(vexiltool, show_reports_faults_and_prints_nothing) {
     std::string truncated = std::string(xml_set).substr(0, 200);
     struct {
@@ -115,6 +124,7 @@ TEST_F(vexiltool, show_reports_faults_and_prints_nothing) {
          "vexiltool: other.json: incompatible file type: neither a JSON nor an XML preset file\n"},
         {"text.txt", "hello", {},
          "vexiltool: text.txt: incompatible file type: neither a JSON nor an XML preset file\n"},
+        {"deep.xml", nested(101), {}, "vexiltool: deep.xml: clients nested deeper than 100 sub-patchers\n"},
         {"p.xml", xml_set, {"--slot", "2"}, "vexiltool: p.xml: no slot 2\n"},
         {"p.xml", xml_set, {"--client", "lfo"}, "vexiltool: p.xml: no client lfo\n"},
     };
@@ -130,6 +140,15 @@ TEST_F(vexiltool, show_reports_faults_and_prints_nothing) {
     tool_result missing = run({"show", "@none.xml"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "vexiltool: none.xml: No such file or directory\n");
+}
+
+TEST_F(vexiltool, show_reaches_a_client_a_hundred_sub_patchers_down) {
+    put("deep.xml", nested(100));
+    tool_result r = run({"show", "@deep.xml"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string path;
+    for (int i = 0; i < 100; ++i) path += "p::";
+    EXPECT_EQ(r.out, "slot 1\n  " + path + "v 1\n");
 }
 
 TEST_F(vexiltool, show_passes_on_what_the_reader_refused) {
