@@ -20,10 +20,8 @@ preset_set::preset_set(t_object* storage_box)
     : x_(static_cast<t_vexilstorage*>(jbox_get_object(storage_box))) {}
 
 std::vector<t_atom_long> preset_set::slots() const {
-    std::vector<t_atom_long> used;
-    for (long n = 1; n < x_->usedslots.length(); ++n)
-        if (x_->usedslots.entry(n)) used.push_back(n);
-    return used;
+    std::vector<long> used = x_->usedslots.used(1);
+    return {used.begin(), used.end()};
 }
 
 bool preset_set::locked(t_atom_long slot) const { return slot_islocked(x_, slot); }

@@ -1,6 +1,7 @@
 // vexiltool's entry and what its commands share; see tool.h.
 #include "tool.h"
 
+#include <cstring>
 #include <ostream>
 
 #include <zev/file.h>
@@ -43,7 +44,8 @@ bool tool_load(tool_run& run, const std::string& path, preset_file* f, preset_se
 
 namespace {
 
-// The host's calls replace a file only in a folder it knows by id, under a plain name.
+// The host replaces a file only in a folder it knows by id, under a plain name: the
+// same replacement as every write of the plug-in's.
 bool write_file(const std::string& pathname, const std::string& text, std::string* why) {
     short folder = 0;
     char name[max_path_chars] = "";
@@ -51,20 +53,11 @@ bool write_file(const std::string& pathname, const std::string& text, std::strin
         *why = "no such folder, or not a file name";
         return false;
     }
-    std::string temp = path_temporaryname();
-    t_filehandle fh = nullptr;
-    if (short err = path_createsysfile(temp.c_str(), folder, 0, &fh)) {
-        *why = "could not create a file beside it (error " + std::to_string(err) + ")";
+    if (short err = path_writefile(name, folder, 0, text.data(), text.size())) {
+        *why = std::string("could not write it (") + std::strerror(err) + "); it is as it was";
         return false;
     }
-    t_ptr_size count = text.size();
-    t_max_err err = sysfile_write(fh, &count, text.data());
-    sysfile_close(fh);
-    if (!err) err = path_renamefile(temp.c_str(), folder, name);
-    if (!err) return true;
-    path_deletefile(temp.c_str(), folder);
-    *why = "could not write it (error " + std::to_string(err) + "); it is as it was";
-    return false;
+    return true;
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ int tool_fail(tool_run& run, const std::string& file, const std::string& why);
 // Reads a preset file into a set of its own; false, reported, on any fault. The
 // plug-in's warnings of a read that went through are passed on to the error stream.
 bool tool_load(tool_run& run, const std::string& path, preset_file* f, preset_set* set);
-// Writes text as the whole of the file at path, through a temporary file in its
-// folder that then replaces it; "-" is standard output. false with *why.
+// Writes text as the whole of the file at path, replacing it as every writer of the
+// host does (whole or not at all, through links, keeping its permissions); "-" is
+// standard output. false with *why.
 bool tool_write(tool_run& run, const std::string& path, const std::string& text, std::string* why);
 
 // Text forms shared by the commands: a path name or a value as zev prints atoms, and a

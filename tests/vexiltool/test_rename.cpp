@@ -1,6 +1,7 @@
 // rename: a client or a whole sub-patcher renamed in every slot and in the inactive
 // list, the file written again in its own form; refusals leave the file as it was.
 #include <cstring>
+#include <filesystem>
 
 #include "tool_fixture.h"
 
@@ -40,6 +41,15 @@ TEST_F(vexiltool, rename_writes_what_the_renamed_patcher_would) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(get(file), get(std::string("want.") + form)) << form;
     }
+}
+
+TEST_F(vexiltool, rename_through_a_link_keeps_the_link) {
+    write_with_zev(synth_document, "presets store 1\npresets writejson p.json\n");
+    std::filesystem::create_symlink(full("p.json"), full("link.json"));
+    tool_result r = run({"rename", "@link.json", "freq", "pitch"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(full("link.json")));
+    EXPECT_NE(get("p.json").find("\"pitch\":440.0"), std::string::npos) << get("p.json");
 }
 
 TEST_F(vexiltool, rename_refuses_and_leaves_the_file_alone) {

@@ -151,6 +151,14 @@ TEST_F(vexiltool, show_reaches_a_client_a_hundred_sub_patchers_down) {
     EXPECT_EQ(r.out, "slot 1\n  " + path + "v 1\n");
 }
 
+TEST_F(vexiltool, show_of_a_slot_in_the_billions) {
+    put("far.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"2147483646\">\n"
+                   "<vexil name = \"x\" value = \"1\" />\n</slot>\n</vexilstorage>\n");
+    tool_result r = run({"show", "@far.xml"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "slot 2147483646\n  x 1\n");
+}
+
 TEST_F(vexiltool, show_passes_on_what_the_reader_refused) {
     put("p.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"0\">\n"
                  "<vexil name = \"x\" value = \"1\" />\n</slot>\n<slot number = \"2\">\n"
