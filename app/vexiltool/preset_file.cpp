@@ -35,14 +35,19 @@ int file_outline::child(int parent, std::string_view name, std::size_t hint) {
     return index;
 }
 
-void file_outline::add_path(std::string_view path) {
-    int at = root;
+std::vector<std::string_view> path_parts(std::string_view path) {
+    std::vector<std::string_view> out;
     for (;;) {
         std::size_t sep = path.find("::");
-        at = child(at, path.substr(0, sep));
-        if (sep == std::string_view::npos) return;
+        out.push_back(path.substr(0, sep));
+        if (sep == std::string_view::npos) return out;
         path.remove_prefix(sep + 2);
     }
+}
+
+void file_outline::add_path(std::string_view path) {
+    int at = root;
+    for (std::string_view part : path_parts(path)) at = child(at, part);
 }
 
 bool preset_form_of_name(const std::string& name, preset_form* form) {

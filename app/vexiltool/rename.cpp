@@ -39,9 +39,9 @@ bool below(std::string_view path, std::string_view node) {
 
 // The sub-patcher paths above a path name: "a::b::c" gives a and a::b.
 std::vector<std::string_view> nodes_above(std::string_view path) {
-    std::vector<std::string_view> nodes;
-    for (std::size_t at = path.find("::"); at != std::string_view::npos; at = path.find("::", at + 2))
-        nodes.push_back(path.substr(0, at));
+    std::vector<std::string_view> parts = path_parts(path), nodes;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+        nodes.push_back(path.substr(0, static_cast<std::size_t>(parts[i].data() + parts[i].size() - path.data())));
     return nodes;
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "preset_file.h"
+
 std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit) {
     std::vector<std::size_t> row(b.size() + 1);
     std::iota(row.begin(), row.end(), std::size_t{0});
@@ -28,22 +30,12 @@ namespace {
 // Above this many clients, only the clients sharing a part are tried.
 constexpr std::size_t full_scan_clients = 2000;
 
-std::vector<std::string_view> parts(std::string_view path) {
-    std::vector<std::string_view> out;
-    for (;;) {
-        std::size_t sep = path.find("::");
-        out.push_back(path.substr(0, sep));
-        if (sep == std::string_view::npos) return out;
-        path.remove_prefix(sep + 2);
-    }
-}
-
 }  // namespace
 
 path_suggester::path_suggester(std::vector<t_symbol*> clients) : clients_(std::move(clients)) {
     if (clients_.size() <= full_scan_clients) return;
     for (std::size_t i = 0; i < clients_.size(); ++i) {
-        std::vector<std::string_view> p = parts(clients_[i]->s_name);
+        std::vector<std::string_view> p = path_parts(clients_[i]->s_name);
         bydepth_[p.size()].push_back(i);
         std::sort(p.begin(), p.end());
         p.erase(std::unique(p.begin(), p.end()), p.end());
@@ -54,10 +46,10 @@ path_suggester::path_suggester(std::vector<t_symbol*> clients) : clients_(std::m
 std::vector<t_symbol*> path_suggester::candidates(std::string_view path) const {
     if (clients_.size() <= full_scan_clients) return clients_;
     std::vector<std::size_t> picked;
-    for (std::string_view part : parts(path))
+    for (std::string_view part : path_parts(path))
         if (auto it = bypart_.find(part); it != bypart_.end()) picked.insert(picked.end(), it->second.begin(), it->second.end());
     if (picked.empty())
-        if (auto it = bydepth_.find(parts(path).size()); it != bydepth_.end()) picked = it->second;
+        if (auto it = bydepth_.find(path_parts(path).size()); it != bydepth_.end()) picked = it->second;
     // In the clients' order, each once, and no more than a full scan would try.
     std::sort(picked.begin(), picked.end());
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
