@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <zev/dict.h>
+#include <zev/patcher.h>
 #include <zev/raii.h>
 #include <zev/text.h>
 #include <zev/xml.h>
@@ -35,19 +36,9 @@ int file_outline::child(int parent, std::string_view name, std::size_t hint) {
     return index;
 }
 
-std::vector<std::string_view> path_parts(std::string_view path) {
-    std::vector<std::string_view> out;
-    for (;;) {
-        std::size_t sep = path.find("::");
-        out.push_back(path.substr(0, sep));
-        if (sep == std::string_view::npos) return out;
-        path.remove_prefix(sep + 2);
-    }
-}
-
 void file_outline::add_path(std::string_view path) {
     int at = root;
-    for (std::string_view part : path_parts(path)) at = child(at, part);
+    for (std::string_view part : jpatcher_pathparts(path)) at = child(at, part);
 }
 
 bool preset_form_of_name(const std::string& name, preset_form* form) {

@@ -17,9 +17,6 @@
 
 enum class preset_form { xml, json };
 
-// The names of a path name's levels, in place: "osc::freq" gives osc and freq.
-std::vector<std::string_view> path_parts(std::string_view path);
-
 // Client names as a tree: a node with children becomes a sub-patcher, one without a
 // client. Children keep the order in which the file first names them.
 class file_outline {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include <zev/dict.h>
+#include <zev/patcher.h>
 #include <zev/raii.h>
 
 #include "tool.h"
@@ -39,7 +40,7 @@ bool below(std::string_view path, std::string_view node) {
 
 // The sub-patcher paths above a path name: "a::b::c" gives a and a::b.
 std::vector<std::string_view> nodes_above(std::string_view path) {
-    std::vector<std::string_view> parts = path_parts(path), nodes;
+    std::vector<std::string_view> parts = jpatcher_pathparts(path), nodes;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i)
         nodes.push_back(path.substr(0, static_cast<std::size_t>(parts[i].data() + parts[i].size() - path.data())));
     return nodes;

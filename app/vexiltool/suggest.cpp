@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "preset_file.h"
+#include <zev/patcher.h>
 
 std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -35,7 +35,7 @@ constexpr std::size_t full_scan_clients = 2000;
 path_suggester::path_suggester(std::vector<t_symbol*> clients) : clients_(std::move(clients)) {
     if (clients_.size() <= full_scan_clients) return;
     for (std::size_t i = 0; i < clients_.size(); ++i) {
-        std::vector<std::string_view> p = path_parts(clients_[i]->s_name);
+        std::vector<std::string_view> p = jpatcher_pathparts(clients_[i]->s_name);
         bydepth_[p.size()].push_back(i);
         std::sort(p.begin(), p.end());
         p.erase(std::unique(p.begin(), p.end()), p.end());
@@ -46,10 +46,10 @@ path_suggester::path_suggester(std::vector<t_symbol*> clients) : clients_(std::m
 std::vector<t_symbol*> path_suggester::candidates(std::string_view path) const {
     if (clients_.size() <= full_scan_clients) return clients_;
     std::vector<std::size_t> picked;
-    for (std::string_view part : path_parts(path))
+    for (std::string_view part : jpatcher_pathparts(path))
         if (auto it = bypart_.find(part); it != bypart_.end()) picked.insert(picked.end(), it->second.begin(), it->second.end());
     if (picked.empty())
-        if (auto it = bydepth_.find(path_parts(path).size()); it != bydepth_.end()) picked = it->second;
+        if (auto it = bydepth_.find(jpatcher_pathparts(path).size()); it != bydepth_.end()) picked = it->second;
     // In the clients' order, each once, and no more than a full scan would try.
     std::sort(picked.begin(), picked.end());
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());

@@ -21,16 +21,6 @@ t_symbol* sym_subpatcher() {
     return s;
 }
 
-std::vector<std::string_view> split_path(std::string_view path) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        std::size_t cut = path.find("::");
-        parts.push_back(path.substr(0, cut));
-        if (cut == std::string_view::npos) return parts;
-        path.remove_prefix(cut + 2);
-    }
-}
-
 t_object* nth_subpatcher(t_object* o, long n) {
     return o ? object_subpatcher(o, &n, nullptr) : nullptr;
 }
@@ -88,7 +78,7 @@ t_object* jpatcher_resolvebox(t_object* patcher, t_symbol* path, t_symbol** attr
     if (attrname) *attrname = nullptr;
     patcher_body* p = as_patcher(patcher);
     if (!p || !path || path == sym_empty()) return nullptr;
-    std::vector<std::string_view> parts = split_path(path->s_name);
+    std::vector<std::string_view> parts = jpatcher_pathparts(path->s_name);
     box_body* prev = nullptr;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
@@ -124,4 +114,14 @@ t_object* object_subpatcher(t_object* o, long* index, void* arg) {
     if (!object_valid(sub)) return nullptr;
     ++*index;
     return sub;
+}
+
+std::vector<std::string_view> jpatcher_pathparts(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        std::size_t cut = path.find("::");
+        parts.push_back(path.substr(0, cut));
+        if (cut == std::string_view::npos) return parts;
+        path.remove_prefix(cut + 2);
+    }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zev/object.h"
@@ -50,6 +51,8 @@ long jpatcher_get_dirty(t_object* patcher);
 // the last component names an attribute of the box's object, the box is answered and
 // *attrname (when given) is set to the attribute name, else to none.
 t_object* jpatcher_resolvebox(t_object* patcher, t_symbol* path, t_symbol** attrname);
+// The components of a "::"-joined path, in place: "a::b::c" gives a, b and c.
+std::vector<std::string_view> jpatcher_pathparts(std::string_view path);
 // As jpatcher_resolvebox; *holder (when given) gets the patcher holding the box.
 t_object* jpatcher_resolvebox_ex(t_object* patcher, t_symbol* path, t_symbol** attrname, t_object** holder);
 // The object in the box a path names, or none.
