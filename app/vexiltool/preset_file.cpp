@@ -161,8 +161,11 @@ void on_start(void* data, const char* name, const char** atts) {
     int entry = dead;
     if (!std::strcmp(name, "slot")) {
         if (slot_number_accepted(attribute(atts, "number"))) entry = file_outline::root;
-    } else if (!std::strcmp(name, "patcher") || !std::strcmp(name, "vexil")) {
+    } else if (!std::strcmp(name, "patcher")) {
         entry = named_child(s, atts);
+    } else if (!std::strcmp(name, "vexil")) {
+        // A client holds no elements of its own: what stands inside one is not read.
+        named_child(s, atts);
     } else if (!std::strcmp(name, "clientstate")) {
         s.f->clientstate = true;
     } else if (!std::strcmp(name, "path")) {

@@ -162,7 +162,8 @@ TEST_F(vexiltool, show_of_a_slot_in_the_billions) {
 TEST_F(vexiltool, show_passes_on_what_the_reader_refused) {
     put("p.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"0\">\n"
                  "<vexil name = \"x\" value = \"1\" />\n</slot>\n<slot number = \"2\">\n"
-                 "<vexil name = \"y\" value = \"2\" />\n</slot>\n</vexilstorage>\n");
+                 "<vexil name = \"y\" value = \"2\"><vexil name = \"z\" value = \"3\" /></vexil>\n"
+                 "</slot>\n</vexilstorage>\n");
     tool_result r = run({"show", "@p.xml"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "slot 2\n  y 2\n");
