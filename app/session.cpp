@@ -22,7 +22,7 @@
 #include "output.h"
 #include "plugins.h"
 
-bool session_read_file(const std::string& path, std::string* text, std::string* why) {
+bool session_read_file(const std::string& path, std::string* text, std::string* why, std::size_t limit) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         *why = "a folder, not a file";
@@ -36,6 +36,7 @@ bool session_read_file(const std::string& path, std::string* text, std::string* 
     // A regular file is read in one piece (preset files run to hundreds of MB); a pipe
     // has no size and is read as a stream.
     std::streamoff size = file.tellg();
+    if (size >= 0 && static_cast<std::size_t>(size) > limit) size = static_cast<std::streamoff>(limit);
     if (size >= 0 && file.seekg(0)) {
         text->resize(static_cast<std::size_t>(size));
         file.read(text->data(), size);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <cstdint>
 #include <string>
 
 #include "options.h"
@@ -12,8 +13,9 @@ int zev_session(const zev_options& options, std::istream& in, std::ostream& out,
 
 // The pieces of a run that vexiltool shares.
 struct t_document_patcher;
-// The whole file as bytes; false with *why saying what is wrong.
-bool session_read_file(const std::string& path, std::string* text, std::string* why);
+// The whole file as bytes, or its first limit bytes; false with *why saying what is wrong.
+bool session_read_file(const std::string& path, std::string* text, std::string* why,
+                       std::size_t limit = SIZE_MAX);
 // Reads and parses a patcher document; false with *why naming the file and the fault.
 bool session_read_document(const std::string& path, t_document_patcher* document, std::string* why);
 // The search path: the document's folder first, then default_folder ("" the working

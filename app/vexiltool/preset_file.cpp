@@ -12,8 +12,8 @@
 #include <zev/patcher.h>
 #include <zev/raii.h>
 #include <zev/text.h>
-#include <zev/xml.h>
 
+#include "outline_xml.h"
 #include "session.h"
 
 int file_outline::child(int parent, std::string_view name, std::size_t hint) {
@@ -34,6 +34,10 @@ int file_outline::child(int parent, std::string_view name, std::size_t hint) {
     std::size_t depth = nodes_[static_cast<std::size_t>(parent)].depth + 1;
     nodes_.push_back(node{std::move(key), place, depth, {}, {}});
     return index;
+}
+
+std::string file_outline::too_deep_error() {
+    return "clients nested deeper than " + std::to_string(max_depth) + " sub-patchers";
 }
 
 void file_outline::add_path(std::string_view path) {
@@ -100,119 +104,6 @@ std::string json_fault(std::string_view text, const std::string& error) {
            "): " + why;
 }
 
-// --- XML ---
-
-// The reader's element stack holds this many entries; deeper elements are ignored.
-constexpr long stack_depth = 512;
-constexpr int dead = -1;
-
-struct xml_scan {
-    preset_file* f;
-    std::vector<int> stack;          // outline node of each understood element, or dead
-    long overflow = 0;               // understood elements beyond the stack's depth
-    std::vector<std::size_t> place;  // per stack level: the next child's expected place
-    bool root_seen = false;
-};
-
-const char* attribute(const char** atts, const char* name) {
-    for (; atts[0]; atts += 2)
-        if (!std::strcmp(atts[0], name)) return atts[1];
-    return nullptr;
-}
-
-// The slot number as the reader takes it: a decimal integer, 0 when there is none.
-bool slot_number_accepted(const char* text) {
-    if (!text) return false;
-    char* end = nullptr;
-    long long n = std::strtoll(text, &end, 10);
-    return end != text && n >= 1 && n < INT_MAX;
-}
-
-bool understood(const char* name) {
-    for (const char* e : {"slot", "patcher", "vexil", "clientstate", "path"})
-        if (!std::strcmp(name, e)) return true;
-    return false;
-}
-
-int parent_of(const xml_scan& s) { return s.stack.empty() ? dead : s.stack.back(); }
-
-// The child named in atts below the element on top of the stack, or dead.
-int named_child(xml_scan& s, const char** atts) {
-    int parent = parent_of(s);
-    const char* name = attribute(atts, "name");
-    if (parent == dead || !name) return dead;
-    std::size_t& next = s.place.back();
-    int node = s.f->outline.child(parent, name, next);
-    next = s.f->outline.at(node).place + 1;
-    return node;
-}
-
-void on_start(void* data, const char* name, const char** atts) {
-    xml_scan& s = *static_cast<xml_scan*>(data);
-    if (!s.root_seen && !std::strcmp(name, "vexilstorage")) {
-        s.root_seen = true;
-        if (const char* n = attribute(atts, "name")) s.f->name = n;
-    }
-    if (!understood(name)) return;
-    if (s.overflow || static_cast<long>(s.stack.size()) >= stack_depth) {
-        ++s.overflow;
-        return;
-    }
-    int entry = dead;
-    if (!std::strcmp(name, "slot")) {
-        if (slot_number_accepted(attribute(atts, "number"))) entry = file_outline::root;
-    } else if (!std::strcmp(name, "patcher")) {
-        entry = named_child(s, atts);
-    } else if (!std::strcmp(name, "vexil")) {
-        // A client holds no elements of its own: what stands inside one is not read.
-        named_child(s, atts);
-    } else if (!std::strcmp(name, "clientstate")) {
-        s.f->clientstate = true;
-    } else if (!std::strcmp(name, "path")) {
-        if (const char* path = attribute(atts, "name")) s.f->outline.add_path(path);
-    }
-    s.stack.push_back(entry);
-    s.place.push_back(0);
-}
-
-void on_end(void* data, const char* name) {
-    xml_scan& s = *static_cast<xml_scan*>(data);
-    if (!understood(name)) return;
-    if (s.overflow) {
-        --s.overflow;
-        return;
-    }
-    if (s.stack.empty()) return;
-    s.stack.pop_back();
-    s.place.pop_back();
-}
-
-bool outline_xml(std::string_view text, preset_file* f, std::string* why) {
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(zev_xml_parser_create(), XML_ParserFree);
-    if (!parser) {
-        *why = "could not allocate memory for parser";
-        return false;
-    }
-    xml_scan s{f, {}, 0, {}, false};
-    s.place.push_back(0);
-    XML_SetUserData(parser.get(), &s);
-    XML_SetElementHandler(parser.get(), on_start, on_end);
-    // expat takes an int length: a larger text goes in pieces.
-    constexpr std::size_t piece = 1 << 30;
-    for (std::size_t at = 0;;) {
-        std::size_t len = std::min(piece, text.size() - at);
-        bool last = at + len == text.size();
-        if (XML_Parse(parser.get(), text.data() + at, static_cast<int>(len), last) != XML_STATUS_OK) {
-            std::size_t offset = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser.get()));
-            *why = text_position(text, offset) + " (byte offset " + std::to_string(offset) +
-                   "): " + XML_ErrorString(XML_GetErrorCode(parser.get()));
-            return false;
-        }
-        if (last) return true;
-        at += len;
-    }
-}
-
 bool is_xml_preset(std::string_view text) {
     std::string_view head = text.substr(0, 127);
     head = head.substr(0, head.find('\0'));
@@ -229,34 +120,43 @@ bool looks_like_json(std::string_view text) {
 namespace {
 
 bool outline_read(const std::string& path, preset_file* f, std::string* why) {
-    std::string text;
-    if (!session_read_file(path, &text, why)) return false;
+    std::string head;
+    if (!session_read_file(path, &head, why, 127)) return false;
     // Only an object can be a JSON preset file; anything else is not handed to the JSON
-    // reader, which would copy the whole text before it failed.
-    std::string json_error;
-    zev::object_ptr<t_dictionary> dict(looks_like_json(text) ? dictionary_fromjson(text, &json_error) : nullptr);
-    if (dict && dictionary_hasentry(dict.get(), gensym("vexilstorage")) && subdict(dict.get(), "vexilstorage")) {
-        f->form = preset_form::json;
-        preset_outline_dict(dict.get(), f);
+    // reader, which would read and copy the whole text before it failed.
+    std::string text, json_error;
+    bool parsed = false;
+    if (looks_like_json(head) || head.find_first_not_of(" \t\r\n") == std::string::npos) {
+        if (!session_read_file(path, &text, why)) return false;
+        zev::object_ptr<t_dictionary> dict(dictionary_fromjson(text, &json_error));
+        if (dict && subdict(dict.get(), "vexilstorage")) {
+            f->form = preset_form::json;
+            preset_outline_dict(dict.get(), f);
+            return true;
+        }
+        parsed = dict != nullptr;
+    }
+    if (is_xml_preset(head)) {
+        f->form = preset_form::xml;
+        f->rest = std::make_unique<xml_outline>(f);
+        if (!f->rest->scan_first(why)) return false;
+        if (f->rest->finished()) f->rest.reset();
         return true;
     }
-    bool parsed = dict != nullptr;
-    dict.reset();
-    if (is_xml_preset(text)) {
-        f->form = preset_form::xml;
-        return outline_xml(text, f, why);
-    }
-    if (!parsed && looks_like_json(text)) *why = json_fault(text, json_error);
+    if (!text.empty() && !parsed && looks_like_json(text)) *why = json_fault(text, json_error);
     else *why = "incompatible file type: neither a JSON nor an XML preset file";
     return false;
 }
 
 }  // namespace
 
+preset_file::preset_file() = default;
+preset_file::~preset_file() = default;
+
 bool preset_file_read(const std::string& path, preset_file* f, std::string* why) {
     f->path = path;
     if (!outline_read(path, f, why)) return false;
     if (!f->outline.too_deep()) return true;
-    *why = "clients nested deeper than " + std::to_string(file_outline::max_depth) + " sub-patchers";
+    *why = file_outline::too_deep_error();
     return false;
 }

@@ -10,6 +10,7 @@
 // JSON form split at "::". A fault of the text is an error that names where it stands.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,8 @@ public:
     // the outline is marked too deep.
     int child(int parent, std::string_view name, std::size_t hint = 0);
     bool too_deep() const { return too_deep_; }
+    // What is wrong with an outline that is too deep.
+    static std::string too_deep_error();
     // Adds a path name ("osc::freq") below the root.
     void add_path(std::string_view path);
     const node& at(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
@@ -50,20 +53,27 @@ private:
     bool too_deep_ = false;
 };
 
+class xml_outline;
+
 struct preset_file {
+    preset_file();
+    ~preset_file();
+
     std::string path;  // as named on the command line
     preset_form form = preset_form::xml;
     std::string name;  // the storage name the file gives
     file_outline outline;
     bool clientstate = false;  // an XML file with a clientstate element, empty or not
+    // The part of an XML file not outlined yet (preset_load goes on with it), or none.
+    std::unique_ptr<xml_outline> rest;
 };
 
 struct t_dictionary;
 // The outline and storage name of a preset dictionary, as its reader takes them.
 void preset_outline_dict(t_dictionary* d, preset_file* f);
 
-// Reads and outlines the file at path; false with *why saying what is wrong (not
-// naming the file).
+// Reads and outlines the file at path (an XML file up to its first slot's end, the
+// rest left in f->rest); false with *why saying what is wrong (not naming the file).
 bool preset_file_read(const std::string& path, preset_file* f, std::string* why);
 // The form a file name's extension gives: true for ".xml" or ".json" (any case).
 bool preset_form_of_name(const std::string& name, preset_form* form);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <zev/dict.h>
 #include <zev/document.h>
@@ -15,6 +16,7 @@
 #include "presets/records.h"
 #include "registry/item.h"
 #include "registry/tree.h"
+#include "outline_xml.h"
 
 preset_set::preset_set(t_object* storage_box)
     : x_(static_cast<t_vexilstorage*>(jbox_get_object(storage_box))) {}
@@ -235,10 +237,42 @@ preset_set named_set(t_object* box, const std::string& name) {
 
 }  // namespace
 
-bool preset_load(tool_host& host, const preset_file& f, preset_set* out, read_notes* notes, std::string* why) {
-    t_object* box = outline_storage(host, f.outline, why);
-    if (!box || !preset_read(host, box, f.path, notes, why)) return false;
-    *out = named_set(box, f.name);
+namespace {
+
+bool load_outline(tool_host& host, const file_outline& outline, const std::string& path, t_object** box,
+                  read_notes* notes, std::string* why) {
+    *box = outline_storage(host, outline, why);
+    return *box && preset_read(host, *box, path, notes, why);
+}
+
+}  // namespace
+
+bool preset_load(tool_host& host, preset_file* f, preset_set* out, read_notes* notes, std::string* why) {
+    t_object* box = nullptr;
+    if (!f->rest) {
+        if (!load_outline(host, f->outline, f->path, &box, notes, why)) return false;
+        *out = named_set(box, f->name);
+        return true;
+    }
+    file_outline first = f->outline;
+    std::string rest_why;
+    bool rest_ok = true, read_ok = true;
+    {
+        std::jthread rest([&] { rest_ok = f->rest->scan_rest(&rest_why); });
+        read_ok = load_outline(host, first, f->path, &box, notes, why);
+    }
+    f->rest.reset();
+    if (!rest_ok || f->outline.too_deep()) {
+        *why = rest_ok ? file_outline::too_deep_error() : rest_why;
+        return false;
+    }
+    if (f->outline.size() != first.size()) {
+        // A later slot names clients the first did not: the read starts over with them.
+        if (box) host.close(jbox_get_patcher(box));
+        read_ok = load_outline(host, f->outline, f->path, &box, notes, why);
+    }
+    if (!read_ok) return false;
+    *out = named_set(box, f->name);
     return true;
 }
 
@@ -246,7 +280,7 @@ bool preset_apply(tool_host& host, t_dictionary* d, const std::string& name, pre
     preset_file f;
     preset_outline_dict(d, &f);
     if (f.outline.too_deep()) {
-        *why = "clients nested deeper than " + std::to_string(file_outline::max_depth) + " sub-patchers";
+        *why = file_outline::too_deep_error();
         return false;
     }
     t_object* box = outline_storage(host, f.outline, why);

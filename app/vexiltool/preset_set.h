@@ -64,7 +64,10 @@ using read_notes = std::vector<std::string>;
 
 // Makes a patcher of the clients f names, reads f into its storage object and gives the
 // set in *out. false with *why when the read failed.
-bool preset_load(tool_host& host, const preset_file& f, preset_set* out, read_notes* notes, std::string* why);
+// An XML file whose outline is not complete (f->rest) is read into a patcher of what
+// the outline holds so far while the outline is finished on another thread; when that
+// finds more clients, the file is read again into a patcher of them all.
+bool preset_load(tool_host& host, preset_file* f, preset_set* out, read_notes* notes, std::string* why);
 // Makes a patcher of the clients a preset dictionary names and applies the dictionary
 // to its storage object, whose name becomes name; false with *why.
 bool preset_apply(tool_host& host, t_dictionary* d, const std::string& name, preset_set* out, std::string* why);

@@ -34,7 +34,7 @@ int tool_fail(tool_run& run, const std::string& file, const std::string& why) {
 bool tool_load(tool_run& run, const std::string& path, preset_file* f, preset_set* set) {
     std::string why;
     read_notes notes;
-    if (!preset_file_read(path, f, &why) || !preset_load(run.host, *f, set, &notes, &why)) {
+    if (!preset_file_read(path, f, &why) || !preset_load(run.host, f, set, &notes, &why)) {
         tool_fail(run, path, why);
         return false;
     }

@@ -32,6 +32,12 @@ t_object* tool_host::keep(t_object* top) {
     return top;
 }
 
+void tool_host::close(t_object* top) {
+    std::erase(tops_, top);
+    jpatcher_close(top);
+    zev_run_until_idle();
+}
+
 std::vector<std::string> tool_host::take_console(const t_object* source) {
     std::vector<std::string> lines;
     std::erase_if(console_, [&](const t_console_line& line) {

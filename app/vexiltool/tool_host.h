@@ -17,6 +17,8 @@ public:
 
     // Closes top with the others at the end.
     t_object* keep(t_object* top);
+    // Closes a kept patcher now.
+    void close(t_object* top);
     // Console lines of a source object since the last take, as zev prints them
     // without the source ("bad preset slot number").
     std::vector<std::string> take_console(const t_object* source);

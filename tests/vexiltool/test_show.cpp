@@ -151,6 +151,25 @@ TEST_F(vexiltool, show_reaches_a_client_a_hundred_sub_patchers_down) {
     EXPECT_EQ(r.out, "slot 1\n  " + path + "v 1\n");
 }
 
+// Past the first piece of a file the outline goes on beside the read: a client that only
+// a late slot names is found all the same, and so is a fault that late.
+TEST_F(vexiltool, show_of_a_file_whose_late_slots_name_more) {
+    std::string text = "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n";
+    for (int n = 1; n <= 30000; ++n)
+        text += "<slot number = \"" + std::to_string(n) + "\"><vexil name = \"x\" value = \"1\" /></slot>\n";
+    put("late.xml", text + "<slot number = \"30001\"><vexil name = \"x\" value = \"1\" />"
+                           "<patcher name = \"sub\"><vexil name = \"y\" value = \"2\" /></patcher></slot>\n"
+                           "</vexilstorage>\n");
+    tool_result r = run({"show", "@late.xml", "--slot", "30001"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "slot 30001\n  x 1\n  sub::y 2\n");
+    put("cut.xml", text + "<slot number = \"30001\"><vexil name = \"x\" value = \"1\" /></slat>\n");
+    r = run({"show", "@cut.xml"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexiltool: cut.xml: line 30003, column 58 (byte offset 1878999): mismatched tag\n");
+}
+
 TEST_F(vexiltool, show_of_a_slot_in_the_billions) {
     put("far.xml", "<?xml version=\"1.0\"?>\n<vexilstorage name = \"p\">\n<slot number = \"2147483646\">\n"
                    "<vexil name = \"x\" value = \"1\" />\n</slot>\n</vexilstorage>\n");
