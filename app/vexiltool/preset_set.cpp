@@ -235,10 +235,6 @@ preset_set named_set(t_object* box, const std::string& name) {
     return preset_set(box);
 }
 
-}  // namespace
-
-namespace {
-
 bool load_outline(tool_host& host, const file_outline& outline, const std::string& path, t_object** box,
                   read_notes* notes, std::string* why) {
     *box = outline_storage(host, outline, why);
