@@ -97,6 +97,8 @@ std::vector<t_symbol*> preset_set::inactive() const {
 
 t_dictionary* preset_set::dict() const { return presets_todict(x_); }
 
+t_object* preset_set::patcher() const { return x_->patcher; }
+
 namespace {
 
 // Sets the storage object's activewritemode as a patch cord would, for one write.
@@ -264,7 +266,7 @@ bool preset_load(tool_host& host, preset_file* f, preset_set* out, read_notes* n
     }
     if (f->outline.size() != first.size()) {
         // A later slot names clients the first did not: the read starts over with them.
-        if (box) host.close(jbox_get_patcher(box));
+        if (box) host.close(preset_set(box).patcher());
         read_ok = load_outline(host, f->outline, f->path, &box, notes, why);
     }
     if (!read_ok) return false;

@@ -53,6 +53,8 @@ public:
     bool text(preset_form form, bool clientstate, std::string* out, std::string* why) const;
     // The preset dictionary (the caller's), inactive items included; none on failure.
     t_dictionary* dict() const;
+    // The patcher the set's storage object sits in (for tool_host::close).
+    t_object* patcher() const;
 
 private:
     t_vexilstorage* x_ = nullptr;

@@ -146,6 +146,8 @@ int tool_rename(tool_run& run) {
     preset_set renamed;
     std::string text, why;
     if (!d) return tool_fail(run, file, "the preset dictionary could not be built");
+    // The dictionary holds all of it: the set read goes before the renamed one is made.
+    run.host.close(set.patcher());
     rename_dict(d.get(), r);
     if (!preset_apply(run.host, d.get(), f.name, &renamed, &why) || !renamed.text(f.form, f.clientstate, &text, &why) ||
         !tool_write(run, file, text, &why))
