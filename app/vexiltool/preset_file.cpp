@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -114,10 +113,6 @@ bool looks_like_json(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t\r\n");
     return first != std::string_view::npos && text[first] == '{';
 }
-
-}  // namespace
-
-namespace {
 
 bool outline_read(const std::string& path, preset_file* f, std::string* why) {
     std::string head;
