@@ -39,9 +39,18 @@ std::string file_outline::too_deep_error() {
     return "clients nested deeper than " + std::to_string(max_depth) + " sub-patchers";
 }
 
-void file_outline::add_path(std::string_view path) {
+void file_outline::add_path(std::string_view path, std::vector<std::size_t>* cursor) {
     int at = root;
-    for (std::string_view part : jpatcher_pathparts(path)) at = child(at, part);
+    std::size_t level = 0;
+    for (std::string_view part : jpatcher_pathparts(path)) {
+        if (!cursor) {
+            at = child(at, part);
+            continue;
+        }
+        if (cursor->size() <= level) cursor->resize(level + 1);
+        at = child(at, part, (*cursor)[level]);
+        (*cursor)[level++] = at == root ? 0 : nodes_[static_cast<std::size_t>(at)].place + 1;
+    }
 }
 
 bool preset_form_of_name(const std::string& name, preset_form* form) {
@@ -68,7 +77,8 @@ void add_keys(file_outline& outline, t_dictionary* d) {
     long n = 0;
     t_symbol** keys = nullptr;
     if (!d || dictionary_getkeys(d, &n, &keys) != MAX_ERR_NONE) return;
-    for (long i = 0; i < n; ++i) outline.add_path(keys[i]->s_name);
+    std::vector<std::size_t> cursor;
+    for (long i = 0; i < n; ++i) outline.add_path(keys[i]->s_name, &cursor);
     dictionary_freekeys(d, n, keys);
 }
 

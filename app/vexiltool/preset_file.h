@@ -43,8 +43,10 @@ public:
     bool too_deep() const { return too_deep_; }
     // What is wrong with an outline that is too deep.
     static std::string too_deep_error();
-    // Adds a path name ("osc::freq") below the root.
-    void add_path(std::string_view path);
+    // Adds a path name ("osc::freq") below the root. A cursor carried from one path to
+    // the next (the places that follow those of the path before, level by level) finds
+    // names that come in the order they came before without looking them up.
+    void add_path(std::string_view path, std::vector<std::size_t>* cursor = nullptr);
     const node& at(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
     std::size_t size() const { return nodes_.size(); }
 
