@@ -9,7 +9,6 @@
 // "storagewindow_get" gives the window's shell, whose "getviewer" gives the view box.
 // ROW is the text of the row's name cell; COLUMN is a column's name ("priority", "5").
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -19,10 +18,10 @@
 #include <zev/attr.h>
 #include <zev/dataview.h>
 #include <zev/patcher.h>
-#include <zev/sysmem.h>
 #include <zev/text.h>
 
 #include "interpreter.h"
+#include "window_table.h"
 
 namespace {
 
@@ -39,69 +38,18 @@ t_object* window_view(zev_interpreter& z, const script_statement& s, const char*
     }
     t_object* box = z.resolve(s, 2, nullptr);
     if (!box) return nullptr;
-    t_object* o = jbox_get_object(box);
-    t_symbol* getter = gensym(kind == gensym("clients") ? "clientwindow_get" : "storagewindow_get");
-    std::string path = atom_to_text(&s.words[2]);
-    if (!zgetfn(o, getter)) {
-        z.problem(s.line, path + " has no windows");
-        return nullptr;
-    }
-    auto* shell = reinterpret_cast<t_object*>(object_method(o, getter));
-    t_object* view = nullptr;
-    if (shell) object_method(shell, gensym("getviewer"), &view);
-    if (!view) z.problem(s.line, path + " has no " + (kind == gensym("clients") ? "client" : "storage") + " window open");
+    std::string why;
+    t_object* view = window_table_view(jbox_get_object(box),
+                                       kind == gensym("clients") ? window_kind::clients : window_kind::storage, &why);
+    if (!view) z.problem(s.line, atom_to_text(&s.words[2]) + " " + why);
     return view;
 }
 
-t_object* view_window(t_object* view) { return jbox_get_patcher(object_get_box(view)); }
+t_object* view_window(t_object* view) { return window_table_window(view); }
 
 // A word as the text it stands for: a symbol's own text, else its atom text.
 std::string word_plain(const t_atom& a) {
     return atom_gettype(&a) == A_SYM ? atom_getsym(&a)->s_name : atom_to_text(&a);
-}
-
-bool colour_of(t_object* view, const char* attr, double rgb[3]) {
-    long ac = 0;
-    t_atom* av = nullptr;
-    if (!object_attr_get(view, gensym(attr)) || object_attr_getvalueof(view, gensym(attr), &ac, &av) != MAX_ERR_NONE) {
-        if (av) sysmem_freeptr(av);
-        return false;
-    }
-    bool ok = ac >= 3;
-    for (long i = 0; ok && i < 3; ++i) rgb[i] = atom_getfloat(av + i);
-    sysmem_freeptr(av);
-    return ok;
-}
-
-// How strongly each shown column is tinted (0: not at all), read from the first row's
-// colours against the view's plain colour "brgba" and its tint "frgba3". All zero for
-// a view without a tint or a table without rows.
-std::vector<double> tint_strengths(t_object* view, const t_dataview_table& t) {
-    std::vector<double> strength(t.columns.size(), 0.0);
-    double plain[3], tint[3];
-    if (t.rows.empty() || !colour_of(view, "brgba", plain) || !colour_of(view, "frgba3", tint)) return strength;
-    int channel = 0;
-    for (int i = 1; i < 3; ++i)
-        if (std::fabs(plain[i] - tint[i]) > std::fabs(plain[channel] - tint[channel])) channel = i;
-    double span = plain[channel] - tint[channel];
-    if (std::fabs(span) < 1e-9) return strength;
-    for (std::size_t c = 0; c < t.columns.size(); ++c) {
-        const t_jrgba& got = t.rows[0].cells[c].color;
-        double value[3] = {got.red, got.green, got.blue};
-        double s = (plain[channel] - value[channel]) / span;
-        strength[c] = s > 0.005 ? s : 0.0;
-    }
-    return strength;
-}
-
-std::string cell_shown(const t_dataview_cell& cell) {
-    std::string text(static_cast<std::size_t>(std::max(0L, cell.indent)) * 2, ' ');
-    if (cell.component == JCOLUMN_COMPONENT_CHECKBOX)
-        text += !cell.value.empty() && atom_getfloat(cell.value.data()) != 0 ? "[x]" : "[ ]";
-    else
-        text += cell.text;
-    if (cell.style == JCOLUMN_STYLE_MARKED && !cell.text.empty()) text += '*';
-    return text;
 }
 
 std::string padded(std::string text, std::size_t width, char fill = ' ') {
@@ -126,10 +74,10 @@ void table_print(std::ostream& out, t_object* view, const t_dataview_table& t) {
     std::vector<std::vector<std::string>> rows;
     for (const t_dataview_row& r : t.rows) {
         std::vector<std::string> line;
-        for (const t_dataview_cell& c : r.cells) line.push_back(cell_shown(c));
+        for (const t_dataview_cell& c : r.cells) line.push_back(window_cell_shown(c));
         rows.push_back(std::move(line));
     }
-    std::vector<double> tint = tint_strengths(view, t);
+    std::vector<double> tint = window_tint_strengths(view, t);
     std::vector<std::size_t> width(t.columns.size(), 1);
     for (std::size_t c = 0; c < t.columns.size(); ++c) {
         width[c] = std::max(width[c], std::strlen(t.columns[c].label->s_name));

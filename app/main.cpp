@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "options.h"
+#include "serve/serve.h"
 #include "session.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
         std::cout << options_usage();
         return 0;
     }
+    if (options.serving) return serve_session(options, std::cout, std::cerr);
     return zev_session(options, std::cin, std::cout, std::cerr);
 }

@@ -6,11 +6,12 @@
 
 namespace {
 
-// Reads the folder that follows an option into *dir; false when there is none.
-bool option_value(int argc, const char* const* argv, int* i, std::string* dir, std::string* error) {
+// Reads the word that follows an option into *dir; false when there is none.
+bool option_value(int argc, const char* const* argv, int* i, std::string* dir, std::string* error,
+                  const char* what = "a folder") {
     std::string_view name = argv[*i];
     if (*i + 1 >= argc) {
-        *error = std::string(name) + " needs a folder";
+        *error = std::string(name) + " needs " + what;
         return false;
     }
     *dir = argv[++*i];
@@ -35,6 +36,9 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
             std::string dir;
             if (!option_value(argc, argv, &i, &dir, error)) return false;
             out->plugin_paths.push_back(dir);
+        } else if (arg == "--serve") {
+            if (!option_value(argc, argv, &i, &out->serve, error, "a port")) return false;
+            out->serving = true;
         } else if (arg == "--folder") {
             if (!option_value(argc, argv, &i, &out->folder, error)) return false;
         } else {
@@ -56,9 +60,11 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
 }
 
 std::string options_usage() {
-    return "usage: zev [--plugin-path DIR]... [--folder DIR] PATCHER [SCRIPT]\n"
+    return "usage: zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] PATCHER [SCRIPT]\n"
            "  PATCHER  a patcher document (JSON)\n"
            "  SCRIPT   a zev script; standard input when absent or \"-\"\n"
            "  --plugin-path DIR  search DIR for plug-ins before the folder of zev\n"
-           "  --folder DIR       the default folder for files (else the working directory)\n";
+           "  --folder DIR       the default folder for files (else the working directory)\n"
+           "  --serve [ADDRESS:]PORT  show the patcher in a web page on ADDRESS (127.0.0.1)\n"
+           "                     and PORT (0: any free port) until interrupted\n";
 }

@@ -1,5 +1,5 @@
 // The zev command line:
-//   zev [--plugin-path DIR]... [--folder DIR] PATCHER [SCRIPT]
+//   zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] PATCHER [SCRIPT]
 #pragma once
 
 #include <string>
@@ -10,6 +10,8 @@ struct zev_options {
     std::string folder;                     // the default folder; "" the working directory
     std::string patcher;                    // the patcher document
     std::string script;                     // "" or "-": standard input
+    std::string serve;                      // --serve: [ADDRESS:]PORT of the web view
+    bool serving = false;
     bool help = false;                      // --help: print the usage and stop
 };
 

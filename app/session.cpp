@@ -81,34 +81,54 @@ bool session_set_folders(const std::string& patcher, const std::string& default_
 
 namespace {
 
-int fail(std::ostream& err, const std::string& what) {
+bool refuse(std::ostream& err, const std::string& what) {
     err << "zev: " << what << '\n';
-    return 1;
+    return false;
 }
 
 bool script_is_stdin(const zev_options& options) { return options.script.empty() || options.script == "-"; }
 
 }  // namespace
 
-int zev_session(const zev_options& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    std::string script, why;
-    if (!script_is_stdin(options) && !session_read_file(options.script, &script, &why))
-        return fail(err, options.script + ": " + why);
+bool session_open(const zev_options& options, std::ostream& out, std::ostream& err, t_object** top) {
+    std::string why;
     t_document_patcher document;
-    if (!session_read_document(options.patcher, &document, &why)) return fail(err, why);
-    if (!session_set_folders(options.patcher, options.folder, &why)) return fail(err, why);
+    if (!session_read_document(options.patcher, &document, &why)) return refuse(err, why);
+    if (!session_set_folders(options.patcher, options.folder, &why)) return refuse(err, why);
 
     output_install(out);
     if (!plugins_load(options.plugin_paths, &why)) {
         output_remove();
-        return fail(err, why);
+        return refuse(err, why);
     }
-    t_object* top = document_load(document);
-    if (!top) {
+    *top = document_load(document);
+    if (!*top) {
         output_remove();
-        return fail(err, options.patcher + ": could not make the patcher");
+        return refuse(err, options.patcher + ": could not make the patcher");
     }
     zev_run_until_idle();
+    return true;
+}
+
+void session_close(t_object* top, std::ostream& out) {
+    jpatcher_close(top);
+    zev_run_until_idle();
+    out.flush();
+    output_remove();
+    zev_reset();
+}
+
+bool session_read_script(const std::string& path, std::string* text, std::ostream& err) {
+    std::string why;
+    if (session_read_file(path, text, &why)) return true;
+    return refuse(err, path + ": " + why);
+}
+
+int zev_session(const zev_options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::string script;
+    if (!script_is_stdin(options) && !session_read_script(options.script, &script, err)) return 1;
+    t_object* top = nullptr;
+    if (!session_open(options, out, err, &top)) return 1;
     zev_interpreter interpreter(top, out, err);
     if (script_is_stdin(options)) {
         interpreter.run(in, &in == &std::cin && isatty(STDIN_FILENO));
@@ -116,10 +136,6 @@ int zev_session(const zev_options& options, std::istream& in, std::ostream& out,
         std::istringstream lines(script);
         interpreter.run(lines, false);
     }
-    jpatcher_close(interpreter.top());
-    zev_run_until_idle();
-    out.flush();
-    output_remove();
-    zev_reset();
+    session_close(interpreter.top(), out);
     return interpreter.failed() ? 1 : 0;
 }

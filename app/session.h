@@ -21,3 +21,13 @@ bool session_read_document(const std::string& path, t_document_patcher* document
 // The search path: the document's folder first, then default_folder ("" the working
 // directory); false with *why when default_folder is not a folder.
 bool session_set_folders(const std::string& patcher, const std::string& default_folder, std::string* why);
+
+struct t_object;
+// The start of a run: the patcher document read and checked, the folders set, the
+// output pointed at out, the plug-ins loaded, the patcher made and the host run until
+// idle. false, with the reason on err and nothing left installed, when any step fails.
+bool session_open(const zev_options& options, std::ostream& out, std::ostream& err, t_object** top);
+// The end of a run: the patcher closed as a user would, the host idle and reset.
+void session_close(t_object* top, std::ostream& out);
+// Reads a script file whole; false with the reason on err.
+bool session_read_script(const std::string& path, std::string* text, std::ostream& err);

@@ -1,0 +1,111 @@
+// The main thread's side of zev --serve; see host_side.h.
+#include "host_side.h"
+
+#include <ostream>
+
+#include <zev/patcher.h>
+#include <zev/queue.h>
+
+#include "events.h"
+
+namespace {
+
+constexpr std::size_t history_lines = 500;
+
+serve_answer json_answer(std::string body) {
+    serve_answer a;
+    a.type = "application/json";
+    a.body = std::move(body);
+    return a;
+}
+
+}  // namespace
+
+serve_host::serve_host(t_object* top, serve_events& events, std::ostream& out, std::ostream& err)
+    : interpreter_(top, capture_, capture_), events_(events), out_(out), err_(err) {
+    sent_ = snapshot_take(top);
+}
+
+serve_host::~serve_host() = default;
+
+std::vector<std::string> serve_host::take_output() {
+    std::string text = capture_.str();
+    capture_.str("");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    // The script's problems go to standard error as zev puts them; the rest to standard
+    // output. The pages get both, in their order.
+    for (const std::string& line : lines) (line.starts_with("zev: ") ? err_ : out_) << line << '\n';
+    out_.flush();
+    err_.flush();
+    pending_console_.insert(pending_console_.end(), lines.begin(), lines.end());
+    return lines;
+}
+
+void serve_host::flush_terminal() { take_output(); }
+
+serve_answer serve_host::run_script(const std::string& text) {
+    take_output();
+    std::istringstream lines(text);
+    interpreter_.run(lines, false);
+    std::string body;
+    for (const std::string& line : take_output()) body += line + '\n';
+    serve_answer a;
+    a.body = std::move(body);
+    return a;
+}
+
+serve_answer serve_host::state() { return json_answer(snapshot_state_message(snapshot_take(top()), history_)); }
+
+serve_answer serve_host::value(const std::string& path) {
+    t_object* box = jpatcher_resolvebox(top(), gensym(path.c_str()), nullptr);
+    std::string json = box ? snapshot_value_json(box) : "";
+    if (json.empty()) return serve_refused(404, "no client at " + path);
+    return json_answer(std::move(json));
+}
+
+t_object* serve_host::storage_at(const std::string& path, serve_answer* refusal) {
+    t_object* box = jpatcher_resolvebox(top(), gensym(path.c_str()), nullptr);
+    t_object* o = box ? jbox_get_object(box) : nullptr;
+    if (o && zgetfn(o, gensym("isvexilstorage"))) return o;
+    *refusal = serve_refused(404, "no storage object at " + path);
+    return nullptr;
+}
+
+serve_answer serve_host::slots(const std::string& path) {
+    serve_answer refusal;
+    t_object* o = storage_at(path, &refusal);
+    return o ? json_answer(snapshot_storage_json(o)) : refusal;
+}
+
+serve_answer serve_host::window(const std::string& path, const std::string& kind) {
+    if (kind != "clients" && kind != "storage") return serve_refused(400, "no window " + kind + "; use clients or storage");
+    serve_answer refusal;
+    t_object* o = storage_at(path, &refusal);
+    if (!o) return refusal;
+    std::string json = snapshot_window_json(o, kind == "clients");
+    if (json == "null") return serve_refused(404, path + " has no " + (kind == "clients" ? "client" : "storage") + " window open");
+    return json_answer(std::move(json));
+}
+
+bool serve_host::idle() { return zev_run_until_idle() > 0; }
+
+void serve_host::publish() {
+    take_output();
+    serve_snapshot now = snapshot_take(top());
+    std::string message = snapshot_update_message(sent_, now, pending_console_);
+    history_.insert(history_.end(), pending_console_.begin(), pending_console_.end());
+    if (history_.size() > history_lines)
+        history_.erase(history_.begin(), history_.end() - static_cast<long>(history_lines));
+    pending_console_.clear();
+    sent_ = std::move(now);
+    if (!message.empty()) events_.publish(message);
+}
+
+std::string serve_host::state_message() { return snapshot_state_message(sent_, history_); }

@@ -1,0 +1,66 @@
+// JSON text for the web view; see json.h.
+#include "json.h"
+
+#include <cmath>
+
+#include <zev/text.h>
+
+namespace {
+
+void json_atom(serve_json& w, const t_atom& a) {
+    switch (atom_gettype(&a)) {
+    case A_LONG:
+        w.Int64(atom_getlong(&a));
+        break;
+    case A_FLOAT: {
+        if (!std::isfinite(atom_getfloat(&a))) {
+            w.Null();
+            break;
+        }
+        std::string text = atom_to_text(&a);
+        w.RawValue(text.data(), text.size(), rapidjson::kNumberType);
+        break;
+    }
+    case A_SYM:
+        json_string(w, atom_getsym(&a)->s_name);
+        break;
+    default:
+        w.Null();
+    }
+}
+
+char type_letter(const t_atom& a) {
+    switch (atom_gettype(&a)) {
+    case A_LONG: return 'l';
+    case A_FLOAT: return 'f';
+    case A_SYM: return 's';
+    default: return 'o';
+    }
+}
+
+}  // namespace
+
+void json_string(serve_json& w, std::string_view text) {
+    w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+void json_raw(serve_json& w, const std::string& text) {
+    w.RawValue(text.data(), text.size(), rapidjson::kObjectType);
+}
+
+void json_value(serve_json& w, long ac, const t_atom* av) {
+    w.StartObject();
+    w.Key("atoms");
+    w.StartArray();
+    std::string types;
+    for (long i = 0; i < ac; ++i) {
+        json_atom(w, av[i]);
+        types += type_letter(av[i]);
+    }
+    w.EndArray();
+    w.Key("types");
+    json_string(w, types);
+    w.Key("text");
+    json_string(w, atoms_to_text(ac, av));
+    w.EndObject();
+}

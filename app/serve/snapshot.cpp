@@ -1,0 +1,142 @@
+// What the page shows; see snapshot.h.
+#include "snapshot.h"
+
+#include <zev/object.h>
+#include <zev/patcher.h>
+#include <zev/raii.h>
+
+#include "json.h"
+
+namespace {
+
+const char* box_kind(t_object* o) {
+    if (zgetfn(o, gensym("isvexilstorage"))) return "storage";
+    long index = 0;
+    if (object_subpatcher(o, &index, nullptr)) return "patcher";
+    if (zgetfn(o, gensym("getvalueof"))) return "client";
+    return "box";
+}
+
+void tree_node(serve_json& w, t_object* box, const std::string& path, const char* kind, int depth) {
+    w.StartObject();
+    w.Key("path");
+    json_string(w, path);
+    w.Key("name");
+    json_string(w, jbox_get_varname(box)->s_name);
+    w.Key("class");
+    json_string(w, jbox_get_zevclass(box)->s_name);
+    w.Key("kind");
+    w.String(kind);
+    w.Key("depth");
+    w.Int(depth);
+    w.EndObject();
+}
+
+void walk(t_object* patcher, int depth, serve_json& tree, serve_snapshot* s) {
+    for (t_object* box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box)) {
+        t_object* o = jbox_get_object(box);
+        if (!o) continue;
+        const char* kind = box_kind(o);
+        std::string path = jbox_get_path(box);
+        tree_node(tree, box, path, kind, depth);
+        if (kind == std::string_view("storage")) s->storages.push_back({path, snapshot_storage_json(o)});
+        if (kind == std::string_view("client")) s->values.push_back({path, snapshot_value_json(box)});
+        long index = 0;
+        while (t_object* inner = object_subpatcher(o, &index, nullptr)) walk(inner, depth + 1, tree, s);
+    }
+}
+
+void parts(serve_json& w, const std::vector<serve_part>& list) {
+    w.StartObject();
+    for (const serve_part& p : list) {
+        json_string(w, p.path);
+        json_raw(w, p.json);
+    }
+    w.EndObject();
+}
+
+// Only the parts that differ; the lists stand in the same order when the trees agree.
+void changed_parts(serve_json& w, const std::vector<serve_part>& before, const std::vector<serve_part>& now) {
+    w.StartObject();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i < before.size() && before[i].json == now[i].json) continue;
+        json_string(w, now[i].path);
+        json_raw(w, now[i].json);
+    }
+    w.EndObject();
+}
+
+bool any_change(const std::vector<serve_part>& before, const std::vector<serve_part>& now) {
+    if (before.size() != now.size()) return true;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (before[i].json != now[i].json) return true;
+    return false;
+}
+
+void console_lines(serve_json& w, const std::vector<std::string>& console) {
+    w.Key("console");
+    w.StartArray();
+    for (const std::string& line : console) json_string(w, line);
+    w.EndArray();
+}
+
+}  // namespace
+
+std::string snapshot_value_json(t_object* box) {
+    t_object* o = jbox_get_object(box);
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (!o || object_getvalueof(o, &ac, &av) != MAX_ERR_NONE) return "";
+    zev::atoms value(ac, av);
+    rapidjson::StringBuffer text;
+    serve_json w(text);
+    json_value(w, ac, av);
+    return text.GetString();
+}
+
+serve_snapshot snapshot_take(t_object* top) {
+    serve_snapshot s;
+    rapidjson::StringBuffer text;
+    serve_json tree(text);
+    tree.StartArray();
+    if (top) walk(top, 0, tree, &s);
+    tree.EndArray();
+    s.tree = text.GetString();
+    return s;
+}
+
+std::string snapshot_state_message(const serve_snapshot& s, const std::vector<std::string>& console) {
+    rapidjson::StringBuffer text;
+    serve_json w(text);
+    w.StartObject();
+    w.Key("type");
+    w.String("state");
+    w.Key("tree");
+    w.RawValue(s.tree.data(), s.tree.size(), rapidjson::kArrayType);
+    w.Key("values");
+    parts(w, s.values);
+    w.Key("storages");
+    parts(w, s.storages);
+    console_lines(w, console);
+    w.EndObject();
+    return text.GetString();
+}
+
+std::string snapshot_update_message(const serve_snapshot& before, const serve_snapshot& now,
+                                    const std::vector<std::string>& console) {
+    if (before.tree != now.tree) return snapshot_state_message(now, console);
+    bool values = any_change(before.values, now.values), storages = any_change(before.storages, now.storages);
+    if (!values && !storages && console.empty()) return "";
+    rapidjson::StringBuffer text;
+    serve_json w(text);
+    w.StartObject();
+    w.Key("type");
+    w.String("update");
+    w.Key("values");
+    changed_parts(w, before.values, now.values);
+    w.Key("storages");
+    changed_parts(w, before.storages, now.storages);
+    console_lines(w, console);
+    w.EndObject();
+    return text.GetString();
+}
