@@ -101,9 +101,17 @@ void serve_http::routes(serve_host& host) {
     auto hosts = allowed_hosts(address_);
     server_->set_pre_routing_handler([hosts](const httplib::Request& req, httplib::Response& res) {
         std::string why;
-        if (!refused_origin(req, hosts, &why)) return httplib::Server::HandlerResponse::Unhandled;
-        answer(res, serve_refused(403, why));
-        return httplib::Server::HandlerResponse::Handled;
+        if (refused_origin(req, hosts, &why)) {
+            answer(res, serve_refused(403, why));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // A chunked body would escape the bound on its length.
+        if (req.has_header("Transfer-Encoding")) {
+            answer(res, serve_refused(411, "a body needs a Content-Length"));
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;

@@ -412,7 +412,7 @@ function windowCell(kind, path, table, row, ci) {
   const cell = row[ci];
   const column = table.columns[ci].name;
   const name = rowName(table, row);
-  const td = el("td", { class: "cell" + (cell.marked ? " marked" : ""), "data-column": column });
+  const td = el("td", { class: "cell" + (cell.marked ? " marked" : ""), "data-column": column, "data-indent": cell.indent });
   td.style.background = cell.color;
   td.style.paddingLeft = (0.4 + cell.indent * 1.2) + "em";
   if (cell.component === "checkbox") {

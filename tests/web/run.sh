@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs the web view's tests: run.sh ZEV OUT. The tests' npm packages are installed into
+# OUT (from package-lock.json, once), screenshots land in OUT/screenshots. Chromium is
+# Debian's, found on PATH unless CHROMIUM names it.
+set -euo pipefail
+zev=$(realpath "$1")
+mkdir -p "$2"
+out=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out/screenshots"
+cp "$here"/package.json "$here"/package-lock.json "$here"/*.mjs "$out"/
+cd "$out"
+if ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null; then
+  npm ci --no-audit --no-fund --loglevel=error >/dev/null
+fi
+export CHROMIUM=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
+export ZEV=$zev ZEV_EXAMPLES=$here/../../examples ZEV_SHOTS=$out/screenshots
+tests=("${@:3}")
+[ ${#tests[@]} -eq 0 ] && tests=(*.test.mjs)
+exec node --test --test-reporter=spec "${tests[@]}"

@@ -1,0 +1,48 @@
+// Starts zev --serve on a patcher and talks to it: the helpers of the web view's tests.
+import { spawn } from "node:child_process";
+import path from "node:path";
+
+export const zevBinary = process.env.ZEV;
+export const examples = process.env.ZEV_EXAMPLES;
+
+// A running zev --serve; url is what its first line says.
+export async function startZev(patcher, extra = []) {
+  const child = spawn(zevBinary, ["--serve", "0", ...extra, patcher], { stdio: ["ignore", "pipe", "pipe"] });
+  let out = "", err = "";
+  child.stderr.on("data", (d) => { err += d; });
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("zev did not start: " + err)), 20000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/^serving (http:\/\/\S+\/)\n/);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    child.on("exit", (code) => reject(new Error(`zev ended (${code}): ${err}`)));
+  });
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  return {
+    url, child,
+    output: () => out,
+    errors: () => err,
+    // Ends the run as a user would, and answers its exit status.
+    async stop() {
+      child.kill("SIGINT");
+      return exited;
+    },
+  };
+}
+
+export async function script(url, lines) {
+  const res = await fetch(url + "script", { method: "POST", body: lines + "\n" });
+  return { status: res.status, text: await res.text() };
+}
+
+// The value :print gives, as text ("PATH = ATOMS").
+export async function printed(url, clientPath) {
+  const { text } = await script(url, ":print " + clientPath);
+  const prefix = clientPath + " =";
+  const line = text.split("\n").find((l) => l.startsWith(prefix));
+  return line === undefined ? undefined : line.slice(prefix.length).trim();
+}
+
+export function demoPatcher() { return path.join(examples, "demo.json"); }
