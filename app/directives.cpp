@@ -183,6 +183,14 @@ const directive directives[] = {
 
 }  // namespace
 
+std::vector<std::string> directive_names() {
+    std::vector<std::string> names;
+    for (const directive& d : directives) names.emplace_back(d.name);
+    for (const auto& more : {directive_files_names(), directive_windows_names()})
+        names.insert(names.end(), more.begin(), more.end());
+    return names;
+}
+
 bool directive_run(zev_interpreter& z, const script_statement& s) {
     const char* name = atom_getsym(&s.words[0])->s_name;
     for (const directive& d : directives) {

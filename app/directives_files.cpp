@@ -133,6 +133,12 @@ const directive file_directives[] = {
 
 }  // namespace
 
+std::vector<std::string> directive_files_names() {
+    std::vector<std::string> names;
+    for (const directive& d : file_directives) names.emplace_back(d.name);
+    return names;
+}
+
 bool directive_files_run(zev_interpreter& z, const script_statement& s) {
     const char* name = atom_getsym(&s.words[0])->s_name;
     for (const directive& d : file_directives) {

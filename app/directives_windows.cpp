@@ -157,12 +157,23 @@ void close_directive(zev_interpreter& z, const script_statement& s) {
 
 }  // namespace
 
+namespace {
+
+struct entry {
+    const char* name;
+    void (*run)(zev_interpreter&, const script_statement&);
+};
+const entry entries[] = {{":show", show_directive}, {":edit", edit_directive}, {":close", close_directive}};
+
+}  // namespace
+
+std::vector<std::string> directive_windows_names() {
+    std::vector<std::string> names;
+    for (const entry& e : entries) names.emplace_back(e.name);
+    return names;
+}
+
 bool directive_windows_run(zev_interpreter& z, const script_statement& s) {
-    struct entry {
-        const char* name;
-        void (*run)(zev_interpreter&, const script_statement&);
-    };
-    static const entry entries[] = {{":show", show_directive}, {":edit", edit_directive}, {":close", close_directive}};
     const char* name = atom_getsym(&s.words[0])->s_name;
     for (const entry& e : entries) {
         if (std::strcmp(e.name, name) != 0) continue;

@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <zev/queue.h>
 
@@ -61,3 +62,7 @@ bool directive_run(zev_interpreter& z, const script_statement& s);
 bool directive_files_run(zev_interpreter& z, const script_statement& s);
 // The window directives :show, :edit and :close (directives_windows.cpp).
 bool directive_windows_run(zev_interpreter& z, const script_statement& s);
+// The names of every directive (":set" ...), for completion at the prompt.
+std::vector<std::string> directive_names();
+std::vector<std::string> directive_files_names();
+std::vector<std::string> directive_windows_names();

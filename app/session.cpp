@@ -21,6 +21,7 @@
 #include "interpreter.h"
 #include "output.h"
 #include "plugins.h"
+#include "prompt.h"
 
 bool session_read_file(const std::string& path, std::string* text, std::string* why, std::size_t limit) {
     std::error_code ec;
@@ -131,7 +132,8 @@ int zev_session(const zev_options& options, std::istream& in, std::ostream& out,
     if (!session_open(options, out, err, &top)) return 1;
     zev_interpreter interpreter(top, out, err);
     if (script_is_stdin(options)) {
-        interpreter.run(in, &in == &std::cin && isatty(STDIN_FILENO));
+        if (&in == &std::cin && isatty(STDIN_FILENO)) prompt_run(interpreter);
+        else interpreter.run(in, false);
     } else {
         std::istringstream lines(script);
         interpreter.run(lines, false);

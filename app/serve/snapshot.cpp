@@ -6,6 +6,7 @@
 #include <zev/raii.h>
 
 #include "json.h"
+#include "patcher_walk.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ void tree_node(serve_json& w, t_object* box, const std::string& path, const char
     w.Key("depth");
     w.Int(depth);
     w.EndObject();
-}
-
-void walk(t_object* patcher, int depth, serve_json& tree, serve_snapshot* s) {
-    for (t_object* box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box)) {
-        t_object* o = jbox_get_object(box);
-        if (!o) continue;
-        const char* kind = box_kind(o);
-        std::string path = jbox_get_path(box);
-        tree_node(tree, box, path, kind, depth);
-        if (kind == std::string_view("storage")) s->storages.push_back({path, snapshot_storage_json(o)});
-        if (kind == std::string_view("client")) s->values.push_back({path, snapshot_value_json(box)});
-        long index = 0;
-        while (t_object* inner = object_subpatcher(o, &index, nullptr)) walk(inner, depth + 1, tree, s);
-    }
 }
 
 void parts(serve_json& w, const std::vector<serve_part>& list) {
@@ -99,7 +86,14 @@ serve_snapshot snapshot_take(t_object* top) {
     rapidjson::StringBuffer text;
     serve_json tree(text);
     tree.StartArray();
-    if (top) walk(top, 0, tree, &s);
+    patcher_walk(top, [&](t_object* box, int depth) {
+        t_object* o = jbox_get_object(box);
+        const char* kind = box_kind(o);
+        std::string path = jbox_get_path(box);
+        tree_node(tree, box, path, kind, depth);
+        if (kind == std::string_view("storage")) s.storages.push_back({path, snapshot_storage_json(o)});
+        if (kind == std::string_view("client")) s.values.push_back({path, snapshot_value_json(box)});
+    });
     tree.EndArray();
     s.tree = text.GetString();
     return s;

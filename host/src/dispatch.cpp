@@ -3,6 +3,8 @@
 // The order is fixed: a public method of the selector, else an attribute of that name,
 // else the class's "anything" method with the selector. A private method is never
 // reached from here, whatever its name: its arguments are not atoms.
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "class_table.h"
@@ -22,6 +24,18 @@ const zev::detail::method_entry* public_method(const t_object* o, t_symbol* sel)
 }
 
 }  // namespace
+
+std::vector<t_symbol*> object_messages(const t_object* o) {
+    std::vector<t_symbol*> names;
+    if (!o || !object_valid(o) || !o->o_class) return names;
+    for (const auto& [name, m] : o->o_class->methods)
+        if (m.kind != A_CANT && m.typed && name != sym_anything()) names.push_back(name);
+    for (long i = 0, n = class_attr_count(o->o_class); i < n; ++i)
+        if (t_symbol* name = attr_getname(class_attr_nth(o->o_class, i))) names.push_back(name);
+    std::sort(names.begin(), names.end(), [](t_symbol* a, t_symbol* b) { return std::strcmp(a->s_name, b->s_name) < 0; });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
 
 const void* zgetfn(const t_object* o, t_symbol* sel) { return zev::detail::method_find(o, sel); }
 

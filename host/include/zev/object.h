@@ -11,6 +11,8 @@
 // error and stops the process with a message naming the class and the selector.
 #pragma once
 
+#include <vector>
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -187,6 +189,9 @@ bool object_classname_compare(const t_object* o, t_symbol* classname);
 
 // Whether the object answers sel (a method, or a public message); none when not.
 const void* zgetfn(const t_object* o, t_symbol* sel);
+// The messages a patch cord can send the object: its public methods and its attributes,
+// sorted by name ("anything" left out); empty for none. For completion at a prompt.
+std::vector<t_symbol*> object_messages(const t_object* o);
 
 // Calls a method with fixed arguments; 0 when the object does not answer it. The
 // argument types must be the method's: a mismatch stops the process.

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# zev's prompt at a real terminal (tmux): an arrow key brings back the last line, Tab
+# completes a box path and lists an object's messages, and the history outlives the run.
+# run.sh ZEV PATCHER
+set -euo pipefail
+zev=$(realpath "$1")
+patcher=$(realpath "$2")
+home=$(mktemp -d)
+socket=zev-prompt-$$
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$home"' EXIT
+
+fail() {
+  echo "FAIL: $1" >&2
+  echo "--- screen:" >&2
+  tmux -L "$socket" capture-pane -p -t zev >&2 || true
+  exit 1
+}
+screen() { tmux -L "$socket" capture-pane -p -t zev; }
+keys() { tmux -L "$socket" send-keys -t zev "$@"; }
+# Waits until the screen matches the pattern (extended regex) COUNT times.
+wait_for() {
+  local pattern=$1 count=${2:-1}
+  for _ in $(seq 100); do
+    [ "$(screen | grep -cE -- "$pattern" || true)" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  fail "no \"$pattern\" ($count times) on the screen"
+}
+start() {
+  tmux -L "$socket" new-session -d -s zev -x 100 -y 30 "HOME=$home $zev $patcher; sleep 30"
+  wait_for '^zev>'
+}
+
+start
+keys ':print volume' Enter
+wait_for '^volume = 0\.5$'
+keys Up
+wait_for '^zev> :print volume$' 2
+keys Enter
+wait_for '^volume = 0\.5$' 2
+keys ':print osc::fr' Tab
+wait_for '^zev> :print osc::freq ?$'
+keys Enter
+wait_for '^osc::freq = 440\.0$'
+keys 'presets getc' Tab Tab
+wait_for 'getclientlist +getcurrent'
+keys C-u C-d
+for _ in $(seq 50); do [ -s "$home/.zev_history" ] && break; sleep 0.1; done
+grep -qx ':print volume' "$home/.zev_history" || fail "the history file lacks the line"
+tmux -L "$socket" kill-server
+
+# A new run brings back the last line of the one before.
+start
+keys Up
+wait_for '^zev> :print osc::freq ?$'
+echo "1 passed, 0 failed"
