@@ -60,3 +60,8 @@ void serve_inbox::close() {
     for (entry& e : refused) e.answer.set_value(serve_refused(503, "zev is stopping"));
     ready_.notify_all();
 }
+
+std::size_t serve_inbox::pending() {
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
+}

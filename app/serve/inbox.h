@@ -36,6 +36,8 @@ public:
     void wake();
     // Refuses every request from now on, and those waiting.
     void close();
+    // Requests waiting now.
+    std::size_t pending();
 
 private:
     struct entry {
