@@ -1,0 +1,217 @@
+// The web view's update after a recall: from the recall of 10,000 clients on the host's
+// thread to the update message read whole by a page connected to /events.
+//
+// The patch: one storage object over 10,000 vexil clients in 100 sub-patchers of 100,
+// 1 to 4 floats each in slot 1 and one float in slot 2; each iteration recalls the other
+// slot, which changes every client.
+// The page is a plain socket on its own thread that reads the event stream and signals
+// each update it has read to its end. The floor is the same recall with the host turns
+// that follow it, and nothing of the web view's. Counters: "ms" the whole path, "floor_ms"
+// the recall alone, "ratio" the quotient, "update_bytes" the update's size and
+// "bytes_per_client".
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "frame/vexilstorage.h"
+#include "kit/kit.h"
+#include "output.h"
+#include "serve/events.h"
+#include "serve/host_side.h"
+#include "serve/http.h"
+#include "serve/inbox.h"
+#include "zev/document.h"
+#include "zev/host.h"
+#include "zev/zev.h"
+
+namespace {
+
+using bench_clock = std::chrono::steady_clock;
+
+constexpr int subpatchers = 100;
+constexpr int per_patcher = 100;
+
+std::string patch_document() {
+    std::string text = R"({"patcher": {"boxes": [{"class": "vexilstorage", "varname": "presets",)"
+                       R"( "args": ["presets", "@autorestore", 0, "@savemode", 0]})";
+    for (int p = 0; p < subpatchers; ++p) {
+        text += R"(, {"class": "patcher", "varname": "p)" + std::to_string(p) + R"(", "patcher": {"boxes": [)";
+        for (int c = 0; c < per_patcher; ++c) {
+            text += c ? ", " : "";
+            text += R"({"class": "vexil", "varname": "c)" + std::to_string(c) + R"(", "value": [)";
+            for (int k = 0; k <= (p * per_patcher + c) % 4; ++k) {
+                if (k) text += ", ";
+                text += std::to_string(k) + "." + std::to_string((c * 37 + k) % 1000);
+            }
+            text += "]}";
+        }
+        text += "]}}";
+    }
+    return text + "]}}";
+}
+
+// A page listening to /events on a socket: counts the updates read to their end.
+class listening_page {
+public:
+    explicit listening_page(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+        std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        if (::write(fd_, request.data(), request.size()) < 0) return;
+        reader_ = std::thread([this] { read_events(); });
+    }
+    ~listening_page() {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (reader_.joinable()) reader_.join();
+        ::close(fd_);
+    }
+    // Waits for the update after the first `seen` ones; answers its size in bytes.
+    std::size_t wait_update(long seen) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return updates_ > seen || done_; });
+        return last_size_;
+    }
+    long updates() {
+        std::lock_guard lock(mutex_);
+        return updates_;
+    }
+
+private:
+    // Events end with an empty line; the JSON in them holds no raw line break, so the
+    // first "\n\n" after "data: " ends one, whatever chunk framing lies around it.
+    void read_events() {
+        std::string pending;
+        char buf[1 << 16];
+        for (;;) {
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (;;) {
+                std::size_t start = pending.find("data: ");
+                std::size_t end = start == std::string::npos ? start : pending.find("\n\n", start);
+                if (end == std::string::npos) break;
+                constexpr std::string_view prefix = "data: {\"type\":\"update\"";
+                bool update = pending.compare(start, prefix.size(), prefix) == 0;
+                std::size_t size = end - start - 6;
+                pending.erase(0, end + 2);
+                if (!update) continue;
+                std::lock_guard lock(mutex_);
+                ++updates_;
+                last_size_ = size;
+                ready_.notify_all();
+            }
+        }
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        ready_.notify_all();
+    }
+
+    int fd_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    long updates_ = 0;
+    std::size_t last_size_ = 0;
+    bool done_ = false;
+};
+
+void recall(t_object* storage, long slot) {
+    t_atom a;
+    atom_setlong(&a, slot);
+    typedmess(storage, gensym("recall"), 1, &a);
+    zev_run_until_idle();
+}
+
+void BM_recall_to_page(benchmark::State& state) {
+    zev_reset();
+    kit_register();
+    vexilstorage_register();
+    t_document_patcher doc;
+    std::string why;
+    if (!document_parse(patch_document(), &doc, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    t_object* top = document_load(doc);
+    zev_run_until_idle();
+    t_object* storage = jbox_get_object(jpatcher_resolvebox(top, gensym("presets"), nullptr));
+    {
+        serve_inbox inbox;
+        serve_events events;
+        serve_http http(inbox, events);
+        serve_address address;
+        if (!http.bind(address, &why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        std::ostringstream quiet;
+        serve_host host(top, events, quiet, quiet);
+        output_install(host.capture());
+        // Slot 2 differs from slot 1 in every client, so each recall changes them all.
+        std::string changes = "presets store 1\n";
+        for (int p = 0; p < subpatchers; ++p)
+            for (int c = 0; c < per_patcher; ++c)
+                changes += ":set p" + std::to_string(p) + "::c" + std::to_string(c) + " " + std::to_string(c) + ".25\n";
+        host.run_script(changes + "presets store 2\npresets recall 1\n");
+        host.publish();
+        http.start(host);
+        // The page subscribes through the inbox, as every request does.
+        listening_page page(http.address().port);
+        while (events.count() == 0) inbox.run_waiting(std::chrono::milliseconds(10), [&host] { host.publish(); });
+
+        double total = 0, floor = 0;
+        std::size_t bytes = 0;
+        long slot = 2, iterations = 0;
+        for (auto _ : state) {
+            long seen = page.updates();
+            auto t0 = bench_clock::now();
+            recall(storage, slot);
+            host.publish();
+            bytes = page.wait_update(seen);
+            auto t1 = bench_clock::now();
+            slot = 3 - slot;
+            // The floor: the same recall, with nothing of the web view's.
+            auto f0 = bench_clock::now();
+            recall(storage, slot);
+            auto f1 = bench_clock::now();
+            slot = 3 - slot;
+            host.publish();
+            page.wait_update(seen + 1);
+            total += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            floor += std::chrono::duration<double, std::milli>(f1 - f0).count();
+            state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+            ++iterations;
+        }
+        if (bytes == 0) state.SkipWithError("no update reached the page");
+        state.counters["ms"] = total / static_cast<double>(iterations);
+        state.counters["floor_ms"] = floor / static_cast<double>(iterations);
+        state.counters["ratio"] = total / floor;
+        state.counters["update_bytes"] = static_cast<double>(bytes);
+        state.counters["bytes_per_client"] = static_cast<double>(bytes) / (subpatchers * per_patcher);
+        inbox.close();
+        http.stop();
+    }
+    jpatcher_close(top);
+    zev_run_until_idle();
+    output_remove();
+    zev_reset();
+}
+BENCHMARK(BM_recall_to_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
