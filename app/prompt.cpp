@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include <zev/file.h>
-#include <zev/sysmem.h>
 
 namespace {
 
@@ -48,8 +47,8 @@ std::vector<std::string> prompt_history_read(const std::string& file) {
     return lines;
 }
 
-// Through the host's file calls: a temporary file beside it, written whole, then put in
-// its place, so that a failed write leaves the history as it was.
+// Through the host's one way of replacing a file, so that a failed write leaves the
+// history as it was.
 bool prompt_history_write(const std::string& file, const std::vector<std::string>& lines) {
     std::string text;
     std::size_t first = lines.size() > prompt_history_max ? lines.size() - prompt_history_max : 0;
@@ -58,16 +57,7 @@ bool prompt_history_write(const std::string& file, const std::vector<std::string
     std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
     std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     short path = zev_folder_path(folder.c_str());
-    if (!path) return false;
-    std::string temp = path_temporaryname();
-    t_filehandle fh = nullptr;
-    if (path_createsysfile(temp.c_str(), path, 0, &fh) != 0) return false;
-    auto count = static_cast<t_ptr_size>(text.size());
-    bool written = sysfile_write(fh, &count, text.data()) == 0;
-    written = sysfile_close(fh) == 0 && written;
-    if (written && path_renamefile(temp.c_str(), path, name.c_str()) == 0) return true;
-    path_deletefile(temp.c_str(), path);
-    return false;
+    return path && path_writefile(name.c_str(), path, 0, text.data(), text.size()) == 0;
 }
 
 void prompt_run(zev_interpreter& z) {

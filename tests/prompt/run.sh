@@ -6,7 +6,7 @@ set -euo pipefail
 zev=$(realpath "$1")
 patcher=$(realpath "$2")
 home=$(mktemp -d)
-socket=zev-prompt-$$
+socket=zev-prompt-$$-1
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$home"' EXIT
 
 fail() {
@@ -47,9 +47,10 @@ wait_for 'getclientlist +getcurrent'
 keys C-u C-d
 for _ in $(seq 50); do [ -s "$home/.zev_history" ] && break; sleep 0.1; done
 grep -qx ':print volume' "$home/.zev_history" || fail "the history file lacks the line"
-tmux -L "$socket" kill-server
+tmux -L "$socket" kill-server 2>/dev/null || true
 
-# A new run brings back the last line of the one before.
+# A new run (on a server of its own) brings back the last line of the one before.
+socket=zev-prompt-$$-2
 start
 keys Up
 wait_for '^zev> :print osc::freq ?$'
