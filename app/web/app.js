@@ -27,6 +27,12 @@ function floatWord(x) {
   return /[.e]/.test(text) ? text : text + ".";
 }
 
+// A number as zev writes it: a float with a point even when whole ("880.0").
+function atomText(value, type) {
+  if (type !== "f" || typeof value !== "number") return String(value);
+  return Number.isInteger(value) && Math.abs(value) < 1e16 ? value.toFixed(1) : String(value);
+}
+
 function atomWord(value, type) {
   if (type === "s") return quoteSymbol(value);
   if (type === "l") return String(Math.trunc(Number(value)));
@@ -144,7 +150,7 @@ function setValueFromControls(path) {
   const box = document.querySelector("#node-" + cssId(path) + " .controls");
   const words = [...box.querySelectorAll("[data-index]")]
     .filter((c) => c.classList.contains("atom"))
-    .map((c) => atomWord(c.type === "text" ? c.value : Number(c.value), c.dataset.type));
+    .map((c) => atomWord(c.value, c.dataset.type));
   send(":set " + path + " " + words.join(" "), "set:" + path);
 }
 
@@ -156,17 +162,19 @@ function atomControls(path, index, atom, type) {
     return parts;
   }
   const [lo, hi] = sliderRange(Number(atom));
-  const step = type === "l" ? "1" : "any";
-  const number = el("input", { class: "atom number", type: "number", step, value: atom, "data-index": index,
-                               "data-type": type, onchange: () => setValueFromControls(path) });
+  const number = el("input", { class: "atom number", type: "text", inputmode: "decimal", value: atomText(atom, type),
+                               "data-index": index, "data-type": type, onchange: () => {
+                                 if (Number.isNaN(Number(number.value)) || number.value.trim() === "") return showValue(path, true);
+                                 setValueFromControls(path);
+                               } });
   const slider = el("input", { class: "slider", type: "range", min: lo, max: hi,
                                step: type === "l" ? "1" : String((hi - lo) / 1000), value: atom, "data-index": index,
-                               oninput: () => { number.value = slider.value; setValueFromControls(path); } });
+                               oninput: () => { number.value = atomText(Number(slider.value), type); setValueFromControls(path); } });
   parts.push(number, slider);
   return parts;
 }
 
-function showValue(path) {
+function showValue(path, force) {
   const box = document.querySelector("#node-" + cssId(path) + " .controls");
   const v = view.values[path];
   if (!box || !v) return;
@@ -181,12 +189,14 @@ function showValue(path) {
   box.dataset.text = v.text;
   for (const c of box.querySelectorAll("[data-index]")) {
     const a = v.atoms[Number(c.dataset.index)];
-    if (c === document.activeElement && c.type !== "range") continue;
+    if (c === document.activeElement && c.type !== "range" && !force) continue;
     if (c.type === "range") {
       if (Number(a) > Number(c.max)) c.max = String(Number(a) * 2);
       if (Number(a) < Number(c.min)) c.min = String(Number(a) * 2);
+      c.value = a;
+    } else {
+      c.value = atomText(a, c.dataset.type);
     }
-    c.value = a;
   }
 }
 

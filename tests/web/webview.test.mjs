@@ -60,7 +60,11 @@ async function pageValues(page) {
 
 async function expectAgreement(page, url) {
   const shown = await pageValues(page);
-  for (const p of clients) assert.equal(shown[p].text, await printed(url, p), `${p} as the page shows it`);
+  for (const p of clients) {
+    const text = await printed(url, p);
+    assert.equal(shown[p].text, text, `${p} as the page holds it`);
+    assert.equal(shown[p].controls.join(" "), text, `${p} as its controls show it`);
+  }
   return shown;
 }
 
