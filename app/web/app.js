@@ -237,11 +237,24 @@ function showStorage(path) {
   } else {
     section.querySelector(".store-slot").value = nextSlot(s);
   }
+  showPosition(section, s);
   section.querySelector(".window-buttons").replaceChildren(...windowButtons(path, s));
   const windows = [];
   if (s.clients) windows.push(windowTable(path, "clients", s.clients));
   if (s.storage) windows.push(windowTable(path, "storage", s.storage));
   section.querySelector(".windows").replaceChildren(...windows);
+}
+
+// The interpolation controls follow the position that the storage object reports,
+// unless they are being moved.
+function showPosition(section, s) {
+  const x = section.querySelector(".interp .position");
+  if (!x || x === document.activeElement || !s.current || s.current.atoms.length !== 3) return;
+  const [a, b, pos] = s.current.atoms;
+  section.querySelector(".interp .slot-a").value = String(a);
+  section.querySelector(".interp .slot-b").value = String(b);
+  x.value = String(pos);
+  section.querySelector(".interp .position-text").textContent = Number(pos).toFixed(3);
 }
 
 function nextSlot(s) { return s.slots.length ? Math.max(...s.slots.map((x) => x.n)) + 1 : 1; }
