@@ -84,6 +84,12 @@ void save_directive(zev_interpreter& z, const script_statement& s) {
 void load_directive(zev_interpreter& z, const script_statement& s) {
     if (!want_file(z, s, ":load FILE")) return;
     std::string pathname = file_pathname(s);
+    short folder_id = 0;
+    char name[max_path_chars];
+    if (zev_files_confined() && path_frompotentialpathname(pathname.c_str(), &folder_id, name) != MAX_ERR_NONE) {
+        z.problem(s.line, pathname + ": not in the patcher's folder or the default folder");
+        return;
+    }
     std::ifstream file(pathname, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();

@@ -80,6 +80,8 @@ serve_http::serve_http(serve_inbox& inbox, serve_events& events)
     server_->set_payload_max_length(max_body);
     server_->set_read_timeout(10, 0);
     server_->set_write_timeout(10, 0);
+    // The end of a run waits for idle connections that a browser keeps open.
+    server_->set_keep_alive_timeout(1);
 }
 
 serve_http::~serve_http() { stop(); }

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <iostream>
 
+#include <zev/file.h>
+
 #include "events.h"
 #include "host_side.h"
 #include "http.h"
@@ -74,6 +76,9 @@ int serve_session(const zev_options& options, std::ostream& out, std::ostream& e
     output_install(host.capture());
     host.run_script(script);
     host.publish();
+    // From here on scripts come from the network: files stay in the patcher's folder and
+    // the default folder.
+    zev_confine_files(true);
     http.start(host);
     serve_loop(inbox, host);
 

@@ -33,6 +33,7 @@ folder_table& table() {
 struct search_state {
     short document = 0;
     short fallback = 0;  // the default folder; 0 for the working directory
+    bool confined = false;
 };
 
 search_state& search() {
@@ -169,9 +170,16 @@ t_max_err path_frompotentialpathname(const char* pathname, short* path, char* fi
         if (!folder_name.empty() && is_folder(folder_name)) folder = folder_id(folder_name);
     }
     if (!folder || !copy_out(std::string(name), filename)) return MAX_ERR_GENERIC;
+    if (search().confined && folder != search().document && folder != path_getdefault()) {
+        filename[0] = '\0';
+        return MAX_ERR_GENERIC;
+    }
     *path = folder;
     return MAX_ERR_NONE;
 }
+
+void zev_confine_files(bool on) { search().confined = on; }
+bool zev_files_confined() { return search().confined; }
 
 t_max_err path_topathname(short path, const char* file, char* name) {
     if (!name) return MAX_ERR_GENERIC;

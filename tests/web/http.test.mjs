@@ -188,6 +188,38 @@ test("pages that go away in the middle of an update", { timeout: 120000 }, async
   }
 });
 
+// Scripts from the network reach files only in the patcher's folder and the default folder.
+test("files outside the patcher's folder and the default folder are out of reach", { timeout: 60000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "zev-confined-"));
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), "zev-outside-"));
+  const patcher = path.join(dir, "p.json");
+  fs.writeFileSync(patcher, JSON.stringify({ patcher: { boxes: [
+    { class: "vexilstorage", varname: "presets", args: ["presets", "@autorestore", 0, "@savemode", 0] },
+    { class: "vexil", varname: "volume", value: [0.5] }] } }));
+  fs.writeFileSync(path.join(outside, "other.json"), fs.readFileSync(patcher));
+  const zev = await startZev(patcher);
+  try {
+    await script(zev.url, "presets store 1");
+    const lines = [
+      `:save ${outside}/saved.json`, `presets writejson ${outside}/presets.json`, `presets writexml ${outside}/presets.xml`,
+      `presets read ${outside}/other.json`, `:load ${outside}/other.json`, `:save ${dir}/../escaped.json`,
+    ];
+    const r = await script(zev.url, lines.join("\n"));
+    assert.match(r.text, /could not save/);
+    assert.match(r.text, /not in the patcher's folder or the default folder/);
+    assert.deepEqual(fs.readdirSync(outside), ["other.json"], r.text);
+    assert.equal(fs.existsSync(path.join(path.dirname(dir), "escaped.json")), false);
+    const inside = await script(zev.url, `presets writejson ${dir}/inside.json ; :save ${dir}/saved.json`);
+    assert.ok(fs.existsSync(path.join(dir, "inside.json")), inside.text);
+    assert.ok(fs.existsSync(path.join(dir, "saved.json")), inside.text);
+  } finally {
+    const end = await zev.stop();
+    assert.equal(end.code, 0, zev.errors());
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(outside, { recursive: true, force: true });
+  }
+});
+
 // The end of a run closes the patcher as a user would, so savemode applies.
 test("SIGINT closes the patcher and saves as savemode says", { timeout: 60000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "zev-save-"));

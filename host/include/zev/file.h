@@ -59,6 +59,13 @@ short zev_document_folder();
 short path_getdefault();
 void path_setdefault(short path);
 
+// While confined, pathnames reach only the search path's two folders: a pathname whose
+// folder is neither the document folder nor the default folder is refused by
+// path_frompotentialpathname as if the folder did not exist. For hosts whose scripts
+// come from elsewhere (zev --serve); zev_reset ends it.
+void zev_confine_files(bool on);
+bool zev_files_confined();
+
 enum : short { PATH_STYLE_PLAIN = -1, PATH_STYLE_ABSOLUTE = 0, PATH_STYLE_RELATIVE = 1 };
 // -1 for a plain file name (no '/'), else whether the path is absolute or relative.
 short path_getstyle(const char* name);
