@@ -133,12 +133,21 @@ function buildTree() {
   for (const node of view.tree) {
     const row = el("div", { class: "node " + node.kind, id: "node-" + cssId(node.path), "data-path": node.path });
     row.style.paddingLeft = (node.depth * 1.2) + "em";
-    row.append(el("span", { class: "name", text: node.name || node.class }),
+    row.append(el("span", { class: "name", text: nodeLabel(node) }),
                el("span", { class: "class", text: node.class }));
     if (node.kind === "client") row.append(el("span", { class: "controls" }));
     tree.append(row);
     if (node.kind === "client") showValue(node.path);
   }
+}
+
+// A box in a voice of a voice container carries the voice's number ("2 · gain"), as its
+// path does ("synth.2::gain").
+function nodeLabel(node) {
+  const parts = node.path.split("::");
+  const voice = parts.length > 1 ? parts[parts.length - 2].match(/\.(\d+)$/) : null;
+  const name = node.name || node.class;
+  return voice ? `${voice[1]} \u00b7 ${name}` : name;
 }
 
 function sliderRange(x) {

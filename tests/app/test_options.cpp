@@ -54,3 +54,21 @@ TEST(options, help_stops_reading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(options, serve_takes_an_address) {
+    const char* with[] = {"zev", "--serve", "127.0.0.1:0", "a.json", "s.zev"};
+    zev_options o;
+    std::string error;
+    ASSERT_TRUE(options_parse(5, with, &o, &error)) << error;
+    EXPECT_TRUE(o.serving);
+    EXPECT_EQ(o.serve, "127.0.0.1:0");
+    EXPECT_EQ(o.script, "s.zev");
+    const char* without[] = {"zev", "a.json", "--serve"};
+    zev_options none;
+    EXPECT_FALSE(options_parse(3, without, &none, &error));
+    EXPECT_EQ(error, "--serve needs a port");
+}
+
+}  // namespace
