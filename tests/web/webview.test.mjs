@@ -152,6 +152,18 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     assert.notDeepEqual(slot1, slot2);
     assert.equal(await page.$$eval(".slots tbody tr", (rows) => rows.length), 2);
 
+    // Name and lock slot 2 in its row; the slot table agrees with the storage object's reports.
+    await typeInto(page, '.slots tr[data-slot="2"] .slot-name', "loud");
+    await page.click('.slots tr[data-slot="2"] .slot-lock');
+    await settled(page);
+    const reports = (await script(zev.url, "presets getslotlist ; presets getslotnamelist 1 ; presets getlockedslots")).text;
+    const slotRows = await page.$$eval(".slots tbody tr", (rows) => rows.map((r) => ({
+      n: r.dataset.slot, name: r.querySelector(".slot-name").value, locked: r.querySelector(".slot-lock").checked })));
+    assert.match(reports, new RegExp(`presets: slotlist ${slotRows.map((r) => r.n).join(" ")}\n`));
+    assert.match(reports, /presets: slotname 2 loud\n/);
+    assert.match(reports, /presets: lockedslots 2\n/);
+    assert.deepEqual(slotRows.map((r) => [r.name, r.locked]), [["", false], ["loud", true]]);
+
     // Recall with the slot's button.
     await page.click('.slots tr[data-slot="1"] .recall');
     await settled(page);
