@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <regex>
 #include <set>
 
 #include "events.h"
@@ -44,6 +45,9 @@ bool refused_origin(const httplib::Request& req, const std::set<std::string>& ho
     }
     return false;
 }
+
+// The library takes paths as patterns; a file's name is meant as it stands.
+std::string literal_pattern(const std::string& path) { return std::regex_replace(path, std::regex("\\."), "\\."); }
 
 // A parameter that must be there; an empty answer means it was not.
 std::string required(const httplib::Request& req, const char* name) {
@@ -123,7 +127,7 @@ void serve_http::routes(serve_host& host) {
         answer(res, serve_refused(res.status, why));
     });
     for (const web_file& f : web_files())
-        server_->Get(f.path, [&f](const httplib::Request&, httplib::Response& res) {
+        server_->Get(literal_pattern(f.path), [&f](const httplib::Request&, httplib::Response& res) {
             res.set_content(f.content, f.type);
             res.set_header("Cache-Control", "no-store");
         });

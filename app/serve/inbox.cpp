@@ -1,7 +1,7 @@
 // The hand-off to the main thread; see inbox.h.
 #include "inbox.h"
 
-#include <vector>
+#include <new>
 
 serve_answer serve_refused(int status, const std::string& why) {
     serve_answer a;
@@ -35,7 +35,13 @@ std::size_t serve_inbox::run_waiting(std::chrono::milliseconds wait, const std::
     // A request that came while these ran waits for the next call, so that every
     // request is followed by the turns and the update that its own work caused.
     for (entry& e : taken) {
-        serve_answer a = e.w();
+        serve_answer a;
+        // Running out of memory while answering fails the request, not the host.
+        try {
+            a = e.w();
+        } catch (const std::bad_alloc&) {
+            a = serve_refused(503, "out of memory");
+        }
         after();
         e.answer.set_value(std::move(a));
     }

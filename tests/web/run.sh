@@ -10,8 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out/screenshots"
 cp "$here"/package.json "$here"/package-lock.json "$here"/*.mjs "$out"/
 cd "$out"
-if ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null; then
+# Installed again only when the lock file changed since the last install.
+if ! cmp -s package-lock.json node_modules/.zev-installed-lock 2>/dev/null; then
   npm ci --no-audit --no-fund --loglevel=error >/dev/null
+  cp package-lock.json node_modules/.zev-installed-lock
 fi
 export CHROMIUM=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 export ZEV=$zev ZEV_EXAMPLES=$here/../../examples ZEV_SHOTS=$out/screenshots
