@@ -197,6 +197,19 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     await expectAgreement(page, zev.url);
     await page.screenshot({ path: path.join(shots, "webview-morph.png") });
 
+    // A point dragged elsewhere stays there for the session, a reload included.
+    const [px, py] = at(points[2]);
+    await page.mouse.move(px, py);
+    await page.mouse.down();
+    await page.mouse.move(px - r.width * 0.2, py - r.height * 0.1, { steps: 4 });
+    await page.mouse.up();
+    const moved = await page.evaluate(() => window.zevView.pads.presets.points[2]);
+    assert.ok(Math.abs(moved[0] - (points[2][0] - 0.2)) < 0.02 && Math.abs(moved[1] - (points[2][1] - 0.1)) < 0.02, String(moved));
+    await page.reload();
+    await page.waitForSelector(".link.live");
+    await page.waitForSelector("canvas.morph");
+    assert.deepEqual(await page.evaluate(() => window.zevView.pads.presets.points[2]), moved);
+
     // The interpolation slider sends the storage object's recall a b x.
     const position = await page.$(".interp .position");
     const pb = await position.boundingBox();
@@ -228,6 +241,11 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     await settled(page);
     const clientsShown = await expectWindowAgreement(page, zev.url, "clients");
     assert.ok(clientsShown.rows.some((row) => row[1].trim() === "volume" && row.includes("exponential curve")), JSON.stringify(clientsShown.rows));
+    await page.click('.window[data-kind="clients"] tr[data-row="freq"] td[data-column="active"] input');
+    await settled(page);
+    const inactive = await expectWindowAgreement(page, zev.url, "clients");
+    assert.equal(inactive.rows.find((row) => row[1].trim() === "freq")[0], "[ ]");
+    assert.match((await script(zev.url, "presets getactive osc::freq")).text, /presets: active osc::freq 0/);
     await page.screenshot({ path: path.join(shots, "webview-windows.png"), fullPage: true });
     await page.click(".client-window");
     await settled(page);
