@@ -11,14 +11,13 @@
 // error and stops the process with a message naming the class and the selector.
 #pragma once
 
-#include <vector>
-
 #include <any>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include "zev/atom.h"
 
