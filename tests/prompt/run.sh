@@ -7,7 +7,7 @@ zev=$(realpath "$1")
 patcher=$(realpath "$2")
 home=$(mktemp -d)
 socket=zev-prompt-$$-1
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$home"' EXIT
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$home" 2>/dev/null || true' EXIT
 
 fail() {
   echo "FAIL: $1" >&2
@@ -27,7 +27,7 @@ wait_for() {
   fail "no \"$pattern\" ($count times) on the screen"
 }
 start() {
-  tmux -L "$socket" new-session -d -s zev -x 100 -y 30 "HOME=$home $zev $patcher; sleep 30"
+  tmux -L "$socket" new-session -d -s zev -x 100 -y 30 "HOME=$home $zev $patcher; echo zev ended; sleep 30"
   wait_for '^zev>'
 }
 
@@ -45,7 +45,7 @@ wait_for '^osc::freq = 440\.0$'
 keys 'presets getc' Tab Tab
 wait_for 'getclientlist +getcurrent'
 keys C-u C-d
-for _ in $(seq 50); do [ -s "$home/.zev_history" ] && break; sleep 0.1; done
+wait_for '^zev ended$'
 grep -qx ':print volume' "$home/.zev_history" || fail "the history file lacks the line"
 tmux -L "$socket" kill-server 2>/dev/null || true
 
@@ -54,4 +54,6 @@ socket=zev-prompt-$$-2
 start
 keys Up
 wait_for '^zev> :print osc::freq ?$'
+keys C-u C-d
+wait_for '^zev ended$'
 echo "1 passed, 0 failed"
