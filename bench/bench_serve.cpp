@@ -7,7 +7,8 @@
 // The page is a plain socket on its own thread that reads the event stream and signals
 // each update it has read to its end. The floor is the same recall with the host turns
 // that follow it, and nothing of the web view's. Counters: "ms" the whole path, "floor_ms"
-// the recall alone, "ratio" the quotient, "update_bytes" the update's size and
+// the recall alone, "ratio" the quotient, "publish_ms" the host thread's part of the
+// update (snapshot, comparison, message), "update_bytes" the update's size and
 // "bytes_per_client".
 #include <benchmark/benchmark.h>
 
@@ -173,7 +174,7 @@ void BM_recall_to_page(benchmark::State& state) {
         listening_page page(http.address().port);
         while (events.count() == 0) inbox.run_waiting(std::chrono::milliseconds(10), [&host] { host.publish(); });
 
-        double total = 0, floor = 0;
+        double total = 0, floor = 0, publish = 0;
         std::size_t bytes = 0;
         long slot = 2, iterations = 0;
         for (auto _ : state) {
@@ -189,8 +190,11 @@ void BM_recall_to_page(benchmark::State& state) {
             recall(storage, slot);
             auto f1 = bench_clock::now();
             slot = 3 - slot;
+            auto p0 = bench_clock::now();
             host.publish();
+            auto p1 = bench_clock::now();
             page.wait_update(seen + 1);
+            publish += std::chrono::duration<double, std::milli>(p1 - p0).count();
             total += std::chrono::duration<double, std::milli>(t1 - t0).count();
             floor += std::chrono::duration<double, std::milli>(f1 - f0).count();
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -200,6 +204,7 @@ void BM_recall_to_page(benchmark::State& state) {
         state.counters["ms"] = total / static_cast<double>(iterations);
         state.counters["floor_ms"] = floor / static_cast<double>(iterations);
         state.counters["ratio"] = total / floor;
+        state.counters["publish_ms"] = publish / static_cast<double>(iterations);
         state.counters["update_bytes"] = static_cast<double>(bytes);
         state.counters["bytes_per_client"] = static_cast<double>(bytes) / (subpatchers * per_patcher);
         inbox.close();

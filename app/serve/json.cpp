@@ -7,20 +7,19 @@
 
 namespace {
 
-void json_atom(serve_json& w, const t_atom& a) {
+// Writes the atom and adds its text form to text: a float's text is made once for both.
+void json_atom(serve_json& w, const t_atom& a, std::string* text) {
+    std::string shown = atom_to_text(&a);
+    if (!text->empty()) *text += ' ';
+    *text += shown;
     switch (atom_gettype(&a)) {
     case A_LONG:
         w.Int64(atom_getlong(&a));
         break;
-    case A_FLOAT: {
-        if (!std::isfinite(atom_getfloat(&a))) {
-            w.Null();
-            break;
-        }
-        std::string text = atom_to_text(&a);
-        w.RawValue(text.data(), text.size(), rapidjson::kNumberType);
+    case A_FLOAT:
+        if (std::isfinite(atom_getfloat(&a))) w.RawValue(shown.data(), shown.size(), rapidjson::kNumberType);
+        else w.Null();
         break;
-    }
     case A_SYM:
         json_string(w, atom_getsym(&a)->s_name);
         break;
@@ -52,15 +51,15 @@ void json_value(serve_json& w, long ac, const t_atom* av) {
     w.StartObject();
     w.Key("atoms");
     w.StartArray();
-    std::string types;
+    std::string types, text;
     for (long i = 0; i < ac; ++i) {
-        json_atom(w, av[i]);
+        json_atom(w, av[i], &text);
         types += type_letter(av[i]);
     }
     w.EndArray();
     w.Key("types");
     json_string(w, types);
     w.Key("text");
-    json_string(w, atoms_to_text(ac, av));
+    json_string(w, text);
     w.EndObject();
 }

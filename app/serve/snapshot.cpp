@@ -67,23 +67,29 @@ void console_lines(serve_json& w, const std::vector<std::string>& console) {
     w.EndArray();
 }
 
-}  // namespace
-
-std::string snapshot_value_json(t_object* box) {
+// One buffer serves every value of a snapshot.
+std::string value_json(t_object* box, rapidjson::StringBuffer& text) {
     t_object* o = jbox_get_object(box);
     long ac = 0;
     t_atom* av = nullptr;
     if (!o || object_getvalueof(o, &ac, &av) != MAX_ERR_NONE) return "";
     zev::atoms value(ac, av);
-    rapidjson::StringBuffer text;
+    text.Clear();
     serve_json w(text);
     json_value(w, ac, av);
-    return text.GetString();
+    return std::string(text.GetString(), text.GetSize());
+}
+
+}  // namespace
+
+std::string snapshot_value_json(t_object* box) {
+    rapidjson::StringBuffer text;
+    return value_json(box, text);
 }
 
 serve_snapshot snapshot_take(t_object* top) {
     serve_snapshot s;
-    rapidjson::StringBuffer text;
+    rapidjson::StringBuffer text, scratch;
     serve_json tree(text);
     tree.StartArray();
     patcher_walk(top, [&](t_object* box, int depth) {
@@ -92,7 +98,7 @@ serve_snapshot snapshot_take(t_object* top) {
         std::string path = jbox_get_path(box);
         tree_node(tree, box, path, kind, depth);
         if (kind == std::string_view("storage")) s.storages.push_back({path, snapshot_storage_json(o)});
-        if (kind == std::string_view("client")) s.values.push_back({path, snapshot_value_json(box)});
+        if (kind == std::string_view("client")) s.values.push_back({path, value_json(box, scratch)});
     });
     tree.EndArray();
     s.tree = text.GetString();
