@@ -18,19 +18,24 @@ const char* box_kind(t_object* o) {
     return "box";
 }
 
-void tree_node(serve_json& w, t_object* box, const std::string& path, const char* kind, int depth) {
-    w.StartObject();
-    w.Key("path");
-    json_string(w, path);
-    w.Key("name");
-    json_string(w, jbox_get_varname(box)->s_name);
-    w.Key("class");
-    json_string(w, jbox_get_zevclass(box)->s_name);
-    w.Key("kind");
-    w.String(kind);
-    w.Key("depth");
-    w.Int(depth);
-    w.EndObject();
+// The tree is written only for a state message: updates compare the nodes themselves.
+void tree_json(serve_json& w, const std::vector<serve_node>& tree) {
+    w.StartArray();
+    for (const serve_node& n : tree) {
+        w.StartObject();
+        w.Key("path");
+        json_string(w, n.path);
+        w.Key("name");
+        json_string(w, n.name->s_name);
+        w.Key("class");
+        json_string(w, n.cls->s_name);
+        w.Key("kind");
+        w.String(n.kind);
+        w.Key("depth");
+        w.Int(n.depth);
+        w.EndObject();
+    }
+    w.EndArray();
 }
 
 void parts(serve_json& w, const std::vector<serve_part>& list) {
@@ -89,19 +94,15 @@ std::string snapshot_value_json(t_object* box) {
 
 serve_snapshot snapshot_take(t_object* top) {
     serve_snapshot s;
-    rapidjson::StringBuffer text, scratch;
-    serve_json tree(text);
-    tree.StartArray();
+    rapidjson::StringBuffer scratch;
     patcher_walk(top, [&](t_object* box, int depth) {
         t_object* o = jbox_get_object(box);
         const char* kind = box_kind(o);
         std::string path = jbox_get_path(box);
-        tree_node(tree, box, path, kind, depth);
         if (kind == std::string_view("storage")) s.storages.push_back({path, snapshot_storage_json(o)});
         if (kind == std::string_view("client")) s.values.push_back({path, value_json(box, scratch)});
+        s.tree.push_back({std::move(path), jbox_get_varname(box), jbox_get_zevclass(box), kind, depth});
     });
-    tree.EndArray();
-    s.tree = text.GetString();
     return s;
 }
 
@@ -112,7 +113,7 @@ std::string snapshot_state_message(const serve_snapshot& s, const std::vector<st
     w.Key("type");
     w.String("state");
     w.Key("tree");
-    w.RawValue(s.tree.data(), s.tree.size(), rapidjson::kArrayType);
+    tree_json(w, s.tree);
     w.Key("values");
     parts(w, s.values);
     w.Key("storages");

@@ -13,14 +13,25 @@
 #include <vector>
 
 struct t_object;
+struct t_symbol;
 
 struct serve_part {
     std::string path;
     std::string json;
 };
 
+// One box of the tree; written as {"path", "name", "class", "kind", "depth"}.
+struct serve_node {
+    std::string path;
+    t_symbol* name;
+    t_symbol* cls;
+    const char* kind;
+    int depth;
+    bool operator==(const serve_node&) const = default;
+};
+
 struct serve_snapshot {
-    std::string tree;                  // a JSON array of {"path", "name", "class", "kind", "depth"}
+    std::vector<serve_node> tree;
     std::vector<serve_part> values;    // the clients' values (json.h)
     std::vector<serve_part> storages;  // the storage objects (storage_json)
 };
