@@ -1,15 +1,24 @@
 // The patcher tree: every box, and a control per atom of each client's value.
 "use strict";
 
+// Each client's controls by path, so that an update of thousands of values finds them
+// without searching the page.
+const controlBoxes = new Map();
+
 function buildTree() {
   const tree = document.getElementById("tree");
   tree.textContent = "";
+  controlBoxes.clear();
   for (const node of view.tree) {
     const row = el("div", { class: "node " + node.kind, id: "node-" + cssId(node.path), "data-path": node.path });
     row.style.paddingLeft = (node.depth * 1.2) + "em";
     row.append(el("span", { class: "name", text: nodeLabel(node) }),
                el("span", { class: "class", text: node.class }));
-    if (node.kind === "client") row.append(el("span", { class: "controls" }));
+    if (node.kind === "client") {
+      const box = el("span", { class: "controls" });
+      controlBoxes.set(node.path, { box, inputs: [] });
+      row.append(box);
+    }
     tree.append(row);
     if (node.kind === "client") showValue(node.path);
   }
@@ -30,8 +39,7 @@ function sliderRange(x) {
 }
 
 function setValueFromControls(path) {
-  const box = document.querySelector("#node-" + cssId(path) + " .controls");
-  const words = [...box.querySelectorAll("[data-index]")]
+  const words = controlBoxes.get(path).inputs
     .filter((c) => c.classList.contains("atom"))
     .map((c) => atomWord(c.value, c.dataset.type));
   send(":set " + path + " " + words.join(" "), "set:" + path);
@@ -58,24 +66,26 @@ function atomControls(path, index, atom, type) {
 }
 
 function showValue(path, force) {
-  const box = document.querySelector("#node-" + cssId(path) + " .controls");
+  const entry = controlBoxes.get(path);
   const v = view.values[path];
-  if (!box || !v) return;
-  box.title = v.text;
-  const types = box.dataset.types;
-  if (types !== v.types) {
+  if (!entry || !v) return;
+  const box = entry.box;
+  if (box.dataset.types !== v.types) {
     box.textContent = "";
     box.dataset.types = v.types;
     v.atoms.forEach((a, i) => box.append(...atomControls(path, i, a, v.types[i])));
     if (v.atoms.length === 0) box.append(el("span", { class: "empty", text: "(no value)" }));
+    entry.inputs = [...box.querySelectorAll("[data-index]")];
   }
+  box.title = v.text;
   box.dataset.text = v.text;
-  for (const c of box.querySelectorAll("[data-index]")) {
+  for (const c of entry.inputs) {
     const a = v.atoms[Number(c.dataset.index)];
     if (c === document.activeElement && c.type !== "range" && !force) continue;
     if (c.type === "range") {
-      if (Number(a) > Number(c.max)) c.max = String(Number(a) * 2);
-      if (Number(a) < Number(c.min)) c.min = String(Number(a) * 2);
+      const x = Number(a);
+      if (x > Number(c.max)) c.max = String(x * 2);
+      if (x < Number(c.min)) c.min = String(x * 2);
       c.value = a;
     } else {
       c.value = atomText(a, c.dataset.type);
