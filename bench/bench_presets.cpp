@@ -1,23 +1,27 @@
-// Storing and recalling presets against setting the same clients directly.
+// Storing and recalling presets against the least that setting the same clients costs.
 //
 // The patch: one storage object over 10,000 vexil clients in 100 sub-patchers of 100,
 // holding 1 to 4 floats each, with 10 or with 500 used slots. The operations are the
 // whole store, the whole recall, the interpolated recall (linear) and recallmulti of 4
-// slots; the baseline is a loop that gives every client a stored value with
-// object_setvalueof, which is what a recall cannot do without. Both run with the
-// storage object observing its clients, and both include the host turns that follow.
+// slots, each with the host turns that follow it. Two floors are measured in the same
+// iteration, after the operation: the bare copy (floor_copy.h: a record per client,
+// set through a function pointer, the same values in the same order) and the host's
+// loop of object_setvalueof over the clients while the storage object observes them.
 //
-// Each iteration times the operation and then the baseline, so both see the same
-// machine state. Counters: "op_ns" and "base_ns" are nanoseconds per client, "ratio"
-// the operation over the baseline. BM_recall_slots times a recall with 500 used slots
-// against one with 10 in the same way. The summary at the end gives the median of the
-// repetitions (--benchmark_repetitions) of each figure and puts each ratio beside its
-// target.
+// Counters, in nanoseconds per client: "op_ns", "bare_ns", "host_ns"; "ratio" is the
+// operation over the bare copy, "ratio_host" over the host's loop. After each timed
+// recall every client must hold the value recalled, or the run stops. BM_setvalue times
+// the host's own set-value loop with one plain observer and no storage object against
+// the bare copy; BM_recall_slots a recall with 500 used slots against one with 10. The
+// summary at the end gives the median of the repetitions (--benchmark_repetitions) of
+// each figure with its goal.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,14 +29,17 @@
 
 #include <unistd.h>
 
+#include "bench/floor_copy.h"
 #include "frame/vexilstorage.h"
 #include "kit/kit.h"
 #include "zev/host.h"
+#include "zev/observe.h"
 #include "zev/zev.h"
 
 namespace {
 
 using bench_clock = std::chrono::steady_clock;
+using values = std::vector<std::vector<t_atom>>;
 
 constexpr int subpatchers = 100;
 constexpr int per_patcher = 100;
@@ -43,6 +50,12 @@ std::vector<t_atom> slot_value(int i, int s) {
     std::vector<t_atom> v(static_cast<std::size_t>(i % 4 + 1));
     for (std::size_t k = 0; k < v.size(); ++k)
         atom_setfloat(&v[k], static_cast<float>(s * 10 + static_cast<int>(k)) + static_cast<float>(i % 97) / 97.0f);
+    return v;
+}
+
+values slot_values(int s) {
+    values v;
+    for (int i = 0; i < clients; ++i) v.push_back(slot_value(i, s));
     return v;
 }
 
@@ -57,18 +70,34 @@ std::vector<t_atom> longs(std::initializer_list<t_atom_long> v) {
     return av;
 }
 
+void set_all(const std::vector<t_object*>& objects, const values& v) {
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        object_setvalueof(objects[i], static_cast<long>(v[i].size()), const_cast<t_atom*>(v[i].data()));
+}
+
+// Stops the run unless every client holds want[i], each float within tolerance.
+void check_clients(const std::vector<t_object*>& objects, const values& want, float tolerance) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        long ac = 0;
+        t_atom* av = nullptr;
+        if (object_getvalueof(objects[i], &ac, &av) != MAX_ERR_NONE) std::abort();
+        bool same = ac == static_cast<long>(want[i].size());
+        for (long k = 0; same && k < ac; ++k)
+            same = std::fabs(atom_getfloat(av + k) - atom_getfloat(&want[i][static_cast<std::size_t>(k)])) <= tolerance;
+        sysmem_freeptr(av);
+        if (!same) {
+            std::fprintf(stderr, "client %zu does not hold the value recalled\n", i);
+            std::abort();
+        }
+    }
+}
+
 struct bench_patch {
     t_object* top = nullptr;
     t_object* storage = nullptr;  // the storage object (not its box)
-    std::vector<t_object*> objects;                   // the clients' objects
-    std::vector<std::vector<t_atom>> base_a, base_b;  // their values in slots 3 and 4
-
-    // Gives every client its value of slot a or b, as the baseline does.
-    void set_all(bool b) {
-        const auto& values = b ? base_b : base_a;
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            object_setvalueof(objects[i], static_cast<long>(values[i].size()), const_cast<t_atom*>(values[i].data()));
-    }
+    std::vector<t_object*> objects;  // the clients' objects
+    values slot3, slot4;             // their values in slots 3 and 4
+    bare_floor bare{clients};
 };
 
 t_object* new_box(t_object* p, const char* cls, const char* varname, std::vector<t_atom> args = {}) {
@@ -86,6 +115,19 @@ std::vector<t_atom> storage_args() {
     return av;
 }
 
+// The clients in their sub-patchers of top.
+std::vector<t_object*> client_tree(t_object* top) {
+    std::vector<t_object*> objects;
+    for (int s = 0; s < subpatchers; ++s) {
+        t_object* box = new_box(top, "patcher", ("voice" + std::to_string(s)).c_str());
+        long index = 0;
+        t_object* inner = object_subpatcher(jbox_get_object(box), &index, nullptr);
+        for (int c = 0; c < per_patcher; ++c)
+            objects.push_back(jbox_get_object(new_box(inner, "vexil", ("param" + std::to_string(c)).c_str())));
+    }
+    return objects;
+}
+
 // The patch with `slots` used slots (1 up), made once per size.
 bench_patch& patch(int slots) {
     static std::map<int, std::unique_ptr<bench_patch>> made;
@@ -94,23 +136,12 @@ bench_patch& patch(int slots) {
     p = std::make_unique<bench_patch>();
     p->top = jpatcher_new(gensym("bench" + std::to_string(slots)), nullptr, nullptr);
     p->storage = jbox_get_object(new_box(p->top, "vexilstorage", "presets", storage_args()));
-    for (int s = 0; s < subpatchers; ++s) {
-        t_object* box = new_box(p->top, "patcher", ("voice" + std::to_string(s)).c_str());
-        long index = 0;
-        t_object* inner = object_subpatcher(jbox_get_object(box), &index, nullptr);
-        for (int c = 0; c < per_patcher; ++c)
-            p->objects.push_back(jbox_get_object(new_box(inner, "vexil", ("param" + std::to_string(c)).c_str())));
-    }
-    for (int i = 0; i < clients; ++i) {
-        p->base_a.push_back(slot_value(i, 3));
-        p->base_b.push_back(slot_value(i, 4));
-    }
+    p->objects = client_tree(p->top);
+    p->slot3 = slot_values(3);
+    p->slot4 = slot_values(4);
     zev_run_until_idle();
     for (int s = 1; s <= slots; ++s) {
-        for (int i = 0; i < clients; ++i) {
-            std::vector<t_atom> v = slot_value(i, s);
-            object_setvalueof(p->objects[static_cast<std::size_t>(i)], static_cast<long>(v.size()), v.data());
-        }
+        set_all(p->objects, slot_values(s));
         send(p->storage, "store", longs({s}));
         zev_run_until_idle();
     }
@@ -119,26 +150,26 @@ bench_patch& patch(int slots) {
 
 double seconds_since(bench_clock::time_point t0) { return std::chrono::duration<double>(bench_clock::now() - t0).count(); }
 
-// One run's figures: nanoseconds per client of the operation and of the baseline, and
-// their ratio.
-struct figures {
-    double op_ns;
-    double base_ns;
-    double ratio;
+// Sums of the times an iteration measures, in seconds.
+struct times {
+    double op = 0, bare = 0, host = 0;
 };
 
-// Every run's figures for the summary, by name.
-std::map<std::string, std::vector<figures>>& runs() {
-    static std::map<std::string, std::vector<figures>> r;
+// The figures in the summary, by label and counter.
+std::map<std::string, std::map<std::string, std::vector<double>>>& runs() {
+    static std::map<std::string, std::map<std::string, std::vector<double>>> r;
     return r;
 }
 
-// The label names the figures in the summary.
-void report(benchmark::State& state, const std::string& name, double op, double base) {
+void report(benchmark::State& state, const std::string& name, const times& t) {
     double per = 1e9 / (static_cast<double>(state.iterations()) * clients);
-    state.counters["op_ns"] = op * per;
-    state.counters["base_ns"] = base * per;
-    state.counters["ratio"] = op / base;
+    state.counters["op_ns"] = t.op * per;
+    state.counters["bare_ns"] = t.bare * per;
+    state.counters["ratio"] = t.op / t.bare;
+    if (t.host > 0) {
+        state.counters["host_ns"] = t.host * per;
+        state.counters["ratio_host"] = t.op / t.host;
+    }
     state.SetLabel(name);
 }
 
@@ -151,90 +182,205 @@ public:
         for (const Run& r : reports) {
             bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred || r.report_label.empty()) continue;
-            auto& list = runs()[r.report_label];
-            if (median) list.clear();  // the median stands for every run
-            const auto& c = r.counters;
-            list.push_back({c.at("op_ns").value, c.at("base_ns").value, c.at("ratio").value});
+            auto& figures = runs()[r.report_label];
+            for (const auto& [name, counter] : r.counters) {
+                if (median) figures[name].clear();  // the median stands for every run
+                figures[name].push_back(counter.value);
+            }
         }
         ConsoleReporter::ReportRuns(reports);
     }
 };
 
-// Times op() and then the baseline in each iteration; iteration k alternates slots.
-template <class Op>
-void run_against_baseline(benchmark::State& state, const char* what, Op op) {
+// What each recall leaves in the clients, and how closely: plain recalls copy, the
+// others compute in floats.
+struct expected {
+    const values* v;
+    float tolerance;
+};
+
+// Times op() with its host turns, checks what it left, then times both floors giving
+// the clients the values of slot 3 or 4; iterations alternate between the two.
+template <class Op, class Want>
+void run_against_floors(benchmark::State& state, const char* what, Op op, Want want) {
     bench_patch& p = patch(static_cast<int>(state.range(0)));
-    double t_op = 0, t_base = 0;
+    times t;
     bool flip = false;
     for (auto _ : state) {
         auto t0 = bench_clock::now();
         op(p, flip);
         zev_run_until_idle();
-        double t = seconds_since(t0);
-        state.SetIterationTime(t);
-        t_op += t;
+        double d = seconds_since(t0);
+        state.SetIterationTime(d);
+        t.op += d;
+        if (expected e = want(p, flip); e.v) check_clients(p.objects, *e.v, e.tolerance);
+        const values& v = flip ? p.slot4 : p.slot3;
         t0 = bench_clock::now();
-        p.set_all(flip);
+        set_all(p.objects, v);
         zev_run_until_idle();
-        t_base += seconds_since(t0);
+        t.host += seconds_since(t0);
+        t0 = bench_clock::now();
+        p.bare.set_all(v);
+        t.bare += seconds_since(t0);
+        p.bare.check(v);
         flip = !flip;
     }
-    report(state, std::string(what) + "/" + std::to_string(state.range(0)), t_op, t_base);
+    report(state, std::string(what) + "/" + std::to_string(state.range(0)), t);
 }
 
 void BM_store(benchmark::State& state) {
-    run_against_baseline(state, "store", [](bench_patch& p, bool flip) { send(p.storage, "store", longs({flip ? 6 : 5})); });
+    run_against_floors(
+        state, "store", [](bench_patch& p, bool flip) { send(p.storage, "store", longs({flip ? 6 : 5})); },
+        [](bench_patch&, bool) { return expected{nullptr, 0}; });
 }
 
 void BM_recall(benchmark::State& state) {
-    run_against_baseline(state, "recall", [](bench_patch& p, bool flip) { send(p.storage, "recall", longs({flip ? 4 : 3})); });
+    run_against_floors(
+        state, "recall", [](bench_patch& p, bool flip) { send(p.storage, "recall", longs({flip ? 4 : 3})); },
+        [](bench_patch& p, bool flip) { return expected{flip ? &p.slot4 : &p.slot3, 0}; });
+}
+
+// Element-wise a + (b - a) * x.
+values mix(const values& a, const values& b, float x) {
+    values m = a;
+    for (std::size_t i = 0; i < m.size(); ++i)
+        for (std::size_t k = 0; k < m[i].size(); ++k) {
+            float va = atom_getfloat(&a[i][k]);
+            atom_setfloat(&m[i][k], va + (atom_getfloat(&b[i][k]) - va) * x);
+        }
+    return m;
 }
 
 void BM_interp(benchmark::State& state) {
-    run_against_baseline(state, "interp", [](bench_patch& p, bool flip) {
-        std::vector<t_atom> av = longs({3, 4, 0});
-        atom_setfloat(&av[2], flip ? 0.75 : 0.25);
-        send(p.storage, "recall", av);
-    });
+    static std::map<bool, values> want;
+    run_against_floors(
+        state, "interp",
+        [](bench_patch& p, bool flip) {
+            std::vector<t_atom> av = longs({3, 4, 0});
+            atom_setfloat(&av[2], flip ? 0.75 : 0.25);
+            send(p.storage, "recall", av);
+        },
+        [](bench_patch& p, bool flip) {
+            values& w = want[flip];
+            if (w.empty()) w = mix(p.slot3, p.slot4, flip ? 0.75f : 0.25f);
+            return expected{&w, 1e-4f};
+        });
 }
 
 void BM_recallmulti(benchmark::State& state) {
-    run_against_baseline(state, "recallmulti", [](bench_patch& p, bool flip) {
-        send(p.storage, "recallmulti", flip ? longs({4, 3, 2, 1}) : longs({1, 2, 3, 4}));
-    });
+    static values want;
+    run_against_floors(
+        state, "recallmulti",
+        [](bench_patch& p, bool flip) { send(p.storage, "recallmulti", flip ? longs({4, 3, 2, 1}) : longs({1, 2, 3, 4})); },
+        [](bench_patch&, bool) {
+            // Equal weights: the mean of slots 1 to 4, each sum raised by 0.00005 per slot.
+            if (want.empty()) want = mix(slot_values(1), slot_values(4), 0.5f);
+            return expected{&want, 1e-3f};
+        });
 }
 
-// A recall with 500 used slots against one with 10, alternating in each iteration.
+// The observer of the host's own loop: it only counts what it hears.
+struct t_counter : t_object {
+    long heard = 0;
+};
+
+t_max_err counter_notify(t_counter* x, t_symbol*, t_symbol*, t_object*, void*) {
+    ++x->heard;
+    return MAX_ERR_NONE;
+}
+
+t_counter* counter_new() { return object_alloc<t_counter>(class_findbyname(CLASS_NOBOX, gensym("bench_counter"))); }
+
+void counter_class_register() {
+    t_class* c = class_new("bench_counter", counter_new, static_cast<void (*)(t_counter*)>(nullptr));
+    class_addmethod(c, counter_notify, "notify", A_CANT);
+    class_register(CLASS_NOBOX, c);
+}
+
+// The host's set-value loop over the same clients with one plain observer each and no
+// storage object, against the bare copy.
+void BM_setvalue(benchmark::State& state) {
+    static bench_patch* p = [] {
+        auto* made = new bench_patch;
+        made->top = jpatcher_new(gensym("setvalue"), nullptr, nullptr);
+        made->objects = client_tree(made->top);
+        made->slot3 = slot_values(3);
+        made->slot4 = slot_values(4);
+        zev_run_until_idle();
+        return made;
+    }();
+    static auto* counter = reinterpret_cast<t_counter*>(object_new(CLASS_NOBOX, gensym("bench_counter")));
+    static bool attached = [] {
+        for (t_object* o : p->objects) object_attach_byptr_register(counter, o, CLASS_NOBOX);
+        return true;
+    }();
+    (void)attached;
+    times t;
+    bool flip = false;
+    for (auto _ : state) {
+        const values& v = flip ? p->slot4 : p->slot3;
+        long heard = counter->heard;
+        auto t0 = bench_clock::now();
+        set_all(p->objects, v);
+        zev_run_until_idle();
+        double d = seconds_since(t0);
+        state.SetIterationTime(d);
+        t.op += d;
+        if (counter->heard - heard != clients) std::abort();
+        check_clients(p->objects, v, 0);
+        t0 = bench_clock::now();
+        p->bare.set_all(v);
+        t.bare += seconds_since(t0);
+        p->bare.check(v);
+        flip = !flip;
+    }
+    report(state, "setvalue", t);
+}
+
+// A recall with 500 used slots against one with 10, alternating in each iteration; the
+// bare copy is measured as well, so that both recalls have their ratio.
 void BM_recall_slots(benchmark::State& state) {
     bench_patch& few = patch(10);
     bench_patch& many = patch(500);
-    double t_many = 0, t_few = 0;
+    times t;  // op: the recall with 500 slots, host: the one with 10
     bool flip = false;
     for (auto _ : state) {
         auto slot = longs({flip ? 4 : 3});
+        const values& v = flip ? many.slot4 : many.slot3;
         auto t0 = bench_clock::now();
         send(many.storage, "recall", slot);
         zev_run_until_idle();
-        double t = seconds_since(t0);
-        state.SetIterationTime(t);
-        t_many += t;
+        double d = seconds_since(t0);
+        state.SetIterationTime(d);
+        t.op += d;
+        check_clients(many.objects, v, 0);
         t0 = bench_clock::now();
         send(few.storage, "recall", slot);
         zev_run_until_idle();
-        t_few += seconds_since(t0);
+        t.host += seconds_since(t0);
+        check_clients(few.objects, v, 0);
+        t0 = bench_clock::now();
+        many.bare.set_all(v);
+        t.bare += seconds_since(t0);
         flip = !flip;
     }
-    report(state, "recall500/recall10", t_many, t_few);
+    double per = 1e9 / (static_cast<double>(state.iterations()) * clients);
+    state.counters["op_ns"] = t.op * per;
+    state.counters["recall10_ns"] = t.host * per;
+    state.counters["bare_ns"] = t.bare * per;
+    state.counters["ratio"] = t.op / t.host;
+    state.SetLabel("recall500/recall10");
 }
 
+BENCHMARK(BM_setvalue)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_store)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_recall)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_interp)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_recallmulti)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_recall_slots)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-struct target {
-    const char* prefix;
+struct goal {
+    const char* label;
     double limit;
 };
 
@@ -244,25 +390,23 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-template <class F>
-double median_of(const std::vector<figures>& runs, F f) {
-    std::vector<double> v;
-    for (const figures& r : runs) v.push_back(f(r));
-    return median(v);
+double median_of(const std::map<std::string, std::vector<double>>& figures, const char* name) {
+    auto it = figures.find(name);
+    return it == figures.end() || it->second.empty() ? 0 : median(it->second);
 }
 
-// For recall500/recall10 the "per client" columns are the two recalls.
 void summary() {
-    const target targets[] = {{"recall/", 1.5}, {"interp/", 2.5}, {"recall500/", 1.2}};
-    std::printf("\n%-20s %12s %12s %7s %7s\n", "median of runs", "ns/client", "baseline", "ratio", "target");
-    for (const auto& [name, list] : runs()) {
-        double op = median_of(list, [](const figures& f) { return f.op_ns; });
-        double base = median_of(list, [](const figures& f) { return f.base_ns; });
-        double r = median_of(list, [](const figures& f) { return f.ratio; });
+    const goal goals[] = {{"setvalue", 15}, {"recall/10", 25}, {"interp/10", 35}, {"recall500/recall10", 1.1}};
+    std::printf("\n%-20s %10s %10s %10s %8s %10s %7s\n", "median of runs", "op ns", "bare ns", "host ns", "ratio",
+                "ratio_host", "goal");
+    for (const auto& [name, figures] : runs()) {
+        double r = median_of(figures, "ratio");
+        double host = figures.count("host_ns") ? median_of(figures, "host_ns") : median_of(figures, "recall10_ns");
+        std::printf("%-20s %10.1f %10.2f %10.1f %8.2f %10.2f", name.c_str(), median_of(figures, "op_ns"),
+                    median_of(figures, "bare_ns"), host, r, median_of(figures, "ratio_host"));
         double limit = 0;
-        for (const target& t : targets)
-            if (name.rfind(t.prefix, 0) == 0) limit = t.limit;
-        std::printf("%-20s %12.0f %12.0f %7.2f", name.c_str(), op, base, r);
+        for (const goal& g : goals)
+            if (name == g.label) limit = g.limit;
         if (limit > 0)
             std::printf(" %7.2f %s\n", limit, r <= limit ? "ok" : "MISSED");
         else
@@ -276,6 +420,7 @@ int main(int argc, char** argv) {
     zev_reset();
     kit_register();
     vexilstorage_register();
+    counter_class_register();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     summary_reporter reporter;
