@@ -7,12 +7,12 @@
 #include <zev/observe.h>
 
 t_max_err kit_value_set(t_object* owner, zev::atoms& value, long ac, const t_atom* av) {
-    zev::atoms fresh;
-    if (!fresh.assign(ac, av)) {
+    // A value of the length held is copied into the block the box has: a recall then
+    // allocates nothing per client. A failed assign keeps the old value.
+    if (!value.assign(ac, av)) {
         object_error(owner, "could not allocate value");
         return MAX_ERR_OUT_OF_MEM;
     }
-    value = std::move(fresh);
     object_notify(owner, notify_symbols().modified, nullptr);
     return MAX_ERR_NONE;
 }

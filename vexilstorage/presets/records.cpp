@@ -39,21 +39,19 @@ void t_recordatoms::reset() {
     count_ = 0;
 }
 
-t_vexilslot* t_slotindex::find(t_atom_long n) const {
-    if (n >= 0 && n < dense_slots) {
-        auto i = static_cast<std::size_t>(n);
-        return i < dense_.size() ? dense_[i] : nullptr;
-    }
+t_vexilslot* t_slotindex::sparse_find(t_atom_long n) const {
     auto it = sparse_.find(n);
     return it == sparse_.end() ? nullptr : it->second;
 }
 
 bool t_slotindex::add(t_atom_long n, t_vexilslot* r) {
     if (n >= 0 && n < dense_slots) {
-        auto i = static_cast<std::size_t>(n);
-        if (i >= dense_.size()) dense_.resize(i + 1, nullptr);
-        if (dense_[i]) return false;
-        dense_[i] = r;
+        auto k = static_cast<std::size_t>(n / chunk_slots);
+        if (k >= chunks_.size()) chunks_.resize(k + 1);
+        if (!chunks_[k]) chunks_[k] = std::make_unique<t_vexilslot*[]>(chunk_slots);
+        t_vexilslot*& entry = chunks_[k][n % chunk_slots];
+        if (entry) return false;
+        entry = r;
         ++count_;
         return true;
     }
@@ -64,9 +62,9 @@ bool t_slotindex::add(t_atom_long n, t_vexilslot* r) {
 
 void t_slotindex::erase(t_atom_long n) {
     if (n >= 0 && n < dense_slots) {
-        auto i = static_cast<std::size_t>(n);
-        if (i >= dense_.size() || !dense_[i]) return;
-        dense_[i] = nullptr;
+        auto k = static_cast<std::size_t>(n / chunk_slots);
+        if (k >= chunks_.size() || !chunks_[k] || !chunks_[k][n % chunk_slots]) return;
+        chunks_[k][n % chunk_slots] = nullptr;
         --count_;
         return;
     }
@@ -74,15 +72,15 @@ void t_slotindex::erase(t_atom_long n) {
 }
 
 void t_slotindex::clear() {
-    dense_.clear();
+    chunks_.clear();
     sparse_.clear();
     count_ = 0;
 }
 
 void t_slotindex::reserve(std::size_t n) {
     // Slots are counted from 1: n more after the highest held need n + 1 entries more.
-    std::size_t want = std::min(dense_.size() + n + 1, static_cast<std::size_t>(dense_slots));
-    dense_.reserve(want);
+    std::size_t slots = std::min(chunks_.size() * chunk_slots + n + 1, static_cast<std::size_t>(dense_slots));
+    chunks_.reserve((slots + chunk_slots - 1) / chunk_slots);
 }
 
 t_slotrecords::~t_slotrecords() {

@@ -58,16 +58,28 @@ struct t_vexilslot : t_object {
     t_vexilslot* next = nullptr;
 };
 
-// Slot number (from 0 up) -> a record. Numbers below dense_slots sit in a table indexed
-// by number, the common case of slots counted from 1, so that finding one is a single
-// look; larger ones go to a hash map, so that one far slot costs no more than one entry.
+// Slot number (from 0 up) -> a record. Numbers below dense_slots sit in tables of
+// chunk_slots records by number, the common case of slots counted from 1, so that finding
+// one is two looks; larger ones go to a hash map, so that one far slot costs no more than
+// one entry. A store or a read gives every client its chunk of a slot in turn, so the
+// chunks that hold one slot lie together in memory and a recall walks them in order,
+// however many slots each client has: a single table per client, a page long with
+// hundreds of slots, cost every client a miss in the address translation.
 class t_slotindex {
 public:
     static constexpr t_atom_long dense_slots = 4096;
+    static constexpr t_atom_long chunk_slots = 16;
 
     // The record of slot n, or none.
-    t_vexilslot* find(t_atom_long n) const;
-    // Enters n -> r unless n has a record; whether it was entered.
+    t_vexilslot* find(t_atom_long n) const {
+        if (n >= 0 && n < dense_slots) {
+            auto k = static_cast<std::size_t>(n / chunk_slots);
+            return k < chunks_.size() && chunks_[k] ? chunks_[k][n % chunk_slots] : nullptr;
+        }
+        return sparse_find(n);
+    }
+    // Enters n -> r unless n has a record; whether it was entered. Throws
+    // std::bad_alloc when a chunk cannot be had.
     bool add(t_atom_long n, t_vexilslot* r);
     void erase(t_atom_long n);
     void clear();
@@ -76,7 +88,10 @@ public:
     std::size_t size() const { return count_; }
 
 private:
-    std::vector<t_vexilslot*> dense_;  // none where a number has no record
+    t_vexilslot* sparse_find(t_atom_long n) const;
+
+    using chunk = std::unique_ptr<t_vexilslot*[]>;
+    std::vector<chunk> chunks_;  // none for a chunk without records
     std::unordered_map<t_atom_long, t_vexilslot*> sparse_;
     std::size_t count_ = 0;
 };
