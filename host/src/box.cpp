@@ -14,12 +14,12 @@
 
 namespace zev::host {
 
-namespace {
-
 t_symbol* sym_box_key() {
     static t_symbol* s = gensym("#B");
     return s;
 }
+
+namespace {
 
 void box_free(box_body* b) {
     patcher_unlink(b);
@@ -173,7 +173,8 @@ std::vector<t_atom> jbox_get_args(t_object* box) {
 bool isbpatcher(t_object* box) { return jbox_get_zevclass(box) == gensym("bpatcher"); }
 
 t_object* object_get_box(t_object* o) {
-    t_object* box = nullptr;
-    if (!o || object_obex_lookup(o, zev::host::sym_box_key(), &box) != MAX_ERR_NONE) return nullptr;
-    return as_box(box) ? box : nullptr;
+    // The box is kept apart from the rest of obex: every value change asks for it.
+    zev::host::object_extra* e = zev::host::extra_if(o);
+    t_object* box = e ? e->box : nullptr;
+    return box && object_valid(box) && as_box(box) ? box : nullptr;
 }

@@ -36,15 +36,42 @@ namespace zev::host {
 
 inline constexpr std::uint32_t live_magic = 0x7a657631;  // "zev1"
 
+// An object's observers in order of attachment. Nearly every object has one or two:
+// they sit in place, so that a notification reads no block of their own.
+class observer_list {
+public:
+    t_object* const* begin() const { return size_ > inline_count ? many_.data() : few_; }
+    t_object* const* end() const { return begin() + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Throws std::bad_alloc when a list beyond the inline ones cannot grow; the list
+    // is then unchanged.
+    void push_back(t_object* o);
+    // Removes every entry of o.
+    void remove(t_object* o);
+    void clear() {
+        many_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t inline_count = 2;
+    std::size_t size_ = 0;
+    t_object* few_[inline_count] = {};
+    std::vector<t_object*> many_;  // every observer, once there are more than inline_count
+};
+
 // What an object has beyond its header, made the first time it is needed: most
-// objects (records of the plug-in) never need it.
+// objects (records of the plug-in) never need it. What a value change reads (the
+// observers and the box) comes first, so that it shares the block's first cache line.
 struct object_extra {
+    observer_list observers;
+    t_object* box = nullptr;  // the entry "#B" of obex, kept apart for the box lookup
     std::vector<std::pair<t_symbol*, t_object*>> obex;
     std::vector<t_object*> owned;   // freed with the object (its outlets)
     t_object* owner = nullptr;      // the object that owns this one
     t_symbol* reg_space = nullptr;  // registration, none when unregistered
     t_symbol* reg_name = nullptr;
-    std::vector<t_object*> observers;  // attached to this object, in order of attachment
     // The objects this one observes: a storage object observes thousands, and each of
     // them leaves this set on its own.
     std::unordered_set<t_object*> subjects;
@@ -55,11 +82,19 @@ struct object_extra {
     std::vector<std::pair<const t_object*, t_object*>> attr_objects;
 };
 
+// Extra parts come from the pool of small blocks where objects do: the extra parts of
+// objects made one after another then lie together too, and a walk over the clients in
+// their order reads them in order.
+struct extra_deleter {
+    void operator()(object_extra* e) const;
+};
+using extra_ptr = std::unique_ptr<object_extra, extra_deleter>;
+
 // Sixteen bytes before every object: a million stored values are a million of these.
 struct object_record {
     std::uint64_t serial : 63 = 0;
     std::uint64_t dying : 1 = 0;  // object_free has begun
-    std::unique_ptr<object_extra> extra;
+    extra_ptr extra;
 };
 static_assert(sizeof(object_record) == 16);
 

@@ -8,6 +8,7 @@
 
 #include "class_table.h"
 #include "context.h"
+#include "patcher_body.h"
 #include "zev/console.h"
 #include "zev/obex.h"
 
@@ -61,7 +62,9 @@ void outlet_anything(t_outlet* o, t_symbol* sel, long ac, t_atom* av) {
 t_max_err object_obex_store(t_object* x, t_symbol* key, t_object* val) {
     object_record* r = record_of(x);
     if (!r || !key) return MAX_ERR_INVALID_PTR;
-    auto& obex = extra_of(*r).obex;
+    object_extra& e = extra_of(*r);
+    if (key == sym_box_key()) e.box = val;
+    auto& obex = e.obex;
     for (auto it = obex.begin(); it != obex.end(); ++it) {
         if (it->first != key) continue;
         if (val)

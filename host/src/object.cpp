@@ -63,11 +63,6 @@ void record_forget(const void* o) {
     ctx().live.erase(o);
 }
 
-object_extra& extra_of(object_record& r) {
-    if (!r.extra) r.extra = std::make_unique<object_extra>();
-    return *r.extra;
-}
-
 object_extra* extra_if(const void* o) {
     object_record* r = record_of(o);
     return r ? r->extra.get() : nullptr;
@@ -100,7 +95,7 @@ void host_cleanup(t_object* o, object_record& r) {
     if (object_extra* owner = extra_if(x.owner)) erase_value(owner->owned, o);
     if (x.reg_space) ctx().registry.erase({x.reg_space, x.reg_name});
     for (t_object* s : x.subjects)
-        if (object_extra* e = extra_if(s)) erase_value(e->observers, o);
+        if (object_extra* e = extra_if(s)) e->observers.remove(o);
     for (t_object* ob : x.observers)
         if (object_extra* e = extra_if(ob)) e->subjects.erase(o);
     r.extra.reset();
@@ -169,7 +164,30 @@ void block_delete(const t_class* c, void* block, std::size_t bytes) {
         ::operator delete(block, block_align(c));
 }
 
+constexpr bool pool_extras = pool_objects && small_pool::serves(sizeof(zev::host::object_extra));
+
 }  // namespace
+
+zev::host::object_extra& zev::host::extra_of(object_record& r) {
+    if (r.extra) return *r.extra;
+    if constexpr (pool_extras) {
+        void* p = ctx().pool.allocate(sizeof(object_extra));
+        if (!p) throw std::bad_alloc();
+        r.extra.reset(::new (p) object_extra);
+    } else {
+        r.extra.reset(new object_extra);
+    }
+    return *r.extra;
+}
+
+void zev::host::extra_deleter::operator()(object_extra* e) const {
+    if constexpr (pool_extras) {
+        e->~object_extra();
+        ctx().pool.release(e);
+    } else {
+        delete e;
+    }
+}
 
 void* zev::host::object_alloc_nofault(t_class* c) {
     std::size_t room = record_room(c->type.align);

@@ -14,6 +14,32 @@
 
 namespace zev::host {
 
+void observer_list::push_back(t_object* o) {
+    if (size_ < inline_count) {
+        few_[size_++] = o;
+        return;
+    }
+    if (size_ == inline_count) {
+        std::vector<t_object*> all(few_, few_ + inline_count);
+        all.push_back(o);
+        many_ = std::move(all);
+    } else {
+        many_.push_back(o);
+    }
+    ++size_;
+}
+
+void observer_list::remove(t_object* o) {
+    bool spilled = size_ > inline_count;
+    t_object** first = spilled ? many_.data() : few_;
+    size_ = static_cast<std::size_t>(std::remove(first, first + size_, o) - first);
+    if (!spilled) return;
+    many_.resize(size_);
+    if (size_ > inline_count) return;
+    std::copy(many_.begin(), many_.end(), few_);
+    many_.clear();
+}
+
 namespace {
 
 t_symbol* sym_notify() {
@@ -42,7 +68,7 @@ void notify_observers(t_object* sender, t_symbol* msg, void* data) {
         std::copy(e->observers.begin(), e->observers.end(), few.begin());
         snapshot = std::span(few).first(e->observers.size());
     } else {
-        many = e->observers;
+        many.assign(e->observers.begin(), e->observers.end());
         snapshot = many;
     }
     t_symbol* name = registered_name(sender);
@@ -143,8 +169,7 @@ t_max_err object_attach_byptr_register(t_object* observer, t_object* o, t_symbol
 
 t_max_err object_detach_byptr(t_object* observer, t_object* o) {
     if (!attached(observer, o)) return MAX_ERR_GENERIC;
-    auto drop = [](std::vector<t_object*>& v, t_object* x) { v.erase(std::remove(v.begin(), v.end(), x), v.end()); };
-    drop(extra_if(o)->observers, observer);
+    extra_if(o)->observers.remove(observer);
     if (object_extra* e = extra_if(observer)) e->subjects.erase(o);
     return MAX_ERR_NONE;
 }

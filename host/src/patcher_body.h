@@ -51,6 +51,8 @@ t_class* box_class();
 // The body of a live patcher or box, or none for anything else.
 patcher_body* as_patcher(const t_object* o);
 box_body* as_box(const t_object* o);
+// The obex key under which an object keeps its box.
+t_symbol* sym_box_key();
 
 // Hooks of object_free: a box frees its object before it is notified itself; a box
 // whose observers already heard "free" (with its object) is not notified again; an
