@@ -50,13 +50,17 @@ void class_addmethod_impl(t_class* c, const char* name, e_argtype kind, std::any
     auto [it, fresh] = c->methods.try_emplace(sel);
     if (fresh) c->method_order.push_back(sel);
     it->second = method_entry{sel, kind, std::move(erased), std::move(typed)};
+    c->method_cache.fill({});
 }
 
 const method_entry* method_find(const t_object* o, t_symbol* sel) {
-    if (!o || !object_valid(o) || !o->o_class) return nullptr;
-    const auto& methods = o->o_class->methods;
-    auto it = methods.find(sel);
-    return it == methods.end() ? nullptr : &it->second;
+    if (!o || !sel || !object_valid(o) || !o->o_class) return nullptr;
+    const t_class* c = o->o_class;
+    t_class::method_hit& hit = c->method_cache[(reinterpret_cast<std::uintptr_t>(sel) >> 5) % c->method_cache.size()];
+    if (hit.sel == sel) return hit.entry;
+    auto it = c->methods.find(sel);
+    hit = {sel, it == c->methods.end() ? nullptr : &it->second};
+    return hit.entry;
 }
 
 const std::any& method_erased(const method_entry* m) { return m->erased; }

@@ -9,6 +9,7 @@
 // live object that goes with it.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -82,4 +83,12 @@ struct t_class {
     std::vector<t_symbol*> method_order;
     std::vector<std::unique_ptr<zev::host::attr_record>> attrs;
     std::unordered_map<t_symbol*, zev::host::attr_record*> attr_by_name;
+    // The last answers of the method table by selector, found or not, emptied whenever a
+    // method is added: every value change asks a client's class and its observer's class
+    // for the same few selectors.
+    struct method_hit {
+        t_symbol* sel = nullptr;
+        const zev::detail::method_entry* entry = nullptr;
+    };
+    mutable std::array<method_hit, 8> method_cache{};
 };

@@ -62,14 +62,24 @@ t_max_err object_method_parse(t_object* o, t_symbol* sel, const char* text) {
     return typedmess(o, sel, static_cast<long>(atoms.size()), atoms.data());
 }
 
+namespace {
+
+// A value method: one lookup tells whether o has it and which it is.
+template <class... A>
+t_max_err value_method(t_object* o, t_symbol* sel, A... args) {
+    const zev::detail::method_entry* m = zev::detail::method_find(o, sel);
+    if (!m) return MAX_ERR_GENERIC;
+    return static_cast<t_max_err>(zev::detail::method_invoke(o, m, sel, args...));
+}
+
+}  // namespace
+
 t_max_err object_getvalueof(t_object* o, long* ac, t_atom** av) {
     static t_symbol* sel = gensym("getvalueof");
-    if (!zgetfn(o, sel)) return MAX_ERR_GENERIC;
-    return static_cast<t_max_err>(object_method(o, sel, ac, av));
+    return value_method(o, sel, ac, av);
 }
 
 t_max_err object_setvalueof(t_object* o, long ac, t_atom* av) {
     static t_symbol* sel = gensym("setvalueof");
-    if (!zgetfn(o, sel)) return MAX_ERR_GENERIC;
-    return static_cast<t_max_err>(object_method(o, sel, ac, av));
+    return value_method(o, sel, ac, av);
 }

@@ -73,8 +73,10 @@ void notify_observers(t_object* sender, t_symbol* msg, void* data) {
     }
     t_symbol* name = registered_name(sender);
     for (t_object* ob : snapshot) {
-        if (!attached(ob, sender) || !object_valid(ob)) continue;
-        object_method(ob, sym_notify(), name, msg, sender, data);
+        if (!attached(ob, sender)) continue;
+        // Finding the method checks that the observer is still live.
+        if (const zev::detail::method_entry* m = zev::detail::method_find(ob, sym_notify()))
+            zev::detail::method_invoke(ob, m, sym_notify(), name, msg, sender, data);
     }
 }
 

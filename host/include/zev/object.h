@@ -83,6 +83,15 @@ using erased_method = std::function<std::intptr_t(t_object*, P...)>;
 
 const std::any* class_fixed_ctor(t_symbol* name_space, t_symbol* classname);
 
+// Calls m, the method o answers for sel, once the argument types are found to be its
+// own; a mismatch stops the process.
+template <class... A>
+std::intptr_t method_invoke(t_object* o, const method_entry* m, t_symbol* sel, A... args) {
+    auto* f = std::any_cast<erased_method<A...>>(&method_erased(m));
+    if (!f) signature_fault(o, sel, "arguments do not match the method");
+    return (*f)(o, args...);
+}
+
 }  // namespace zev::detail
 
 // A box class takes its creation atoms: new(selector, count, atoms) -> T* or none.
@@ -199,9 +208,7 @@ std::intptr_t object_method(t_object* o, t_symbol* sel, A... args) {
     if (!o) return 0;
     const zev::detail::method_entry* m = zev::detail::method_find(o, sel);
     if (!m) return 0;
-    auto* f = std::any_cast<zev::detail::erased_method<A...>>(&zev::detail::method_erased(m));
-    if (!f) zev::detail::signature_fault(o, sel, "arguments do not match the method");
-    return (*f)(o, args...);
+    return zev::detail::method_invoke(o, m, sel, args...);
 }
 
 // The pointer result of a private method.
