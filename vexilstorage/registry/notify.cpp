@@ -60,6 +60,9 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
         from_self(x, sender, attr);
         return;
     }
+    // A plain recall with nothing to echo hears every client it sets and has nothing to
+    // do for any: it need not find them.
+    if (x->recalling && !x->outputmode) return;
     t_vexilitem* item = attr ? item_bylookup(x, static_cast<t_object*>(data)) : nullptr;
     if (!item) item = item_bylookup(x, sender);
     if (!item) {
