@@ -72,6 +72,17 @@ TEST_F(dispatch, private_methods_take_their_exact_signature) {
     EXPECT_EQ(object_getvalueof(top, &ac, &av), MAX_ERR_GENERIC);
 }
 
+TEST_F(dispatch, a_method_added_after_a_lookup_answers_at_once) {
+    t_probe* p = loose("p");
+    t_symbol* sel = gensym("late_method");
+    EXPECT_FALSE(zgetfn(p, sel));  // the class remembers that it has none
+    class_addmethod(probe_class(), +[](t_probe*) -> t_atom_long { return 1; }, "late_method", A_CANT);
+    EXPECT_EQ(object_method(p, sel), 1);
+    class_addmethod(probe_class(), +[](t_probe*) -> t_atom_long { return 2; }, "late_method", A_CANT);
+    EXPECT_EQ(object_method(p, sel), 2);
+    object_free(p);
+}
+
 using dispatch_death = dispatch;
 
 TEST_F(dispatch_death, a_wrong_private_signature_stops_the_process) {

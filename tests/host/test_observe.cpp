@@ -105,4 +105,34 @@ TEST_F(observe, an_object_attached_to_itself_hears_its_own_free_first) {
                                                        "x dtor"}));
 }
 
+TEST_F(observe, observers_keep_their_order_beyond_the_few_held_in_place) {
+    t_probe* subject = loose("s");
+    std::vector<t_probe*> w;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        w.push_back(loose(name));
+        object_attach_byptr_register(w.back(), subject, CLASS_BOX);
+    }
+    auto heard = [&] {
+        object_notify(subject, notify_symbols().modified, nullptr);
+        std::string names;
+        for (const std::string& e : take_events()) names += e.substr(0, e.find(' '));
+        return names;
+    };
+    EXPECT_EQ(heard(), "abcd");
+    object_detach_byptr(w[1], subject);
+    object_detach_byptr(w[3], subject);
+    EXPECT_EQ(heard(), "ac");  // back to the few in place
+    object_attach_byptr_register(w[1], subject, CLASS_BOX);
+    object_attach_byptr_register(w[3], subject, CLASS_BOX);
+    EXPECT_EQ(heard(), "acbd");
+    object_free(w[2]);
+    take_events();
+    EXPECT_EQ(heard(), "abd");
+    object_free(subject);
+    for (t_probe* p : {w[0], w[1], w[3]}) {
+        EXPECT_FALSE(object_isattached(p, subject));
+        object_free(p);
+    }
+}
+
 }  // namespace
