@@ -6,7 +6,8 @@
 // needing all nine digits of a 32-bit float. Writing builds the whole file text (XML:
 // `xml_write`; JSON: the preset dictionary and its text); reading goes from the text to
 // the slot store (XML: `xml_parse`; JSON: the dictionary read from the text and then
-// applied). The floors are expat with handlers that only count elements and attributes,
+// applied), into an empty store (/0) and over the full one (/1), which a user's read
+// replaces: emptying it is timed then. The floors are expat with handlers that only count elements and attributes,
 // and rapidjson's SAX reader with a handler that only counts, over the same text.
 //
 // Each iteration times the operation and then its floor, so both see the same machine
@@ -29,6 +30,7 @@
 
 #include "kit/kit.h"
 #include "persist/dict.h"
+#include "persist/files.h"
 #include "persist/xml.h"
 #include "presets/presets.h"
 #include "registry/tree.h"
@@ -77,10 +79,13 @@ void fill(t_vexilstorage* x, int slots) {
     }
 }
 
-void empty(t_vexilstorage* x) {
-    slotnames_clear(x);
-    records_clear_all(x->clienttree.get());
-    x->usedslots.make();
+// Stops the run unless the store holds every value of the preset set.
+void check_full(t_vexilstorage* x) {
+    std::size_t records = 0;
+    items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
+        if (item->slotrecords) records += item->slotrecords->first.size();
+    });
+    if (records != std::size_t{1000} * 1000) std::abort();
 }
 
 const preset_files& files() {
@@ -175,14 +180,19 @@ void BM_xml_write(benchmark::State& state) {
     }, expat_count, f.xml);
 }
 
+// Reads the set into an empty store (argument 0), or over the full one (1) as a user's
+// read does: emptying the store it replaces is timed then.
 void BM_xml_read(benchmark::State& state) {
     const preset_files& f = files();
+    bool over = state.range(0) != 0;
     measure(state, [&] {
-        empty(f.x);
+        if (!over) store_empty(f.x);
         auto t0 = bench_clock::now();
+        if (over) store_empty(f.x);
         long r = xml_parse(f.x, f.xml.c_str(), f.xml.size());
         double t = seconds_since(t0);
         if (r != 1) std::abort();
+        check_full(f.x);
         return t;
     }, expat_count, f.xml);
 }
@@ -201,21 +211,24 @@ void BM_json_write(benchmark::State& state) {
 
 void BM_json_read(benchmark::State& state) {
     const preset_files& f = files();
+    bool over = state.range(0) != 0;
     measure(state, [&] {
-        empty(f.x);
+        if (!over) store_empty(f.x);
         auto t0 = bench_clock::now();
+        if (over) store_empty(f.x);
         zev::object_ptr<t_dictionary> d(dictionary_fromjson(f.json, nullptr));
         long r = d ? presets_fromdict_take(f.x, std::move(d)) : -1;
         double t = seconds_since(t0);
         if (r != 0) std::abort();
+        check_full(f.x);
         return t;
     }, sax_count, f.json);
 }
 
 BENCHMARK(BM_xml_write)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_xml_read)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_xml_read)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_json_write)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_json_read)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_json_read)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

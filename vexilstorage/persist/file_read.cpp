@@ -16,6 +16,15 @@
 #include "presets/presets.h"
 #include "windows/windows.h"
 
+void store_empty(t_vexilstorage* x) {
+    slotnames_clear(x);
+    records_clear_all(x->clienttree.get());
+    x->usedslots.clear();
+    x->xmlslot = -1;
+    x->xmllock = 0;
+    x->xmlslotname = vsym.empty;
+}
+
 namespace {
 
 constexpr t_ptr_size header_bytes = 127;

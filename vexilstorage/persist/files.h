@@ -25,6 +25,10 @@ bool file_backup(t_vexilstorage* x, t_filehandle fh, short path, const char* nam
 // Makes name in path the current file, and watches it while autowatch is on.
 void file_watch(t_vexilstorage* x, t_symbol* name, short path);
 
+// Empties the slot store before a file fills it: slot names, every stored value and
+// the used slots.
+void store_empty(t_vexilstorage* x);
+
 // Private messages of the host.
 void vs_filechanged(t_vexilstorage* x, t_symbol* name, short path);
 void vs_fileusage(t_vexilstorage* x, t_object* gatherer);
