@@ -58,4 +58,22 @@ TEST_F(records, renumbered_records_keep_their_order_for_each_slot) {
     EXPECT_EQ(stored("a", 1), "a 2");
 }
 
+TEST_F(records, clearing_frees_every_record_indexed_or_not) {
+    long before = zev_live_objects();
+    // Records in several index tables and the hash map, then the same with a second
+    // record of a slot and a record a removal left unnumbered, which the index misses.
+    for (bool unindexed : {false, true}) {
+        for (t_atom_long n : {t_atom_long{1}, t_atom_long{2}, t_atom_long{40}, t_slotindex::dense_slots + 7}) add(n, n);
+        if (unindexed) {
+            add(2, 22);
+            add(3, 3)->slot = -1;
+        }
+        EXPECT_GT(zev_live_objects(), before);
+        records_clear_all(x()->clienttree.get());
+        EXPECT_EQ(item->slotrecords, nullptr);
+        EXPECT_EQ(zev_live_objects(), before) << unindexed;
+        item_records_ensure(item);
+    }
+}
+
 }  // namespace

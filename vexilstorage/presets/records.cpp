@@ -92,6 +92,7 @@ t_slotrecords::~t_slotrecords() {
 }
 
 void t_slotrecords::link(t_vexilslot* r) {
+    ++count;
     r->prev = tail;
     r->next = nullptr;
     if (tail)
@@ -110,7 +111,20 @@ void t_slotrecords::unlink_free(t_vexilslot* r) {
         r->next->prev = r->prev;
     else
         tail = r->prev;
+    --count;
     object_free(r);
+}
+
+void t_slotrecords::free_chunk(std::size_t k) {
+    first.for_chunk(k, [](t_vexilslot* r) { object_free(r); });
+}
+
+void t_slotrecords::forget_all() {
+    first.for_sparse([](t_vexilslot* r) { object_free(r); });
+    first.clear();
+    head = tail = nullptr;
+    count = 0;
+    seconds = 0;
 }
 
 void t_slotrecords::reindex() {
@@ -180,12 +194,34 @@ void item_records_reserve(t_vexilitem* item, std::size_t n) {
     item->slotrecords->first.reserve(n);
 }
 
-void records_clear_all(t_itemlist* list) {
+namespace {
+
+void items_with_records(t_itemlist* list, std::vector<t_vexilitem*>& out) {
     if (!list) return;
     for (long i = 0, n = list->size(); i < n; ++i) {
         t_vexilitem* item = list->at(i);
+        if (item->slotrecords) out.push_back(item);
+        items_with_records(item->children.get(), out);
+    }
+}
+
+}  // namespace
+
+void records_clear_all(t_itemlist* list) {
+    std::vector<t_vexilitem*> items;
+    items_with_records(list, items);
+    // Stores and reads make a slot's records for every client in turn, so freeing them
+    // slot by slot across the clients walks memory in order; following each client's
+    // list instead jumps a whole slot's records ahead at every step, and waits for each.
+    std::size_t chunks = 0;
+    for (t_vexilitem* item : items)
+        if (item->slotrecords->all_indexed()) chunks = std::max(chunks, item->slotrecords->first.chunks());
+    for (std::size_t k = 0; k < chunks; ++k)
+        for (t_vexilitem* item : items)
+            if (item->slotrecords->all_indexed()) item->slotrecords->free_chunk(k);
+    for (t_vexilitem* item : items) {
+        if (item->slotrecords->all_indexed()) item->slotrecords->forget_all();
         item->slotrecords.reset();
-        records_clear_all(item->children.get());
     }
 }
 

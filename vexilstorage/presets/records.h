@@ -87,6 +87,20 @@ public:
     void reserve(std::size_t n);
     std::size_t size() const { return count_; }
 
+    // The tables of chunk_slots numbers: f(record) for each record of table k, then for
+    // each record of the hash map.
+    std::size_t chunks() const { return chunks_.size(); }
+    template <class F>
+    void for_chunk(std::size_t k, F&& f) const {
+        if (k >= chunks_.size() || !chunks_[k]) return;
+        for (t_atom_long i = 0; i < chunk_slots; ++i)
+            if (t_vexilslot* r = chunks_[k][i]) f(r);
+    }
+    template <class F>
+    void for_sparse(F&& f) const {
+        for (const auto& [n, r] : sparse_) f(r);
+    }
+
 private:
     t_vexilslot* sparse_find(t_atom_long n) const;
 
@@ -102,6 +116,7 @@ struct t_slotrecords {
     t_vexilslot* tail = nullptr;
     t_slotindex first;  // slot -> first record in list order
     long seconds = 0;   // records of a slot from 0 up that are not its first
+    std::size_t count = 0;  // records in the list
 
     t_slotrecords() = default;
     t_slotrecords(const t_slotrecords&) = delete;
@@ -131,6 +146,14 @@ struct t_slotrecords {
     void unlink_free(t_vexilslot* r);
     // Rebuilds the index after slot numbers changed.
     void reindex();
+    // Whether the index reaches every record of the list.
+    bool all_indexed() const { return count == first.size(); }
+    // Frees the records of index table k (all_indexed must hold); the list is left
+    // for forget_all to drop.
+    void free_chunk(std::size_t k);
+    // Frees the hash map's records and forgets the list, whose records are then all
+    // freed (all_indexed must hold).
+    void forget_all();
 };
 
 void slot_class_register();
