@@ -52,9 +52,8 @@ t_object* newbox(t_object* p, const char* cls, const char* varname, long ac = 0,
     return b;
 }
 
-// The top patcher with the clients spread over the sub-patchers, every client settled.
-t_object* client_tree(int clients) {
-    t_object* top = jpatcher_new(gensym("top"), nullptr, nullptr);
+// The clients spread over sub-patchers of top.
+t_object* client_tree_in(t_object* top, int clients) {
     int per = clients / subpatchers;
     t_atom half;
     atom_setfloat(&half, 0.5);
@@ -65,6 +64,12 @@ t_object* client_tree(int clients) {
         for (int c = 0; c < per; ++c)
             object_setvalueof(jbox_get_object(newbox(inner, "vexil", ("param" + std::to_string(c)).c_str())), 1, &half);
     }
+    return top;
+}
+
+// The top patcher with the clients spread over the sub-patchers, every client settled.
+t_object* client_tree(int clients) {
+    t_object* top = client_tree_in(jpatcher_new(gensym("top"), nullptr, nullptr), clients);
     zev_run_until_idle();
     return top;
 }
@@ -127,7 +132,48 @@ void BM_registration(benchmark::State& state) {
     state.counters["ratio"] = op / floor;
 }
 
+// A patcher loading as a document does: the storage object's box first, then the
+// sub-patchers with their clients, then the host until it is idle; against the same
+// patcher without the storage object. "ratio" is the start-up with it over the one
+// without, in the same iteration.
+double load_patcher(int clients, bool with_storage, std::vector<t_atom>& args) {
+    auto t0 = bench_clock::now();
+    t_object* top = jpatcher_new(gensym("top"), nullptr, nullptr);
+    t_object* storage = with_storage ? newbox(top, "vexilstorage", "presets", static_cast<long>(args.size()), args.data()) : nullptr;
+    client_tree_in(top, clients);
+    zev_run_until_idle();
+    double t = seconds_since(t0);
+    if (storage && registered(storage) != clients + subpatchers) {
+        std::fprintf(stderr, "%ld of %d clients registered\n", registered(storage) - subpatchers, clients);
+        std::abort();
+    }
+    jpatcher_close(top);
+    zev_run_until_idle();
+    return t;
+}
+
+void BM_startup(benchmark::State& state) {
+    host_ready();
+    int clients = static_cast<int>(state.range(0));
+    std::vector<t_atom> args(3);
+    atom_setsym(&args[0], gensym("presets"));
+    atom_setsym(&args[1], gensym("@autorestore"));
+    atom_setlong(&args[2], 0);
+    double with = 0, without = 0;
+    for (auto _ : state) {
+        double t = load_patcher(clients, true, args);
+        state.SetIterationTime(t);
+        with += t;
+        without += load_patcher(clients, false, args);
+    }
+    auto n = static_cast<double>(state.iterations());
+    state.counters["with_ms"] = 1e3 * with / n;
+    state.counters["without_ms"] = 1e3 * without / n;
+    state.counters["ratio"] = with / without;
+}
+
 BENCHMARK(BM_registration)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_startup)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

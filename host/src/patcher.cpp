@@ -143,9 +143,19 @@ t_symbol* patcher_unique_name(const patcher_body* p, const box_body* self, t_sym
     }
 }
 
+namespace {
+
+// The symbols every box's making binds.
+t_symbol* const* binding_symbols() {
+    static t_symbol* const syms[3] = {gensym("#P"), gensym("#B"), gensym("#D")};
+    return syms;
+}
+
+}  // namespace
+
 binding_scope::binding_scope(t_object* patcher, t_object* box, t_object* saved, bool bind_patcher)
     : bind_patcher_(bind_patcher) {
-    t_symbol* syms[3] = {gensym("#P"), gensym("#B"), gensym("#D")};
+    t_symbol* const* syms = binding_symbols();
     t_object* now[3] = {patcher, box, saved};
     for (int i = 0; i < 3; ++i) {
         saved_[i] = syms[i]->s_thing;
@@ -154,7 +164,7 @@ binding_scope::binding_scope(t_object* patcher, t_object* box, t_object* saved, 
 }
 
 binding_scope::~binding_scope() {
-    t_symbol* syms[3] = {gensym("#P"), gensym("#B"), gensym("#D")};
+    t_symbol* const* syms = binding_symbols();
     for (int i = 0; i < 3; ++i) syms[i]->s_thing = saved_[i];
 }
 
