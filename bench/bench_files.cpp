@@ -2,7 +2,8 @@
 // raw parse of the same text.
 //
 // A storage object with 1,000 clients in 10 sub-patchers (100 each) and 1,000 used
-// slots; every client holds a value of 1 to 3 floats in every slot, half of them
+// slots, and for the writers also one with 10,000 clients in 100 (ten million values,
+// /100; the million is /10); every client holds a value of 1 to 3 floats in every slot, half of them
 // needing all nine digits of a 32-bit float. Writing builds the whole file text (XML:
 // `xml_write`; JSON: the preset dictionary and its text); reading goes from the text to
 // the slot store (XML: `xml_parse`; JSON: the dictionary read from the text and then
@@ -11,14 +12,14 @@
 // and rapidjson's SAX reader with a handler that only counts, over the same text.
 //
 // Each iteration times the operation and then its floor, so both see the same machine
-// state; the counter "ratio" (operation time over floor time) is the figure to compare:
-// XML read within 2x of expat, JSON read within 2.5x of rapidjson, XML write within
-// 0.6x of expat's parse of its output, JSON write within 2x of rapidjson's parse of it.
+// state; the counter "ratio" (operation time over floor time) is the figure to compare
+// (goals in bench/README.md).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,7 +41,10 @@ namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
+// Sub-patchers of 100 clients: 10 for the million values read and written, 100 for the
+// ten million the writers are timed over as well.
 constexpr int subpatchers = 10;
+constexpr int big_subpatchers = 100;
 
 double seconds_since(bench_clock::time_point t0) {
     return std::chrono::duration<double>(bench_clock::now() - t0).count();
@@ -88,12 +92,20 @@ void check_full(t_vexilstorage* x) {
     if (records != std::size_t{1000} * 1000) std::abort();
 }
 
-const preset_files& files() {
-    static preset_files f = [] {
-        kit_register();
-        vexilstorage_register();
-        zev_set_console_sink([](const t_console_line& l) { std::fprintf(stderr, "%s\n", l.text.c_str()); });
-        t_object* top = jpatcher_new(gensym("bench"), nullptr, nullptr);
+// The preset set over `patchers` sub-patchers, made once per size.
+const preset_files& files(int patchers = subpatchers) {
+    static std::map<int, preset_files> made_sets;
+    if (auto it = made_sets.find(patchers); it != made_sets.end()) return it->second;
+    preset_files& f = made_sets[patchers];
+    f = [patchers] {
+        static bool registered = [] {
+            kit_register();
+            vexilstorage_register();
+            zev_set_console_sink([](const t_console_line& l) { std::fprintf(stderr, "%s\n", l.text.c_str()); });
+            return true;
+        }();
+        (void)registered;
+        t_object* top = jpatcher_new(gensym("bench" + std::to_string(patchers)), nullptr, nullptr);
         t_atom args[5];
         atom_setsym(&args[0], gensym("presets"));
         atom_setsym(&args[1], gensym("@autorestore"));
@@ -101,7 +113,7 @@ const preset_files& files() {
         atom_setsym(&args[3], gensym("@savemode"));
         atom_setlong(&args[4], 0);
         t_object* s = jpatcher_newbox(top, gensym("vexilstorage"), 5, args, gensym("presets"), nullptr);
-        for (int p = 0; p < subpatchers; ++p) {
+        for (int p = 0; p < patchers; ++p) {
             long index = 0;
             t_object* inner = object_subpatcher(jbox_get_object(new_box(top, "patcher", "voice" + std::to_string(p))),
                                                 &index, nullptr);
@@ -169,7 +181,7 @@ void measure(benchmark::State& state, Op&& op, Floor&& floor, const std::string&
 }
 
 void BM_xml_write(benchmark::State& state) {
-    const preset_files& f = files();
+    const preset_files& f = files(static_cast<int>(state.range(0)));
     measure(state, [&] {
         auto t0 = bench_clock::now();
         xml_write(f.x);
@@ -198,7 +210,7 @@ void BM_xml_read(benchmark::State& state) {
 }
 
 void BM_json_write(benchmark::State& state) {
-    const preset_files& f = files();
+    const preset_files& f = files(static_cast<int>(state.range(0)));
     measure(state, [&] {
         auto t0 = bench_clock::now();
         zev::object_ptr<t_dictionary> d(presets_todict(f.x));
@@ -225,9 +237,11 @@ void BM_json_read(benchmark::State& state) {
     }, sax_count, f.json);
 }
 
-BENCHMARK(BM_xml_write)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_xml_write)->Arg(subpatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_xml_write)->Arg(big_subpatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_xml_read)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_json_write)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_json_write)->Arg(subpatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_json_write)->Arg(big_subpatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_json_read)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
