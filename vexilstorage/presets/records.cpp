@@ -115,8 +115,8 @@ void t_slotrecords::unlink_free(t_vexilslot* r) {
     object_free(r);
 }
 
-void t_slotrecords::free_chunk(std::size_t k) {
-    first.for_chunk(k, [](t_vexilslot* r) { object_free(r); });
+void t_slotrecords::free_slot(t_atom_long n) {
+    if (t_vexilslot* r = first.find(n)) object_free(r);
 }
 
 void t_slotrecords::forget_all() {
@@ -213,12 +213,19 @@ void records_clear_all(t_itemlist* list) {
     // Stores and reads make a slot's records for every client in turn, so freeing them
     // slot by slot across the clients walks memory in order; following each client's
     // list instead jumps a whole slot's records ahead at every step, and waits for each.
-    std::size_t chunks = 0;
+    std::vector<t_slotrecords*> indexed;
     for (t_vexilitem* item : items)
-        if (item->slotrecords->all_indexed()) chunks = std::max(chunks, item->slotrecords->first.chunks());
-    for (std::size_t k = 0; k < chunks; ++k)
-        for (t_vexilitem* item : items)
-            if (item->slotrecords->all_indexed()) item->slotrecords->free_chunk(k);
+        if (item->slotrecords->all_indexed()) indexed.push_back(item->slotrecords.get());
+    // Longest tables first, so that each slot number visits only the clients whose tables
+    // reach it.
+    auto end = [](const t_slotrecords* r) { return r->first.dense_end(); };
+    std::stable_sort(indexed.begin(), indexed.end(),
+                     [&](const t_slotrecords* a, const t_slotrecords* b) { return end(a) > end(b); });
+    for (t_atom_long n = 0; !indexed.empty() && n < end(indexed.front()); ++n)
+        for (t_slotrecords* records : indexed) {
+            if (n >= end(records)) break;
+            records->free_slot(n);
+        }
     for (t_vexilitem* item : items) {
         if (item->slotrecords->all_indexed()) item->slotrecords->forget_all();
         item->slotrecords.reset();

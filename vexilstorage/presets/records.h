@@ -87,15 +87,9 @@ public:
     void reserve(std::size_t n);
     std::size_t size() const { return count_; }
 
-    // The tables of chunk_slots numbers: f(record) for each record of table k, then for
-    // each record of the hash map.
-    std::size_t chunks() const { return chunks_.size(); }
-    template <class F>
-    void for_chunk(std::size_t k, F&& f) const {
-        if (k >= chunks_.size() || !chunks_[k]) return;
-        for (t_atom_long i = 0; i < chunk_slots; ++i)
-            if (t_vexilslot* r = chunks_[k][i]) f(r);
-    }
+    // The numbers the tables by number have room for: every record of a lower number is
+    // in them, the others in the hash map (for_sparse).
+    t_atom_long dense_end() const { return static_cast<t_atom_long>(chunks_.size()) * chunk_slots; }
     template <class F>
     void for_sparse(F&& f) const {
         for (const auto& [n, r] : sparse_) f(r);
@@ -148,9 +142,9 @@ struct t_slotrecords {
     void reindex();
     // Whether the index reaches every record of the list.
     bool all_indexed() const { return count == first.size(); }
-    // Frees the records of index table k (all_indexed must hold); the list is left
-    // for forget_all to drop.
-    void free_chunk(std::size_t k);
+    // Frees the record of slot n below the index's dense_end (all_indexed must hold);
+    // the list and the index are left for forget_all to drop.
+    void free_slot(t_atom_long n);
     // Frees the hash map's records and forgets the list, whose records are then all
     // freed (all_indexed must hold).
     void forget_all();
