@@ -20,13 +20,13 @@ bool is_value_change(t_symbol* msg) { return msg == ns().modified || msg == ns()
 
 // Fetches the client's value; answers whether outputmode has it sent out.
 bool value_refresh(t_vexilstorage* x, t_vexilitem* item) {
-    zev::atoms old = std::move(item->value);
-    if (value_fetch(item) != 0) item->value = std::move(old);
+    bool changed = true;
+    value_fetch(item, &changed);
     switch (x->outputmode) {
         case 1:
         case 3: return true;
         case 2:
-        case 4: return !values_equal(item->value.size(), item->value.data(), old.size(), old.data());
+        case 4: return changed;
         default: return false;
     }
 }

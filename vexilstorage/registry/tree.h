@@ -31,8 +31,10 @@ void tree_detach(t_vexilstorage* x, t_itemlist* list);
 // Detaches and frees every item of a list and the list itself.
 void tree_free(t_vexilstorage* x, std::unique_ptr<t_itemlist> list);
 
-// Reads a client's current value into the item's value; -1 when it cannot be read.
-long value_fetch(t_vexilitem* item);
+// Reads a client's current value into the item's value; -1 when it cannot be read, and
+// then the item's value stays. *changed, when given, says whether the value read differs
+// from the one held before (as values_equal has it; a failed read counts as a change).
+long value_fetch(t_vexilitem* item, bool* changed = nullptr);
 // Sets a client's value; -1 when it cannot be set.
 long value_send(t_vexilitem* item, long ac, t_atom* av);
 // Whether two values count as the same (the change filters).

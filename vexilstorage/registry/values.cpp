@@ -24,22 +24,67 @@ t_object* value_holder(t_vexilitem* item) {
 
 }  // namespace
 
-long value_fetch(t_vexilitem* item) {
-    if (!item->client) return -1;
+namespace {
+
+// Room for the values clients mostly hold, so that a fetch needs no block of its own.
+constexpr long local_atoms = 64;
+
+// A client's value as it answered: in the caller's local atoms when it fit, else in a
+// block of its own.
+struct t_fetched {
+    t_atom local[local_atoms];
+    zev::atoms block;
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = MAX_ERR_GENERIC;
-    if (item->attribute) {
-        if (t_object* o = attribute_holder(item)) err = object_attr_getvalueof(o, item->attribute, &ac, &av);
-    } else {
-        err = object_getvalueof(value_holder(item), &ac, &av);
+};
+
+t_max_err value_get(t_vexilitem* item, long* ac, t_atom** av) {
+    if (!item->attribute) return object_getvalueof(value_holder(item), ac, av);
+    t_object* o = attribute_holder(item);
+    return o ? object_attr_getvalueof(o, item->attribute, ac, av) : MAX_ERR_GENERIC;
+}
+
+// A plain value is asked for into the local atoms. One that may not have fit (it fills
+// them), or that was refused there, is asked for again into a block the client makes;
+// a client that answers with a block of its own instead has it kept. Attribute getters
+// are left to allocate as they always have.
+bool fetch(t_vexilitem* item, t_fetched& f) {
+    if (!item->attribute) {
+        f.ac = local_atoms;
+        f.av = f.local;
+        t_max_err err = value_get(item, &f.ac, &f.av);
+        if (f.av != f.local) {
+            f.block = zev::atoms(f.ac, f.av);
+            f.av = f.block.data();
+            if (err == MAX_ERR_NONE) return true;
+            f.block.reset();
+        } else if (err == MAX_ERR_NONE && f.ac < local_atoms) {
+            return true;
+        }
     }
-    if (err != MAX_ERR_NONE) {
-        if (av) sysmem_freeptr(av);
-        return -1;
+    f.ac = 0;
+    f.av = nullptr;
+    t_max_err err = value_get(item, &f.ac, &f.av);
+    f.block = zev::atoms(f.ac, f.av);
+    f.av = f.block.data();
+    f.ac = f.block.size();
+    return err == MAX_ERR_NONE;
+}
+
+}  // namespace
+
+long value_fetch(t_vexilitem* item, bool* changed) {
+    if (changed) *changed = true;
+    if (!item->client) return -1;
+    t_fetched f;
+    if (!fetch(item, f)) return -1;
+    if (changed) *changed = !values_equal(f.ac, f.av, item->value.size(), item->value.data());
+    if (f.block.data()) {
+        item->value = std::move(f.block);
+        return 0;
     }
-    item->value = zev::atoms(ac, av);
-    return 0;
+    // The item's block is reused when the length is the same, as it mostly is.
+    return item->value.assign(f.ac, f.av) ? 0 : -1;
 }
 
 long value_send(t_vexilitem* item, long ac, t_atom* av) {
