@@ -43,6 +43,26 @@ TEST_F(notify, a_store_takes_the_cached_value_whatever_the_outputmode) {
     EXPECT_EQ(take_dump(), lines{"freq 7"});
 }
 
+// A client's value is read into room for a few dozen atoms first: values that fill it or
+// outgrow it, and lengths that change, must still come whole and count as changes.
+TEST_F(notify, values_of_any_length_are_cached_whole_and_compared_whole) {
+    t_object* s = make("vexilstorage", "presets @outputmode 2");
+    t_object* freq = make("vexil", "", "freq");
+    idle();
+    take_dump();
+    for (int n : {1, 3, 63, 64, 65, 200, 64, 2}) {
+        std::string value;
+        for (int i = 0; i < n; ++i) value += (i ? " " : "") + std::to_string(i + n);
+        set(freq, value.c_str());
+        set(freq, value.c_str());  // the same again: not a change
+        EXPECT_EQ(take_dump(), lines{"freq " + value}) << n;
+        send(s, "store 1");
+        take_dump();
+        send(s, "getstoredvalue freq 1");
+        EXPECT_EQ(take_dump(), lines{"freq " + value}) << n;
+    }
+}
+
 TEST_F(notify, deleting_clients_detaches_them_and_rescans_when_a_node_empties) {
     t_object* s = make("vexilstorage", "presets");
     t_object* sub = subpatcher("sub");
