@@ -49,7 +49,7 @@ void class_addmethod_impl(t_class* c, const char* name, e_argtype kind, std::any
     t_symbol* sel = gensym(name);
     auto [it, fresh] = c->methods.try_emplace(sel);
     if (fresh) c->method_order.push_back(sel);
-    it->second = method_entry{sel, kind, std::move(erased), std::move(typed)};
+    it->second = method_entry{sel, kind, std::move(erased), std::move(typed), {}};
     c->method_cache.fill({});
 }
 
@@ -64,6 +64,18 @@ const method_entry* method_find(const t_object* o, t_symbol* sel) {
 }
 
 const std::any& method_erased(const method_entry* m) { return m->erased; }
+
+const void* method_verified(const method_entry* m, const std::type_info& sig) {
+    return m->verified.sig.load(std::memory_order_acquire) == &sig ? m->verified.target.load(std::memory_order_relaxed)
+                                                                   : nullptr;
+}
+
+void method_verify(const method_entry* m, const std::type_info& sig, const void* target) {
+    // The target is the same whichever signature found it; it is written before the
+    // signature that publishes it.
+    m->verified.target.store(target, std::memory_order_relaxed);
+    m->verified.sig.store(&sig, std::memory_order_release);
+}
 
 void signature_fault(const t_object* o, t_symbol* sel, const char* what) {
     const char* cls = o && o->o_class ? o->o_class->name->s_name : "(no class)";

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,21 @@ struct method_entry {
     e_argtype kind = A_NOTHING;
     std::any erased;
     typed_invoker typed;  // public kinds only
+    // The signature last found to be the method's own, by the address of its type_info
+    // in the caller's library, and the method it found. Libraries each hold their own
+    // type_info, so without this every call would compare the signatures' names.
+    struct verified_call {
+        std::atomic<const std::type_info*> sig{nullptr};
+        std::atomic<const void*> target{nullptr};
+        verified_call() = default;
+        verified_call(const verified_call&) {}
+        verified_call& operator=(const verified_call&) {
+            sig = nullptr;
+            target = nullptr;
+            return *this;
+        }
+    };
+    mutable verified_call verified;
 };
 
 }  // namespace zev::detail

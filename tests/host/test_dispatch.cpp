@@ -87,6 +87,8 @@ using dispatch_death = dispatch;
 
 TEST_F(dispatch_death, a_wrong_private_signature_stops_the_process) {
     t_probe* p = probe(box("p"));
+    // A call with the method's own signature first: the one after it is checked all the same.
+    object_method(p, gensym("getindex"), static_cast<t_object*>(nullptr));
     EXPECT_DEATH(object_method(p, gensym("getindex"), 5L), "signature fault: class probe, selector getindex");
     EXPECT_DEATH(object_new(CLASS_NOBOX, gensym("pair"), 1L), "selector pair: constructor arguments");
     auto wrong = [](t_probe*, t_atom_long) {};

@@ -63,6 +63,10 @@ void* object_alloc_impl(t_class* c, std::type_index type);
 struct method_entry;
 const method_entry* method_find(const t_object* o, t_symbol* sel);
 const std::any& method_erased(const method_entry* m);
+// The method behind m when the signature sig (a type_info of the caller's library) was
+// found to be its own by the last check, else none; method_verify records a check.
+const void* method_verified(const method_entry* m, const std::type_info& sig);
+void method_verify(const method_entry* m, const std::type_info& sig, const void* target);
 [[noreturn]] void signature_fault(const t_object* o, t_symbol* sel, const char* what);
 
 // Public kinds are invoked through one uniform entry; private ones only by signature.
@@ -87,8 +91,14 @@ const std::any* class_fixed_ctor(t_symbol* name_space, t_symbol* classname);
 // own; a mismatch stops the process.
 template <class... A>
 std::intptr_t method_invoke(t_object* o, const method_entry* m, t_symbol* sel, A... args) {
-    auto* f = std::any_cast<erased_method<A...>>(&method_erased(m));
-    if (!f) signature_fault(o, sel, "arguments do not match the method");
+    using method = erased_method<A...>;
+    const std::type_info& sig = typeid(method);
+    auto* f = static_cast<const method*>(method_verified(m, sig));
+    if (!f) {
+        f = std::any_cast<method>(&method_erased(m));
+        if (!f) signature_fault(o, sel, "arguments do not match the method");
+        method_verify(m, sig, f);
+    }
     return (*f)(o, args...);
 }
 
