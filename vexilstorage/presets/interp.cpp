@@ -52,10 +52,11 @@ float as_float(const t_atom& a) {
 }
 
 // A + (B - A) * w element by element, as many atoms as the shorter value; symbols of A
-// pass unchanged, a non-number in B leaves A's number.
-std::vector<t_atom> combine(const t_vexilslot* A, const t_vexilslot* B, float w) {
+// pass unchanged, a non-number in B leaves A's number. out is the caller's, kept from
+// one client to the next so that a recall needs no new block per client.
+void combine(const t_vexilslot* A, const t_vexilslot* B, float w, std::vector<t_atom>& out) {
     long m = std::min(A->atoms.size(), B->atoms.size());
-    std::vector<t_atom> out(static_cast<std::size_t>(m));
+    out.resize(static_cast<std::size_t>(m));
     for (long k = 0; k < m; ++k) {
         const t_atom& a = A->atoms[k];
         const t_atom& b = B->atoms[k];
@@ -67,7 +68,6 @@ std::vector<t_atom> combine(const t_vexilslot* A, const t_vexilslot* B, float w)
         float fb = b.a_type == A_LONG || b.a_type == A_FLOAT ? as_float(b) : fa;
         atom_setfloat(&out[k], fa + (fb - fa) * w);
     }
-    return out;
 }
 
 void send_position(t_vexilitem* item, const t_vexilslot* A, const t_vexilslot* B, float w) {
@@ -100,7 +100,8 @@ void interp_storage(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* A, 
     }
 }
 
-void interp_item(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* A, const t_vexilslot* B, double xpos) {
+void interp_item(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* A, const t_vexilslot* B, double xpos,
+                 std::vector<t_atom>& value) {
     if (item->isstorage) {
         interp_storage(x, item, A, B, xpos);
         return;
@@ -121,13 +122,17 @@ void interp_item(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* A, con
         case mode_exp: w = std::pow(static_cast<float>(xpos), t); break;
         default: return;
     }
-    std::vector<t_atom> value = combine(A, B, w);
+    combine(A, B, w, value);
     long count = static_cast<long>(value.size());
-    if (changemode_filtered(x, item, count, value.data())) return;
-    send_value(item, count, value.data());
+    t_atom* av = count ? value.data() : nullptr;  // an empty value is sent as none, as ever
+    if (changemode_filtered(x, item, count, av)) return;
+    send_value(item, count, av);
 }
 
-void interp_tree(t_vexilstorage* x, t_itemlist* list, t_atom_long a, t_atom_long b, double xpos) {
+// value is the room for each client's value; a recall that a client's notification
+// starts on the way brings its own.
+void interp_tree(t_vexilstorage* x, t_itemlist* list, t_atom_long a, t_atom_long b, double xpos,
+                 std::vector<t_atom>& value) {
     if (!list) return;
     itemlist_sort_priority(list);
     for (long i = 0, n = list->size(); i < n; ++i) {
@@ -137,9 +142,9 @@ void interp_tree(t_vexilstorage* x, t_itemlist* list, t_atom_long a, t_atom_long
             if (item->interp == mode_off)
                 serve_item(x, item, A, false);
             else if (const t_vexilslot* B = slot_record_find(item, b))
-                interp_item(x, item, A, B, xpos);
+                interp_item(x, item, A, B, xpos, value);
         }
-        interp_tree(x, item->children.get(), a, b, xpos);
+        interp_tree(x, item->children.get(), a, b, xpos, value);
     }
 }
 
@@ -194,8 +199,9 @@ void multi_tree(t_vexilstorage* x, t_itemlist* list, const std::vector<t_weight>
 }  // namespace
 
 void interp_slot(t_vexilstorage* x, t_symbol* name, t_atom_long a, t_atom_long b, double f) {
+    std::vector<t_atom> value;
     if (!name) {
-        interp_tree(x, x->clienttree.get(), a, b, f);
+        interp_tree(x, x->clienttree.get(), a, b, f, value);
         position_set_interp(x, a, b, f);
         notify_value_changed(x);
         storage_view_setslot(x, a, b, f);
@@ -211,10 +217,10 @@ void interp_slot(t_vexilstorage* x, t_symbol* name, t_atom_long a, t_atom_long b
         if (item->interp == mode_off) {
             serve_item(x, item, A, false);
         } else if (const t_vexilslot* B = slot_record_find(item, b)) {
-            interp_item(x, item, A, B, f);
+            interp_item(x, item, A, B, f, value);
         }
     } else if (item->children) {
-        interp_tree(x, item->children.get(), a, b, f);
+        interp_tree(x, item->children.get(), a, b, f, value);
         x->edited = 1;
     }
 }
