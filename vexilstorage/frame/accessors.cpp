@@ -6,9 +6,6 @@
 t_object* vs_getp(t_vexilstorage* x) { return x->patcher; }
 t_symbol* vs_getn(t_vexilstorage* x) { return x->name; }
 t_atom_long vs_isvexilstorage(t_vexilstorage*) { return 1; }
-t_object* vs_clientwindow_get(t_vexilstorage* x) { return x->clientwin; }
-t_object* vs_storagewindow_get(t_vexilstorage* x) { return x->storagewin; }
-t_atom_long vs_isedited(t_vexilstorage* x) { return x->edited ? 1 : 0; }
 void vs_nothing(t_vexilstorage*) {}
 
 void vs_assist(t_vexilstorage*, void*, long io, long, char* text) {

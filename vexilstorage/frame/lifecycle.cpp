@@ -8,11 +8,11 @@
 
 #include <zev/param.h>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "persist/boxdict.h"
 #include "persist/file_name.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void vexilstorage_free(t_vexilstorage* x) {
     x->startqelem.reset();
     x->rescanqelem.reset();
     x->refreshqelem.reset();
-    windows_free(x);
+    change_closing(x);
     tree_free(x, std::move(x->clienttree));
     x->usedslots.reset();
     slotnames_clear(x);

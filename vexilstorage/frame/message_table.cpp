@@ -1,113 +1,99 @@
-// The messages of the vexilstorage class, in their documented order. Messages marked
-// as waiting re-post themselves while the object loads (see waits.h).
-#include "frame/accessors.h"
-#include "frame/message_table.h"
-#include "frame/waits.h"
-#include "persist/boxdict.h"
-#include "persist/files.h"
-#include "persist/value.h"
-#include "presets/access.h"
-#include "presets/edit.h"
-#include "presets/recall.h"
-#include "presets/store.h"
-#include "registry/discovery.h"
-#include "registry/notify.h"
-#include "registry/settings.h"
-#include "registry/tree.h"
-#include "windows/windows.h"
+// The message table and the attribute table of the vexilstorage class: the order in
+// which their entries are registered with the host. The subsystems add the entries
+// themselves (frame/setup.h); what is added but not named here is registered after
+// the named ones, and what is named but never added is left out, both counted as
+// faults of the build that the tests look for.
+#include <string>
+#include <unordered_map>
+
+#include "frame/setup.h"
 
 namespace {
 
-// A message without arguments whose handler waits for start-up: the handler takes the
-// list form, in which it re-posts itself.
-template <vs_gimme handler>
-void without_arguments(t_vexilstorage* x) {
-    handler(x, nullptr, 0, nullptr);
+using t_names = std::vector<std::string_view>;
+
+const t_names messages_documented{
+    "store", "storenext", "storeagain", "int", "float", "recall", "recallmulti", "fade", "grab",
+    "anything", "getslotlist", "getclientlist", "getstoredvalue", "setstoredvalue", "setall", "dump",
+    "slotname", "getslotname", "getslotnamelist", "locate", "purge", "getedited", "getcurrent",
+    "insert", "remove", "renumber", "delete", "clear", "copy", "write", "writeagain", "writexml",
+    "writejson", "read", "readagain", "interp", "priority", "active", "getinterp", "getpriority",
+    "getactive", "alias", "getalias", "resolvealias", "subscribe", "unsubscribe",
+    "getsubscriptionlist", "clientwindow", "storagewindow", "client_close", "storage_close",
+    "clientwindow_get", "storagewindow_get", "lock", "lockall", "getlockedslots", "filechanged",
+    "isgreedy", "isvexilstorage", "bubble_now", "vexil_new", "autovexil_new", "vexilstorage_new",
+    "getp", "getn", "getvalueof", "setvalueof", "getvalueof_ext", "setvalueof_ext", "getitemlist",
+    "usedslotlist", "isusedslot", "slotname_get", "isedited", "appendtodictionary", "dblclick",
+    "notify", "assist", "dumpout", "quickref", "freebang", "fileusage",
+};
+
+const t_names attributes_documented{
+    "autorestore", "outputmode", "greedy", "flat", "autovexil_vis", "name", "savemode", "changemode",
+    "notifymode", "autowatch", "backupmode", "activewritemode", "dirty", "subscribemode",
+    "fileusagemode", "paraminitmode", "client_rect", "storage_rect",
+};
+
+// Entries added and not yet registered, by name, and the order they were added in.
+struct t_pending {
+    std::unordered_map<std::string, t_class_entry> entries;
+    std::vector<std::string> added;
+
+    void add(const char* name, t_class_entry entry) {
+        if (!entries.count(name)) added.push_back(name);
+        entries[name] = std::move(entry);
+    }
+
+    // Registers the documented names first, then the rest in the order added.
+    long flush(t_class* c, const t_names& order, std::vector<std::string>* log) {
+        long faults = 0;
+        for (std::string_view name : order) faults += run(c, std::string(name), log) ? 0 : 1;
+        for (const std::string& name : added)
+            if (entries.count(name)) faults += run(c, name, log) ? 1 : 0;
+        entries.clear();
+        added.clear();
+        return faults;
+    }
+
+private:
+    bool run(t_class* c, const std::string& name, std::vector<std::string>* log) {
+        auto it = entries.find(name);
+        if (it == entries.end()) return false;
+        it->second(c);
+        if (log) log->push_back(name);
+        entries.erase(it);
+        return true;
+    }
+};
+
+t_pending& pending_messages() {
+    static t_pending p;
+    return p;
+}
+
+t_pending& pending_attributes() {
+    static t_pending p;
+    return p;
 }
 
 }  // namespace
 
-void message_table_register(t_class* c) {
-    class_addmethod(c, vs_store, "store", A_GIMME);
-    class_addmethod(c, vs_store, "storenext", A_GIMME);
-    class_addmethod(c, vs_store, "storeagain", A_GIMME);
-    class_addmethod(c, vs_int, "int", A_LONG);
-    class_addmethod(c, vs_float, "float", A_FLOAT);
-    class_addmethod(c, vs_recall, "recall", A_GIMME);
-    class_addmethod(c, vs_recallmulti, "recallmulti", A_GIMME);
-    class_addmethod(c, vs_recall, "fade", A_GIMME);
-    class_addmethod(c, vs_grab, "grab", A_NOTHING);
-    class_addmethod(c, vs_anything, "anything", A_GIMME);
-    class_addmethod(c, without_arguments<vs_getslotlist>, "getslotlist", A_NOTHING);
-    class_addmethod(c, without_arguments<vs_getclientlist>, "getclientlist", A_NOTHING);
-    class_addmethod(c, vs_getstoredvalue, "getstoredvalue", A_GIMME);
-    class_addmethod(c, vs_setstoredvalue, "setstoredvalue", A_GIMME);
-    class_addmethod(c, vs_setall, "setall", A_GIMME);
-    class_addmethod(c, without_arguments<vs_dump>, "dump", A_NOTHING);
-    class_addmethod(c, vs_slotname, "slotname", A_GIMME);
-    class_addmethod(c, vs_getslotname, "getslotname", A_LONG);
-    class_addmethod(c, vs_getslotnamelist, "getslotnamelist", A_DEFLONG);
-    class_addmethod(c, vs_locate, "locate", A_GIMME);
-    class_addmethod(c, vs_purge, "purge", A_NOTHING);
-    class_addmethod(c, vs_getedited, "getedited", A_NOTHING);
-    class_addmethod(c, without_arguments<vs_getcurrent>, "getcurrent", A_NOTHING);
-    class_addmethod(c, vs_insert, "insert", A_LONG);
-    class_addmethod(c, vs_remove, "remove", A_LONG);
-    class_addmethod(c, vs_renumber, "renumber", A_NOTHING);
-    class_addmethod(c, vs_delete, "delete", A_GIMME);
-    class_addmethod(c, vs_clear, "clear", A_NOTHING);
-    class_addmethod(c, vs_copy, "copy", A_GIMME);
-    class_addmethod(c, vs_write, "write", A_GIMME);
-    class_addmethod(c, vs_write, "writeagain", A_GIMME);
-    class_addmethod(c, vs_write, "writexml", A_GIMME);
-    class_addmethod(c, vs_write, "writejson", A_GIMME);
-    class_addmethod(c, vs_read, "read", A_GIMME);
-    class_addmethod(c, vs_read, "readagain", A_GIMME);
-    class_addmethod(c, vs_interp, "interp", A_GIMME);
-    class_addmethod(c, vs_priority, "priority", A_GIMME);
-    class_addmethod(c, vs_active, "active", A_GIMME);
-    class_addmethod(c, vs_getinterp, "getinterp", A_GIMME);
-    class_addmethod(c, vs_getpriority, "getpriority", A_GIMME);
-    class_addmethod(c, vs_getactive, "getactive", A_GIMME);
-    class_addmethod(c, vs_alias, "alias", A_GIMME);
-    class_addmethod(c, vs_getalias, "getalias", A_GIMME);
-    class_addmethod(c, vs_resolvealias, "resolvealias", A_GIMME);
-    class_addmethod(c, vs_subscribe, "subscribe", A_GIMME);
-    class_addmethod(c, vs_unsubscribe, "unsubscribe", A_GIMME);
-    class_addmethod(c, without_arguments<vs_getsubscriptionlist>, "getsubscriptionlist", A_NOTHING);
-    class_addmethod(c, vs_clientwindow, "clientwindow", A_GIMME);
-    class_addmethod(c, vs_storagewindow, "storagewindow", A_GIMME);
-    class_addmethod(c, vs_client_close, "client_close", A_NOTHING);
-    class_addmethod(c, vs_storage_close, "storage_close", A_NOTHING);
-    class_addmethod(c, vs_clientwindow_get, "clientwindow_get", A_CANT);
-    class_addmethod(c, vs_storagewindow_get, "storagewindow_get", A_CANT);
-    class_addmethod(c, vs_lock, "lock", A_GIMME);
-    class_addmethod(c, vs_lockall, "lockall", A_GIMME);
-    class_addmethod(c, vs_getlockedslots, "getlockedslots", A_NOTHING);
-    class_addmethod(c, vs_filechanged, "filechanged", A_CANT);
-    class_addmethod(c, vs_isgreedy, "isgreedy", A_CANT);
-    class_addmethod(c, vs_isvexilstorage, "isvexilstorage", A_CANT);
-    class_addmethod(c, vs_bubble_now, "bubble_now", A_CANT);
-    class_addmethod(c, vs_vexil_new, "vexil_new", A_CANT);
-    class_addmethod(c, vs_autovexil_new, "autovexil_new", A_CANT);
-    class_addmethod(c, vs_nothing, "vexilstorage_new", A_CANT);
-    class_addmethod(c, vs_getp, "getp", A_CANT);
-    class_addmethod(c, vs_getn, "getn", A_CANT);
-    class_addmethod(c, vs_getvalueof, "getvalueof", A_CANT);
-    class_addmethod(c, vs_setvalueof, "setvalueof", A_CANT);
-    class_addmethod(c, vs_getvalueof_ext, "getvalueof_ext", A_CANT);
-    class_addmethod(c, vs_setvalueof_ext, "setvalueof_ext", A_CANT);
-    class_addmethod(c, vs_getitemlist, "getitemlist", A_CANT);
-    class_addmethod(c, vs_usedslotlist, "usedslotlist", A_CANT);
-    class_addmethod(c, vs_isusedslot, "isusedslot", A_CANT);
-    class_addmethod(c, vs_slotname_get, "slotname_get", A_CANT);
-    class_addmethod(c, vs_isedited, "isedited", A_CANT);
-    class_addmethod(c, vs_appendtodictionary, "appendtodictionary", A_CANT);
-    class_addmethod(c, vs_dblclick, "dblclick", A_CANT);
-    class_addmethod(c, vs_notify, "notify", A_CANT);
-    class_addmethod(c, vs_assist, "assist", A_CANT);
-    class_addmethod(c, object_obex_dumpout, "dumpout", A_CANT);
-    class_addmethod(c, object_quickref, "quickref", A_CANT);
-    class_addmethod(c, vs_freebang, "freebang", A_CANT);
-    class_addmethod(c, vs_fileusage, "fileusage", A_CANT);
+void message_entry_add(const char* name, t_class_entry add) { pending_messages().add(name, std::move(add)); }
+void attribute_entry_add(const char* name, t_class_entry add) { pending_attributes().add(name, std::move(add)); }
+
+void char_attr_add(const char* name, char t_vexilstorage::*field, const char* def,
+                   attr_setter<t_vexilstorage> set, std::function<void(t_object*)> more) {
+    attribute_entry_add(name, [=](t_class* c) {
+        t_object* a = class_addattr(c, name, field);
+        attr_setdefault(a, def);
+        if (set) attr_setaccessors<t_vexilstorage>(a, nullptr, set);
+        if (more) more(a);
+    });
 }
+
+long class_entries_register(t_class* c, std::vector<std::string>* log) {
+    long faults = pending_attributes().flush(c, attributes_documented, nullptr);
+    return faults + pending_messages().flush(c, messages_documented, log);
+}
+
+const std::vector<std::string_view>& message_table_order() { return messages_documented; }
+const std::vector<std::string_view>& attribute_table_order() { return attributes_documented; }

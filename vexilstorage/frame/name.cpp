@@ -1,10 +1,10 @@
 // The storage name and how it follows the box's scripting name.
 #include <cstring>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
 #include "persist/file_name.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -54,6 +54,6 @@ t_max_err name_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     if (!x->box) x->namepending = 1;
     mark_modified(x);
     x->filename = file_name(x, x->name);
-    windows_retitle(x);
+    change_name(x);
     return MAX_ERR_NONE;
 }

@@ -8,6 +8,7 @@
 
 #include <zev/param.h>
 
+#include "frame/setup.h"
 #include "frame/symbols.h"
 
 namespace {
@@ -80,4 +81,11 @@ void param_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_obj
         switched_on(x);
     else
         switched_off(x);
+}
+
+t_max_err paraminitmode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return MAX_ERR_NONE;
+    x->paraminitmode = attr_flag(ac, av);
+    if (x->paraminitmode && object_attr_getlong(x, vsym.parameter_enable)) object_parameter_current_to_initial(x);
+    return MAX_ERR_NONE;
 }

@@ -4,12 +4,12 @@
 // box exists. `prestartqelem` runs in the first low-priority turn and only sets
 // `startqelem`, so the routine proper runs one turn later, when every box of the
 // document has been made.
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
 #include "persist/file_name.h"
 #include "persist/value.h"
 #include "registry/registry.h"
-#include "windows/windows.h"
 
 void startup_prestart(t_vexilstorage* x) { qelem_set(x->startqelem.get()); }
 
@@ -26,7 +26,7 @@ void startup_name(t_vexilstorage* x) {
         v = jbox_get_varname(x->box);
     }
     x->name = v;
-    windows_retitle(x);  // a window opened while loading shows the settled name
+    change_name(x);  // a window opened while loading shows the settled name
 }
 
 // A name set among the creation attributes made the file name from the empty name: it

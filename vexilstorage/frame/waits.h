@@ -13,3 +13,10 @@ inline bool waits(t_vexilstorage* x, vs_gimme self, t_symbol* s, long ac, t_atom
     defer_low(x, self, s, ac, av);
     return true;
 }
+
+// A message without arguments whose handler waits for start-up: the handler takes the
+// list form, in which it re-posts itself.
+template <vs_gimme handler>
+void without_arguments(t_vexilstorage* x) {
+    handler(x, nullptr, 0, nullptr);
+}

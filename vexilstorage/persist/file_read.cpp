@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "persist/file_name.h"
@@ -14,7 +15,6 @@
 #include "persist/store_keep.h"
 #include "persist/xml.h"
 #include "presets/presets.h"
-#include "windows/windows.h"
 
 void store_empty(t_vexilstorage* x) {
     slotnames_clear(x);
@@ -72,8 +72,8 @@ long completed(t_vexilstorage* x) {
     x->currentslot = -1;
     x->interpslot = -1;
     x->unsaved = 0;
-    slot_columns_rebuild(x);
-    storage_shell_setslot(x, -1, -1, 0.0);
+    change_slots(x);
+    change_position(x, -1, -1, 0.0);
     notify_slot_modified(x);
     return 1;
 }

@@ -8,12 +8,12 @@
 
 #include <zev/param.h>
 
+#include "frame/changes.h"
 #include "frame/param.h"
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "persist/files.h"
 #include "presets/recall.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ t_max_err vs_setvalueof_ext(t_vexilstorage* x, long ac, t_atom* av) {
             return MAX_ERR_NONE;
         }
         presets_fromdict(x, d);
-        slot_columns_rebuild(x);
+        change_slots(x);
         return MAX_ERR_NONE;
     }
     if (x->loading) {

@@ -16,11 +16,11 @@
 
 #include <zev/xml.h>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "persist/xml.h"
 #include "registry/settings.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ void path_start(t_vexilstorage* x, const char** atts) {
             if (item) {
                 item_set_active(x, item, v != 0);
                 mark_modified(x);
-                windows_redraw_all(x);
+                change_rows(x);
             }
         }
     }

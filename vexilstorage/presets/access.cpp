@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "presets/access.h"
 #include "presets/presets.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -150,9 +150,9 @@ void vs_setstoredvalue(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     char edited = x->edited;
     if (x->interpslot == -1) x->edited = state_differs(x, x->clienttree.get(), x->currentslot) ? 1 : 0;
     if (x->edited != edited)
-        windows_storage_redraw_all(x);
+        change_stored(x);
     else
-        windows_row_redraw(x, item);
+        change_row(x, item);
 }
 
 void vs_setall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
@@ -167,7 +167,7 @@ void vs_setall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         x->edited = 1;
     }
     if (changed) preset_set_changed(x);
-    windows_row_redraw(x, item);
+    change_row(x, item);
 }
 
 void vs_dump(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {

@@ -2,11 +2,11 @@
 // matched by path name alone, so two storage objects over equal sub-patcher
 // structures can exchange presets. A free destination slot may still hold records
 // (setstoredvalue makes them): the copy replaces them rather than adding a second.
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "presets/edit.h"
 #include "presets/presets.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ bool clear_destination(t_vexilstorage* x, t_atom_long dst) {
 
 void copied(t_vexilstorage* x, t_atom_long dst) {
     preset_set_changed(x);
-    storage_shell_addslot(x, dst);
+    change_slot_added(x, dst);
 }
 
 t_atom_long destination(t_vexilstorage* x, long ac, t_atom* av, long index) {

@@ -5,12 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "presets/edit.h"
 #include "presets/presets.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ void vs_insert(t_vexilstorage* x, t_atom_long n) {
         records_shift(x->clienttree.get(), n, 1, -1);
     }
     if (x->clienttree) store_whole(x, n, 0, nullptr);
-    slot_columns_rebuild(x);
+    change_slots(x);
     notify_slot_modified(x);
 }
 
@@ -176,9 +176,9 @@ void vs_remove(t_vexilstorage* x, t_atom_long n) {
     if (moved) {
         position_follow(x);
         notify_value_changed(x);
-        storage_shell_setslot(x, x->currentslot, x->interpslot, position_fraction(x));
+        change_position(x, x->currentslot, x->interpslot, position_fraction(x));
     }
-    slot_columns_rebuild(x);
+    change_slots(x);
     notify_slot_modified(x);
 }
 
@@ -192,9 +192,9 @@ void vs_renumber(t_vexilstorage* x) {
     if (cur != x->currentslot || interp != x->interpslot) {
         position_follow(x);
         notify_value_changed(x);
-        storage_view_setslot(x, x->currentslot, x->interpslot, position_fraction(x));
+        change_position(x, x->currentslot, x->interpslot, position_fraction(x));
     }
-    slot_columns_rebuild(x);
+    change_slots(x);
     notify_slot_modified(x);
 }
 
@@ -204,10 +204,10 @@ void slot_delete(t_vexilstorage* x, t_atom_long n) {
     if (x->currentslot == n) {
         position_set_slot(x, -1);
         notify_value_changed(x);
-        storage_shell_setslot(x, -1, -1, 0.0);
+        change_position(x, -1, -1, 0.0);
     }
     preset_set_changed(x);
-    storage_shell_removeslot(x, n);
+    change_slot_removed(x, n);
     put_delete(x, n);
     notify_slot_modified(x);
 }
@@ -221,7 +221,7 @@ void slots_delete_all(t_vexilstorage* x, bool report) {
     }
     position_set_slot(x, -1);
     notify_value_changed(x);
-    storage_view_setslot(x, -1, -1, 0.0);
+    change_position(x, -1, -1, 0.0);
 }
 
 void vs_delete(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
@@ -230,7 +230,7 @@ void vs_delete(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (ac == 0 || s == vsym.clear) {
         slots_delete_all(x, true);
         preset_set_changed(x);
-        slot_columns_rebuild(x);
+        change_slots(x);
         notify_slot_modified(x);
         return;
     }

@@ -7,12 +7,12 @@
 
 #include <zev/table.h>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "presets/presets.h"
 #include "presets/recall.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -204,7 +204,7 @@ void interp_slot(t_vexilstorage* x, t_symbol* name, t_atom_long a, t_atom_long b
         interp_tree(x, x->clienttree.get(), a, b, f, value);
         position_set_interp(x, a, b, f);
         notify_value_changed(x);
-        storage_view_setslot(x, a, b, f);
+        change_position(x, a, b, f);
         x->edited = 1;
         return;
     }

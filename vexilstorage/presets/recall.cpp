@@ -3,12 +3,12 @@
 // inside object_setvalueof with their change notifications; `recalling` tells those
 // answers apart from a user's changes.
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "presets/presets.h"
 #include "presets/recall.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void recall_slot(t_vexilstorage* x, t_symbol* name, t_atom_long n) {
         x->recalling = 0;
         position_set_slot(x, n);
         notify_value_changed(x);
-        storage_shell_setslot(x, n, 0, 0.0);
+        change_position(x, n, 0, 0.0);
         x->edited = 0;
         return;
     }
@@ -87,7 +87,7 @@ void vs_recall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         double frac = f - a;
         if (frac == 0) {
             recall_slot(x, name, a);
-            if (!x->building) windows_redraw_all(x);
+            if (!x->building) change_rows(x);
         } else {
             interp_slot(x, name, a, float_to_long(f + 1), frac);
         }
@@ -101,7 +101,7 @@ void vs_recall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (f <= 0 || f >= 1) {
         if (f > 0 && b == -1) return;
         recall_slot(x, name, f <= 0 ? a : b);
-        if (!x->building) windows_redraw_all(x);
+        if (!x->building) change_rows(x);
         reply(x, ac, av);
         return;
     }

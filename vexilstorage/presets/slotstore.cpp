@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
-#include "windows/windows.h"
 
 bool slot_mark_used(t_vexilstorage* x, t_atom_long n) {
     t_usedslots& t = x->usedslots;
@@ -49,7 +49,7 @@ void slot_setname(t_vexilstorage* x, t_atom_long n, t_symbol* name) {
     auto at = std::find_if(x->slotnames.begin(), x->slotnames.end(), [n](const t_slotname& r) { return r.slot == n; });
     if (name == vsym.empty) {
         if (at != x->slotnames.end()) x->slotnames.erase(at);
-        storage_view_slotname(x, n, vsym.empty, locked);
+        change_slot_named(x, n, vsym.empty, locked);
     } else {
         if (locked) {
             object_error(x, "cannot set name of locked slot");
@@ -59,7 +59,7 @@ void slot_setname(t_vexilstorage* x, t_atom_long n, t_symbol* name) {
             at->name = name;
         else
             x->slotnames.push_back({n, name});
-        storage_view_slotname(x, n, name, false);
+        change_slot_named(x, n, name, false);
     }
     mark_modified(x);
 }

@@ -2,13 +2,13 @@
 // asks a client: the items' values follow the clients through their notifications.
 #include <cstdio>
 
+#include "frame/changes.h"
 #include "frame/param.h"
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "presets/presets.h"
 #include "presets/store.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 void notify_value_changed(t_vexilstorage* x) { object_notify(x, notify_symbols().modified, nullptr); }
 void notify_slot_modified(t_vexilstorage* x) { object_notify(x, vsym.slot_modified, nullptr); }
@@ -82,7 +82,7 @@ void store_client(t_vexilstorage* x, t_symbol* s, t_symbol* name, t_atom_long n,
     else
         store_tree(item->children.get(), n);
     slot_mark_used(x, n);
-    storage_view_addslot(x, n);
+    change_slot_added(x, n);
     x->laststored = n;
     notify_slot_modified(x);
     preset_set_changed(x);
@@ -107,9 +107,9 @@ void store_whole(t_vexilstorage* x, t_atom_long n, long ac, t_atom* av) {
     position_set_slot(x, n);
     notify_value_changed(x);
     slot_mark_used(x, n);
-    storage_view_addslot(x, n);
+    change_slot_added(x, n);
     if (ac >= 2) slot_setname(x, n, store_name(av + 1));
-    windows_storage_redraw_all(x);
+    change_stored(x);
     notify_slot_modified(x);
     preset_set_changed(x);
 }
@@ -152,7 +152,7 @@ void vs_lock(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     if (!slot_isused(x, n)) return;
     bool before = slot_islocked(x, n);
     slot_setlock(x, n, flag != 0);
-    storage_view_slotname(x, n, slotname_get(x, n), flag != 0);
+    change_slot_named(x, n, slotname_get(x, n), flag != 0);
     if (before != (flag != 0)) preset_set_changed(x);
 }
 
@@ -163,9 +163,9 @@ void vs_lockall(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     for (long i : x->usedslots.used()) {
         changed = changed || slot_islocked(x, i) != flag;
         slot_setlock(x, i, flag);
-        storage_view_slotname(x, i, slotname_get(x, i), flag);
+        change_slot_named(x, i, slotname_get(x, i), flag);
     }
-    windows_storage_redraw_all(x);
+    change_stored(x);
     if (changed) preset_set_changed(x);
 }
 
@@ -184,3 +184,5 @@ void vs_getedited(t_vexilstorage* x) {
     atom_setlong(&a, x->edited ? 1 : 0);
     object_obex_dumpout(x, vsym.edited, 1, &a);
 }
+
+t_atom_long vs_isedited(t_vexilstorage* x) { return x->edited ? 1 : 0; }

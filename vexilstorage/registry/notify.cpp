@@ -6,11 +6,11 @@
 
 #include <vector>
 
+#include "frame/changes.h"
 #include "frame/param.h"
 #include "frame/symbols.h"
 #include "registry/discovery.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -82,10 +82,10 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
     t_symbol* a = attr ? attr : vsym.empty;
     if (is_value_change(msg) || a == item->attribute || (vexil_box && a == item->name)) {
         refresh_and_send(x, item);
-        windows_cell_redraw(x, item, vsym.data);
+        change_cell(x, item, vsym.data);
         if (!x->edited) {
             x->edited = 1;
-            windows_storage_redraw_all(x);
+            change_stored(x);
         }
     } else if (attr == ns().varname) {
         // A client's box got a new scripting name: its path changes.
@@ -135,14 +135,7 @@ bool left_empty(const t_vexilitem* node) {
 }
 
 void freed(t_vexilstorage* x, t_object* sender, void* data) {
-    if (sender == x->clientwin) {
-        x->clientwin = nullptr;
-        return;
-    }
-    if (sender == x->storagewin) {
-        x->storagewin = nullptr;
-        return;
-    }
+    if (change_freed(x, sender)) return;
     if (!x->clienttree) return;
     t_vexilitem* above = nullptr;
     bool alone = false;
@@ -169,7 +162,7 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
                   (isbpatcher(sender) || object_subpatcher(inner, &index, nullptr) || left_empty(above) ||
                    object_classname_compare(inner, vsym.vexilstorage));
     if (rescan) qelem_set(x->rescanqelem.get());
-    windows_redraw_all(x);
+    change_rows(x);
 }
 
 // The autovexil node of the sender: its lookup entry's item, with children.

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "frame/changes.h"
 #include "frame/param.h"
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "registry/registry.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ void vs_priority(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     t_atom_long priority = 0;
     atom_arg_getlong(&priority, 1, ac, av);
     item->priority = priority;
-    windows_cell_redraw(x, item, vsym.priority);
+    change_cell(x, item, vsym.priority);
     mark_modified(x);
-    windows_redraw_all(x);
+    change_rows(x);
 }
 
 void vs_getpriority(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
@@ -92,10 +92,10 @@ void vs_interp(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     } else if (item->interp == 4 || item->interp == 5) {
         item->interparg = 1.0f;
     }
-    windows_cell_redraw(x, item, vsym.interp);
-    windows_cell_redraw(x, item, vsym.interp_arg);
+    change_cell(x, item, vsym.interp);
+    change_cell(x, item, vsym.interp_arg);
     mark_modified(x);
-    windows_redraw_all(x);
+    change_rows(x);
 }
 
 void vs_getinterp(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
@@ -117,7 +117,7 @@ void item_set_active(t_vexilstorage* x, t_vexilitem* item, bool active) {
     for (long i = 0, n = item->children->size(); i < n; ++i) {
         t_vexilitem* child = item->children->at(i);
         item_set_active(x, child, active);
-        if (!x->building) windows_row_redraw(x, child);
+        if (!x->building) change_row(x, child);
     }
 }
 
@@ -133,7 +133,7 @@ void vs_active(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         x->unsaved = 1;
         param_value_changed(x);
     }
-    windows_row_redraw(x, item);
+    change_row(x, item);
 }
 
 void vs_getactive(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
@@ -172,7 +172,7 @@ void vs_alias(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
         item->alias = alias;
     }
     mark_modified(x);
-    windows_redraw_all(x);
+    change_rows(x);
 }
 
 void vs_getalias(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
@@ -200,5 +200,5 @@ void registry_startup_reconcile(t_vexilstorage* x) {
         else
             x->aliastable.remove(alias);
     }
-    windows_redraw_all(x);
+    change_rows(x);
 }

@@ -5,8 +5,8 @@
 // client, until purge or until a client registers again at its place.
 #include "registry/tree.h"
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
 }
 
 void item_detach(t_vexilstorage* x, t_vexilitem* item) {
-    windows_delete_row(x, item);
+    change_row_removed(x, item);
     tables_forget(x, item);
     if (!item->has_client()) return;
     if (observable(item)) object_detach_byptr(x, item->client);

@@ -3,9 +3,9 @@
 // A client is a box (its object holds the value) or, for an attribute client, the box
 // of the object whose attribute holds it; an attribute the box itself lacks is looked
 // for on the box's object.
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "registry/tree.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -149,5 +149,5 @@ void grab_list(t_itemlist* list) {
 
 void vs_grab(t_vexilstorage* x) {
     grab_list(vs_getitemlist(x));
-    windows_redraw_all(x);
+    change_rows(x);
 }

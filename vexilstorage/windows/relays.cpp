@@ -1,7 +1,9 @@
-// What the rest of the plug-in tells the windows. Each call finds the open window it
-// concerns through the storage object's shell fields and does nothing when that window
-// is not open. Row and whole-view redraws are deferred and never asked for while the
-// client tree is being built, since the rows are rebuilt at the end of every build.
+// What the windows make of the model's changes (frame/changes.h). Each call finds the
+// open window it concerns through the storage object's shell fields and does nothing
+// when that window is not open. Row and whole-view redraws are deferred and never asked
+// for while the client tree is being built, since the rows are rebuilt at the end of
+// every build; a single cell of the client window is drawn at once.
+#include "frame/changes.h"
 #include "windows/view.h"
 #include "windows/windows.h"
 
@@ -17,20 +19,9 @@ void each_view(t_vexilstorage* x, F&& fn) {
 
 t_object* storage_box(t_vexilstorage* x) { return shell_box(x->storagewin); }
 
-}  // namespace
-
 void windows_retitle(t_vexilstorage* x) {
     for (t_object* shell : {x->clientwin, x->storagewin})
         if (t_vexilwin_shell* w = shell_of(shell)) window_retitle(w);
-}
-
-void windows_reflatten(t_vexilstorage* x) {
-    each_view(x, [x](t_vexilwin_view* v) { view_reflatten(v, x->flat); });
-}
-
-void windows_redraw_all(t_vexilstorage* x) {
-    if (x->building) return;
-    each_view(x, [](t_vexilwin_view* v) { view_redraw(v, nullptr, nullptr); });
 }
 
 void windows_delete_row(t_vexilstorage* x, t_vexilitem* item) {
@@ -64,16 +55,29 @@ void storage_view_setslot(t_vexilstorage* x, t_atom_long a, t_atom_long b, doubl
     if (t_object* box = storage_box(x)) object_method(box, wsym.setslot, a, b, f);
 }
 
-void storage_shell_addslot(t_vexilstorage* x, t_atom_long n) {
-    if (shell_of(x->storagewin)) object_method(x->storagewin, wsym.addslot, n);
-}
-
-void storage_shell_setslot(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f) {
-    if (shell_of(x->storagewin)) object_method(x->storagewin, wsym.setslot, a, b, f);
-}
-
+// The shell relays the removal to its view box.
 void storage_shell_removeslot(t_vexilstorage* x, t_atom_long n) {
     if (shell_of(x->storagewin)) object_method(x->storagewin, wsym.removeslot, n);
+}
+
+bool windows_forget(t_vexilstorage* x, t_object* sender) {
+    for (t_object** field : {&x->clientwin, &x->storagewin})
+        if (sender == *field) {
+            *field = nullptr;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+void windows_redraw_all(t_vexilstorage* x) {
+    if (x->building) return;
+    each_view(x, [](t_vexilwin_view* v) { view_redraw(v, nullptr, nullptr); });
+}
+
+void windows_reflatten(t_vexilstorage* x) {
+    each_view(x, [x](t_vexilwin_view* v) { view_reflatten(v, x->flat); });
 }
 
 void slot_columns_rebuild(t_vexilstorage* x) {
@@ -85,4 +89,23 @@ void slot_columns_rebuild(t_vexilstorage* x) {
     // Hidden while they are added, then shown at once.
     for (long i : slots.used()) object_method(w->box, wsym.addslot, static_cast<t_atom_long>(i), t_atom_long{0});
     jdataview_showhidden(view_dataview(w->box));
+}
+
+void windows_listen() {
+    static const t_change_listener listener{
+        .row_removed = windows_delete_row,
+        .row_changed = windows_row_redraw,
+        .cell_changed = windows_cell_redraw,
+        .rows_changed = windows_redraw_all,
+        .stored_changed = windows_storage_redraw_all,
+        .slot_added = storage_view_addslot,
+        .slot_removed = storage_shell_removeslot,
+        .slot_named = storage_view_slotname,
+        .slots_changed = slot_columns_rebuild,
+        .position_changed = storage_view_setslot,
+        .name_changed = windows_retitle,
+        .freed = windows_forget,
+        .closing = windows_free,
+    };
+    changes_listen(&listener);
 }

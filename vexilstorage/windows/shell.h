@@ -48,3 +48,10 @@ void client_view_register();
 void storage_view_register();
 // The shell classes.
 void shell_classes_register();
+
+// The window rectangle attributes `client_rect` and `storage_rect`: left, top, right,
+// bottom of the open window, else of the remembered rectangle of their kind.
+t_max_err client_rect_get(t_vexilstorage* x, t_object* attr, long* ac, t_atom** av);
+t_max_err client_rect_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
+t_max_err storage_rect_get(t_vexilstorage* x, t_object* attr, long* ac, t_atom** av);
+t_max_err storage_rect_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);

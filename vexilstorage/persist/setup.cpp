@@ -1,0 +1,53 @@
+// Persistence's messages and attributes.
+#include "frame/setup.h"
+#include "frame/symbols.h"
+#include "persist/boxdict.h"
+#include "persist/files.h"
+#include "persist/value.h"
+
+namespace {
+
+t_max_err autorestore_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return MAX_ERR_NONE;
+    if (atom_gettype(av) == A_SYM) {
+        // A name instead of a flag names the file to restore, as given, and leaves the flag.
+        t_symbol* s = atom_getsym(av);
+        if (s != vsym.empty) x->filename = x->givenfile = s;
+        return MAX_ERR_NONE;
+    }
+    x->autorestore = attr_flag(ac, av);
+    return MAX_ERR_NONE;
+}
+
+t_max_err autowatch_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return MAX_ERR_NONE;
+    char flag = attr_flag(ac, av);
+    if (flag == x->autowatch) return MAX_ERR_NONE;
+    x->autowatch = flag;
+    // Starts or stops watching the current file.
+    file_watch(x, x->currentfile, x->currentpath);
+    return MAX_ERR_NONE;
+}
+
+}  // namespace
+
+void persist_setup(t_class* c) {
+    char_attr_add("autorestore", &t_vexilstorage::autorestore, "1", autorestore_set);
+    char_attr_add("savemode", &t_vexilstorage::savemode, "1");
+    char_attr_add("autowatch", &t_vexilstorage::autowatch, "0", autowatch_set);
+    char_attr_add("backupmode", &t_vexilstorage::backupmode, "0");
+    char_attr_add("activewritemode", &t_vexilstorage::activewritemode, "0");
+    char_attr_add("fileusagemode", &t_vexilstorage::fileusagemode, "0");
+    message_add(c, vs_write, "write", A_GIMME);
+    message_add(c, vs_write, "writeagain", A_GIMME);
+    message_add(c, vs_write, "writexml", A_GIMME);
+    message_add(c, vs_write, "writejson", A_GIMME);
+    message_add(c, vs_read, "read", A_GIMME);
+    message_add(c, vs_read, "readagain", A_GIMME);
+    message_add(c, vs_filechanged, "filechanged", A_CANT);
+    message_add(c, vs_getvalueof_ext, "getvalueof_ext", A_CANT);
+    message_add(c, vs_setvalueof_ext, "setvalueof_ext", A_CANT);
+    message_add(c, vs_appendtodictionary, "appendtodictionary", A_CANT);
+    message_add(c, vs_freebang, "freebang", A_CANT);
+    message_add(c, vs_fileusage, "fileusage", A_CANT);
+}

@@ -1,0 +1,57 @@
+// The client registry's classes, messages and attributes.
+#include "frame/setup.h"
+#include "frame/waits.h"
+#include "registry/discovery.h"
+#include "registry/notify.h"
+#include "registry/registry.h"
+#include "registry/settings.h"
+#include "registry/tree.h"
+#include "registry/vexil_obex.h"
+
+namespace {
+
+t_max_err greedy_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac > 0) {
+        t_atom_long v = atom_getlong(av);
+        x->greedy = static_cast<char>(v < 1 ? 0 : v > 2 ? 2 : v);
+    }
+    if (!x->loading) client_rescan(x);
+    return MAX_ERR_NONE;
+}
+
+t_max_err subscribemode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    x->subscribemode = attr_flag(ac, av);
+    if (!x->loading) client_rescan(x);
+    return MAX_ERR_NONE;
+}
+
+}  // namespace
+
+void registry_setup(t_class* c) {
+    item_classes_register();
+    vexil_obex_register();
+    char_attr_add("outputmode", &t_vexilstorage::outputmode, "0", nullptr, [](t_object* a) { attr_setclip(a, 0, 4); });
+    char_attr_add("greedy", &t_vexilstorage::greedy, "0", greedy_set);
+    char_attr_add("notifymode", &t_vexilstorage::notifymode, "0");
+    char_attr_add("subscribemode", &t_vexilstorage::subscribemode, "0", subscribemode_set);
+    message_add(c, vs_grab, "grab", A_NOTHING);
+    message_add(c, vs_purge, "purge", A_NOTHING);
+    message_add(c, vs_interp, "interp", A_GIMME);
+    message_add(c, vs_priority, "priority", A_GIMME);
+    message_add(c, vs_active, "active", A_GIMME);
+    message_add(c, vs_getinterp, "getinterp", A_GIMME);
+    message_add(c, vs_getpriority, "getpriority", A_GIMME);
+    message_add(c, vs_getactive, "getactive", A_GIMME);
+    message_add(c, vs_alias, "alias", A_GIMME);
+    message_add(c, vs_getalias, "getalias", A_GIMME);
+    message_add(c, vs_resolvealias, "resolvealias", A_GIMME);
+    message_add(c, vs_subscribe, "subscribe", A_GIMME);
+    message_add(c, vs_unsubscribe, "unsubscribe", A_GIMME);
+    message_add(c, without_arguments<vs_getsubscriptionlist>, "getsubscriptionlist", A_NOTHING);
+    message_add(c, vs_isgreedy, "isgreedy", A_CANT);
+    message_add(c, vs_bubble_now, "bubble_now", A_CANT);
+    message_add(c, vs_vexil_new, "vexil_new", A_CANT);
+    message_add(c, vs_autovexil_new, "autovexil_new", A_CANT);
+    message_add(c, vs_getitemlist, "getitemlist", A_CANT);
+    message_add(c, vs_notify, "notify", A_CANT);
+}
