@@ -29,6 +29,43 @@ struct sysmem_block_deleter {
     void operator()(char* p) const { sysmem_freeptr(p); }
 };
 
+// The attribute `outputmode`: which client values leave through the dump outlet. The
+// quiet modes count as none while the object itself sets a client's value.
+enum t_outputmode : char {
+    output_none,
+    output_every,            // every change a client reports
+    output_differing,        // only changes that differ from the cached value
+    output_every_quiet,
+    output_differing_quiet,
+};
+inline bool outputmode_quiet(char mode) { return mode == output_every_quiet || mode == output_differing_quiet; }
+
+// The attribute `greedy`: who keeps a client that several storage objects are offered.
+enum t_greedy : char {
+    greedy_off,   // only when no storage object of the same level took it
+    greedy_on,    // also then, and storage objects below pass their clients on
+    greedy_own,   // only clients in the own patcher; no sub-patchers are walked
+};
+
+// The attribute `savemode`: when the preset file is saved without being asked.
+enum t_savemode : char {
+    save_never,
+    save_on_close,         // on close, with a dialog
+    save_with_patcher,     // when the patcher is saved
+    save_on_close_current, // on close, into the current file (else as on close)
+};
+
+// The attribute `activewritemode`: whether the files carry the inactive clients, and
+// whether reading an XML file applies them.
+enum t_activewritemode : char {
+    active_ignored,
+    active_written_applied,
+    active_applied,
+    active_written,
+};
+inline bool activewritemode_writes(char mode) { return mode == active_written_applied || mode == active_written; }
+inline bool activewritemode_applies(char mode) { return mode == active_written_applied || mode == active_applied; }
+
 struct t_vexilstorage : t_object {
     t_object* patcher = nullptr;  // the patcher that holds the box
     t_object* box = nullptr;      // our own box, known from start-up on
@@ -64,11 +101,11 @@ struct t_vexilstorage : t_object {
     char dirty = 0;          // mark the patcher modified on changes
     char edited = 0;         // clients changed since the last store or recall
     char unsaved = 0;        // preset set changed since read or written
-    char savemode = 1;
+    char savemode = save_on_close;
     char recalling = 0;      // a plain recall is in progress
     char loading = 1;
-    char outputmode = 0;
-    char greedy = 0;
+    char outputmode = output_none;
+    char greedy = greedy_off;
     char autorestore = 1;
     char notifymode = 0;
     char changemode = 0;
@@ -76,7 +113,7 @@ struct t_vexilstorage : t_object {
     char autowatch = 0;
     char backupmode = 0;
     char autorestoring = 0;
-    char activewritemode = 0;
+    char activewritemode = active_ignored;
     char xmlactivereset = 0;
     char renumbering = 0;
     char subscribemode = 0;

@@ -40,10 +40,10 @@ void added(item_settings& out, t_max_err err) {
 void add_item(item_settings& out, const t_vexilitem* item) {
     if (item->priority != 0)
         if (t_dictionary* d = need(out, out.priority)) added(out, dictionary_appendlong(d, item->path, item->priority));
-    if (item->interp != 1) {
+    if (item->interp != interp_linear) {
         t_atom mode[2];
         atom_setlong(&mode[0], item->interp);
-        if (item->interp == 6)
+        if (item->interp == interp_table)
             atom_setsym(&mode[1], item->interptable ? item->interptable : vsym.empty);
         else
             atom_setfloat(&mode[1], item->interparg);

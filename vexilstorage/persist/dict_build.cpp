@@ -21,8 +21,6 @@ using dict_ptr = zev::object_ptr<t_dictionary>;
 
 t_symbol* sym_vexilstorage() { return vsym.vexilstorage; }
 
-bool active_mode_writes(const t_vexilstorage* x) { return x->activewritemode == 1 || x->activewritemode == 3; }
-
 // Appends a new dictionary under key and answers it (owned by d), or none.
 t_dictionary* append_new(t_dictionary* d, t_symbol* key) {
     t_dictionary* inner = dictionary_new();
@@ -110,7 +108,7 @@ bool fill_preset_set(t_vexilstorage* x, t_dictionary* d, t_itemlist* top) {
         for (std::size_t j = 0; j < count; ++j)
             if (!add_slot(x, slots, clients, records.data() + j * clients.size(), used[b + j])) return false;
     }
-    return !active_mode_writes(x) || add_clientstate(d, top);
+    return !activewritemode_writes(x->activewritemode) || add_clientstate(d, top);
 }
 
 }  // namespace

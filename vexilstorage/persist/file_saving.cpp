@@ -30,13 +30,13 @@ void file_startup_read(t_vexilstorage* x) {
 
 void vs_freebang(t_vexilstorage* x) {
     if (param_supplies_initial(x) || !x->unsaved) return;
-    if (x->savemode == 1 || (x->savemode == 3 && !has_current_file(x)))
+    if (x->savemode == save_on_close || (x->savemode == save_on_close_current && !has_current_file(x)))
         vs_write(x, nullptr, 0, nullptr);
-    else if (x->savemode == 3)
+    else if (x->savemode == save_on_close_current)
         vs_write(x, vsym.writeagain, 0, nullptr);
 }
 
 void file_save_with_patcher(t_vexilstorage* x) {
-    if (x->savemode != 2 || !x->unsaved) return;
+    if (x->savemode != save_with_patcher || !x->unsaved) return;
     vs_write(x, has_current_file(x) ? vsym.writeagain : nullptr, 0, nullptr);
 }

@@ -163,7 +163,7 @@ void path_start(t_vexilstorage* x, const char** atts) {
     for (; atts[0]; atts += 2) {
         if (!std::strcmp(atts[0], "name")) {
             item = x->clienttree ? item_bypath(x, gensym(atts[1])) : nullptr;
-        } else if (!std::strcmp(atts[0], "active") && (x->activewritemode == 1 || x->activewritemode == 2)) {
+        } else if (!std::strcmp(atts[0], "active") && activewritemode_applies(x->activewritemode)) {
             if (!x->xmlactivereset && x->clienttree) {
                 make_all_active(x);
                 x->xmlactivereset = 1;

@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::size_t text_initial = 256;
 
-bool active_mode_writes(const t_vexilstorage* x) { return x->activewritemode == 1 || x->activewritemode == 3; }
-
 // Calls out(piece, length) for the pieces of text with " & < > replaced. Tabs and line
 // ends become character references too: a parser gives them back as spaces otherwise,
 // and a symbol holding one would not read back as itself.
@@ -224,7 +222,7 @@ struct writer {
         std::vector<const t_vexilslot*> records;
         for (std::size_t b = 0; b < slots.size() && !failed; b += slots_per_block)
             slot_block(pieces, slots.data() + b, std::min(slots_per_block, slots.size() - b), records);
-        if (active_mode_writes(x)) {
+        if (activewritemode_writes(x->activewritemode)) {
             put("\t<clientstate>\n");
             path_lines(top);
             put("\t</clientstate>\n");

@@ -244,7 +244,7 @@ void vs_anything(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (!r.box) return;
     // The client's echo of this very change is not reported in modes 3 and 4.
     char outputmode = x->outputmode;
-    if (outputmode == 3 || outputmode == 4) x->outputmode = 0;
+    if (outputmode_quiet(outputmode)) x->outputmode = output_none;
     if (r.attr) {
         if (t_object* o = attribute_object(r.box, r.attr)) object_attr_setvalueof(o, r.attr, ac, av);
     } else if (t_object* o = jbox_get_object(r.box)) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-enum interp_mode { mode_off, mode_linear, mode_thresh, mode_ithresh, mode_pow, mode_exp, mode_table };
-
 // Sends a whole stored value through the changemode filter.
 void send_whole(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* record) {
     if (changemode_filtered(x, item, record->atoms.size(), record->atoms.data())) return;
@@ -85,17 +83,17 @@ void interp_storage(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* A, 
     float t = item->interparg;
     float w = 0;
     switch (item->interp) {
-        case mode_linear: send_position(item, A, B, static_cast<float>(xpos)); break;
-        case mode_pow:
-        case mode_exp: send_position(item, A, B, std::pow(static_cast<float>(xpos), t)); break;
-        case mode_table:
+        case interp_linear: send_position(item, A, B, static_cast<float>(xpos)); break;
+        case interp_pow:
+        case interp_exp: send_position(item, A, B, std::pow(static_cast<float>(xpos), t)); break;
+        case interp_table:
             if (table_weight(item->interptable, xpos, &w))
                 send_position(item, A, B, w);
             else
                 send_whole(x, item, A);
             break;
-        case mode_thresh: send_whole(x, item, xpos < t ? A : B); break;
-        case mode_ithresh: send_whole(x, item, xpos < t ? B : A); break;
+        case interp_thresh: send_whole(x, item, xpos < t ? A : B); break;
+        case interp_ithresh: send_whole(x, item, xpos < t ? B : A); break;
         default: break;
     }
 }
@@ -109,17 +107,17 @@ void interp_item(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* A, con
     float t = item->interparg;
     float w = 0;
     switch (item->interp) {
-        case mode_thresh: send_whole(x, item, xpos < t ? A : B); return;
-        case mode_ithresh: send_whole(x, item, xpos < t ? B : A); return;
-        case mode_table:
+        case interp_thresh: send_whole(x, item, xpos < t ? A : B); return;
+        case interp_ithresh: send_whole(x, item, xpos < t ? B : A); return;
+        case interp_table:
             if (!table_weight(item->interptable, xpos, &w)) {
                 send_whole(x, item, A);
                 return;
             }
             break;
-        case mode_linear: w = static_cast<float>(xpos); break;
-        case mode_pow:
-        case mode_exp: w = std::pow(static_cast<float>(xpos), t); break;
+        case interp_linear: w = static_cast<float>(xpos); break;
+        case interp_pow:
+        case interp_exp: w = std::pow(static_cast<float>(xpos), t); break;
         default: return;
     }
     combine(A, B, w, value);
@@ -139,7 +137,7 @@ void interp_tree(t_vexilstorage* x, t_itemlist* list, t_atom_long a, t_atom_long
         t_vexilitem* item = list->at(i);
         const t_vexilslot* A = item->has_client() && item->active ? slot_record_find(item, a) : nullptr;
         if (A) {
-            if (item->interp == mode_off)
+            if (item->interp == interp_off)
                 serve_item(x, item, A, false);
             else if (const t_vexilslot* B = slot_record_find(item, b))
                 interp_item(x, item, A, B, xpos, value);
@@ -214,7 +212,7 @@ void interp_slot(t_vexilstorage* x, t_symbol* name, t_atom_long a, t_atom_long b
     if (item->slotrecords) {
         const t_vexilslot* A = slot_record_find(item, a);
         if (!A) return;
-        if (item->interp == mode_off) {
+        if (item->interp == interp_off) {
             serve_item(x, item, A, false);
         } else if (const t_vexilslot* B = slot_record_find(item, b)) {
             interp_item(x, item, A, B, f, value);

@@ -17,6 +17,20 @@
 
 struct t_vexilitem;
 
+// An item's interpolation mode, by the number that messages and files use for it.
+enum t_interp_mode : char {
+    interp_off,
+    interp_linear,
+    interp_thresh,   // A below the threshold interparg, else B
+    interp_ithresh,  // the other way round
+    interp_pow,      // the position raised to interparg
+    interp_exp,      // as pow
+    interp_table,    // weights read from the table interptable
+};
+inline constexpr long interp_mode_count = 7;
+// The modes whose extra data is the number interparg.
+inline bool interp_takes_number(char mode) { return mode >= interp_thresh && mode <= interp_exp; }
+
 // The children of a node: a host list in registration order (recall sorts it by
 // priority in place) and the index of first children by name.
 struct t_itemlist {
@@ -38,7 +52,7 @@ struct t_vexilitem : t_object {
     t_symbol* attribute = nullptr; // attribute name of an attribute client, or none
     t_atom_long priority = 0;
     char isautovexil = 0;
-    char interp = 1;
+    char interp = interp_linear;
     char isstorage = 0;
     float interparg = 0.0f;
     t_symbol* interptable = nullptr;

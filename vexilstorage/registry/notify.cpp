@@ -23,10 +23,10 @@ bool value_refresh(t_vexilstorage* x, t_vexilitem* item) {
     bool changed = true;
     value_fetch(item, &changed);
     switch (x->outputmode) {
-        case 1:
-        case 3: return true;
-        case 2:
-        case 4: return changed;
+        case output_every:
+        case output_every_quiet: return true;
+        case output_differing:
+        case output_differing_quiet: return changed;
         default: return false;
     }
 }

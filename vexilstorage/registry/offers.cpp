@@ -140,7 +140,7 @@ namespace {
 // Without subscribemode, whether greedy keeps x from taking the client at all.
 bool greedy_refuses(const t_vexilstorage* x, t_object** patchers, long found) {
     if (x->subscribemode) return false;
-    return (found && x->greedy != 1) || (x->greedy == 2 && patchers[0] != x->patcher);
+    return (found && x->greedy != greedy_on) || (x->greedy == greedy_own && patchers[0] != x->patcher);
 }
 
 // What an offer does at the client's own level (k = 0) once its item is registered:

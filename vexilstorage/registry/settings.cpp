@@ -2,6 +2,7 @@
 // names that address no item, and nodes given to interp, change nothing.
 #include "registry/settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/changes.h"
@@ -43,13 +44,18 @@ t_atom sym_atom(t_symbol* s) {
 
 }  // namespace
 
+static_assert(sizeof vs_symbols::interp_names / sizeof(t_symbol*) == interp_mode_count);
+
 long interp_mode_number(t_symbol* name) {
-    for (long i = 0; i < 7; ++i)
+    for (long i = 0; i < interp_mode_count; ++i)
         if (vsym.interp_names[i] == name) return i;
-    return 1;
+    return interp_linear;
 }
 
-t_symbol* interp_mode_name(long mode) { return mode >= 0 && mode <= 6 ? vsym.interp_names[mode] : vsym.interp_names[1]; }
+t_symbol* interp_mode_name(long mode) {
+    if (mode < 0 || mode >= interp_mode_count) mode = interp_linear;
+    return vsym.interp_names[mode];
+}
 
 void vs_priority(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_priority, s, ac, av)) return;
@@ -82,14 +88,14 @@ void vs_interp(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         else
             arg = atom_getfloat(av + 2);
     }
-    item->interp = static_cast<char>(mode < 0 ? 0 : mode > 6 ? 6 : mode);
+    item->interp = static_cast<char>(std::clamp<long>(mode, interp_off, interp_table));
     if (arg >= 0) {
         item->interparg = static_cast<float>(arg);
-    } else if (item->interp == 6) {
+    } else if (item->interp == interp_table) {
         item->interptable = table;
-    } else if (item->interp == 2 || item->interp == 3) {
+    } else if (item->interp == interp_thresh || item->interp == interp_ithresh) {
         item->interparg = 0.5f;
-    } else if (item->interp == 4 || item->interp == 5) {
+    } else if (item->interp == interp_pow || item->interp == interp_exp) {
         item->interparg = 1.0f;
     }
     change_cell(x, item, vsym.interp);
@@ -103,9 +109,9 @@ void vs_getinterp(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     t_vexilitem* item = addressed(x, ac, av);
     if (!item) return;
     t_atom mode = sym_atom(interp_mode_name(item->interp));
-    if (item->interp >= 2 && item->interp <= 5)
+    if (interp_takes_number(item->interp))
         report(x, vsym.interp, av, {mode, float_atom(item->interparg)});
-    else if (item->interp == 6)
+    else if (item->interp == interp_table)
         report(x, vsym.interp, av, {mode, sym_atom(item->interptable)});
     else
         report(x, vsym.interp, av, {mode});

@@ -1,4 +1,6 @@
 // The client registry's classes, messages and attributes.
+#include <algorithm>
+
 #include "frame/setup.h"
 #include "frame/waits.h"
 #include "registry/discovery.h"
@@ -13,7 +15,7 @@ namespace {
 t_max_err greedy_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     if (ac > 0) {
         t_atom_long v = atom_getlong(av);
-        x->greedy = static_cast<char>(v < 1 ? 0 : v > 2 ? 2 : v);
+        x->greedy = static_cast<char>(std::clamp<t_atom_long>(v, greedy_off, greedy_own));
     }
     if (!x->loading) client_rescan(x);
     return MAX_ERR_NONE;

@@ -38,7 +38,7 @@ void discovery_walk(t_vexilstorage* x, t_object* p) {
         t_object* o = jbox_get_object(b);
         if (o && o != x && is_candidate(b, o)) object_method(o, vsym.bubble_now, static_cast<t_symbol*>(nullptr));
     }
-    if (x->greedy == 2) return;
+    if (x->greedy == greedy_own) return;
     for (t_object* b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b)) {
         long index = 0;
         while (t_object* sub = object_subpatcher(jbox_get_object(b), &index, nullptr)) discovery_walk(x, sub);
@@ -51,7 +51,7 @@ void client_rescan(t_vexilstorage* x) {
     if (x->loading) return;
     // No client value goes out while the clients register again.
     char outputmode = x->outputmode;
-    x->outputmode = 0;
+    x->outputmode = output_none;
     if (tree_prepare(x)) walk_tree(x);
     x->outputmode = outputmode;
 }

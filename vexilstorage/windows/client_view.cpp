@@ -18,26 +18,30 @@ namespace {
 
 t_class* client_class = nullptr;
 
-// Interpolation modes as the view shows them: mode 5 shares the text of mode 4 and has
-// no menu entry of its own.
+// Interpolation modes as the view shows them: exp shares the text of pow and has no
+// menu entry of its own.
 const char* const menu_entries[6] = {"none", "linear", "threshold", "inverted threshold", "exponential curve",
                                      "table"};
+constexpr long menu_table = 5;
+
+bool interp_mode_known(long mode) { return mode >= interp_linear && mode <= interp_table; }
 
 const char* interp_mode_text(long mode) {
-    static const char* const texts[7] = {"none", "linear", "threshold", "inverted threshold",
-                                         "exponential curve", "exponential curve", "table"};
-    return mode >= 1 && mode <= 6 ? texts[mode] : texts[0];
+    static const char* const texts[interp_mode_count] = {"none", "linear", "threshold", "inverted threshold",
+                                                         "exponential curve", "exponential curve", "table"};
+    if (!interp_mode_known(mode)) mode = interp_off;
+    return texts[mode];
 }
 
 long interp_menu_index(long mode) {
-    static const long index[7] = {0, 1, 2, 3, 4, 0, 5};
-    return mode >= 1 && mode <= 6 ? index[mode] : 0;
+    static const long index[interp_mode_count] = {0, 1, 2, 3, 4, 0, menu_table};
+    return interp_mode_known(mode) ? index[mode] : 0;
 }
 
 // The mode a menu entry chooses.
 char interp_mode_of_index(long index) {
-    if (index >= 1 && index <= 4) return static_cast<char>(index);
-    return index == 5 ? 6 : 0;
+    if (index >= interp_linear && index <= interp_pow) return static_cast<char>(index);
+    return index == menu_table ? interp_table : interp_off;
 }
 
 struct t_clue {
@@ -68,8 +72,8 @@ void leaf_text(const t_vexilitem* item, t_symbol* column, char* text, long maxle
     if (column == wsym.interp) return cell_put(text, maxlen, interp_mode_text(item->interp));
     if (column == wsym.data) return cell_put_atoms(text, maxlen, item->value.size(), item->value.data());
     if (column != wsym.interp_arg) return;
-    if (item->interp == 6) return cell_put(text, maxlen, item->interptable ? item->interptable->s_name : "");
-    if (item->interp == 0 || item->interp == 1) return;
+    if (item->interp == interp_table) return cell_put(text, maxlen, item->interptable ? item->interptable->s_name : "");
+    if (item->interp == interp_off || item->interp == interp_linear) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(item->interparg));
     cell_put(text, maxlen, buf);
@@ -197,7 +201,7 @@ void data_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom* 
     if (!item || !x || !item->path) return;
     if (std::strncmp(item->path->s_name, "get", 3) != 0) return vs_anything(x, item->path, ac, av);
     char outputmode = x->outputmode;
-    if (outputmode == 3 || outputmode == 4) x->outputmode = 0;
+    if (outputmode_quiet(outputmode)) x->outputmode = output_none;
     value_send(item, ac, av);
     x->outputmode = outputmode;
 }
