@@ -1,10 +1,12 @@
 // The bubbling protocol between clients and storage objects, shared by every client
-// class and by the storage objects themselves when they are clients of others.
+// class and by the storage objects themselves when they are clients of others. The
+// host knows no storage class by name: each registers itself.
 #include "zev/protocol.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "zev/patcher.h"
 
@@ -14,7 +16,6 @@ struct protocol_symbols {
     t_symbol* top = gensym("<<top>>");
     t_symbol* patcher = gensym("patcher");
     t_symbol* swarm = gensym("swarm~");
-    t_symbol* vexilstorage = gensym("vexilstorage");
     t_symbol* getassoc = gensym("getassoc");
     t_symbol* parentpatcher = gensym("parentpatcher");
     t_symbol* getindex = gensym("getindex");
@@ -24,6 +25,13 @@ struct protocol_symbols {
 const protocol_symbols& syms() {
     static const protocol_symbols s;
     return s;
+}
+
+// The classes whose boxes are offered clients. Like the classes themselves they stay
+// for the life of the process: a reset between tests does not unload a plug-in.
+std::vector<t_symbol*>& storage_classes() {
+    static std::vector<t_symbol*> classes;
+    return classes;
 }
 
 // Gives a box a scripting name, reads it back (the host may make it unique) and marks
@@ -91,6 +99,12 @@ t_symbol* patcher_name(t_object* patcher) {
     return name_box(box, own && own != sym_empty() ? own : syms().patcher);
 }
 
+void protocol_storage_class_add(t_symbol* classname) {
+    std::vector<t_symbol*>& classes = storage_classes();
+    if (classname && std::find(classes.begin(), classes.end(), classname) == classes.end())
+        classes.push_back(classname);
+}
+
 void protocol_bubble(t_object* client, t_object* patcher, t_symbol* name, t_symbol* offer) {
     t_object* patchers[bubble_levels];
     t_symbol* names[bubble_levels];
@@ -104,14 +118,15 @@ void protocol_bubble(t_object* client, t_object* patcher, t_symbol* name, t_symb
         long found = 0;
         // Only the storage objects of the level, not every box: a client's cost must
         // not grow with the size of the patchers it sits in.
-        for (t_object* b : jpatcher_get_boxes_of_class(p, syms().vexilstorage)) {
-            t_object* o = jbox_get_object(b);
-            if (!o || o == client) continue;
-            if (object_method(o, offer, patchers, names, d + 1, found))
-                found = 1;
-            else if (!found)
-                return;
-        }
+        for (t_symbol* classname : storage_classes())
+            for (t_object* b : jpatcher_get_boxes_of_class(p, classname)) {
+                t_object* o = jbox_get_object(b);
+                if (!o || o == client) continue;
+                if (object_method(o, offer, patchers, names, d + 1, found))
+                    found = 1;
+                else if (!found)
+                    return;
+            }
         p = parent;
     }
 }

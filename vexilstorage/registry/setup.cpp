@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "frame/setup.h"
+#include "frame/symbols.h"
 #include "frame/waits.h"
 #include "registry/discovery.h"
 #include "registry/notify.h"
@@ -32,6 +33,7 @@ t_max_err subscribemode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
 void registry_setup(t_class* c) {
     item_classes_register();
     vexil_obex_register();
+    protocol_storage_class_add(vsym.vexilstorage);
     char_attr_add("outputmode", &t_vexilstorage::outputmode, "0", nullptr, [](t_object* a) { attr_setclip(a, 0, 4); });
     char_attr_add("greedy", &t_vexilstorage::greedy, "0", greedy_set);
     char_attr_add("notifymode", &t_vexilstorage::notifymode, "0");

@@ -48,7 +48,12 @@ inline constexpr long assist_text_size = 512;
 t_symbol* patcher_name(t_object* patcher);
 // A title without the extension of a known document type (".zvt", ".pat", ...).
 std::string_view title_cut_extension(std::string_view title);
+// Makes the boxes of the box class classname storage objects, which protocol_bubble
+// offers clients to; a class given again changes nothing. Classes stay registered for
+// the life of the process, as the classes themselves do.
+void protocol_storage_class_add(t_symbol* classname);
 // Offers a client (patcher and name: its "getp" and "getn") to every storage object
 // above it with the message offer, level by level, until one answers 0 while no other
-// of that level had taken it.
+// of that level had taken it. The storage objects of a level are met class by class,
+// in the order the classes were added, and in box order within a class.
 void protocol_bubble(t_object* client, t_object* patcher, t_symbol* name, t_symbol* offer);
