@@ -88,13 +88,6 @@ t_max_err atom_arg_getfloat(float* c, long idx, long ac, const t_atom* av) {
     return MAX_ERR_NONE;
 }
 
-t_max_err atom_arg_getdouble(double* c, long idx, long ac, const t_atom* av) {
-    const t_atom* a = argument(idx, ac, av);
-    if (!is_number(a)) return MAX_ERR_GENERIC;
-    *c = atom_getfloat(a);
-    return MAX_ERR_NONE;
-}
-
 t_max_err atom_alloc(long* ac, t_atom** av, char* alloc) { return atom_alloc_array(1, ac, av, alloc); }
 
 t_max_err atom_alloc_array(long minsize, long* ac, t_atom** av, char* alloc) {

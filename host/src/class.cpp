@@ -106,5 +106,3 @@ t_class* class_findbyname(t_symbol* name_space, t_symbol* classname) {
     auto it = reg.find({name_space, classname});
     return it == reg.end() ? nullptr : it->second;
 }
-
-t_symbol* class_nameget(const t_class* c) { return c ? c->name : sym_empty(); }

@@ -121,13 +121,6 @@ short working_folder() {
 
 using namespace zev::file_detail;
 
-std::string fourcc_text(t_fourcc code) {
-    if (!code) return {};
-    std::string text(4, ' ');
-    for (int i = 0; i < 4; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>((code >> (24 - 8 * i)) & 0xff);
-    return text;
-}
-
 short zev_folder_path(const char* folder) {
     if (!folder || !*folder) return 0;
     std::string text = folder_text(folder);

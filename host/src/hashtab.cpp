@@ -116,15 +116,6 @@ t_max_err hashtab_chuckkey(t_hashtab* h, t_symbol* key) {
     return found ? MAX_ERR_NONE : MAX_ERR_GENERIC;
 }
 
-t_max_err hashtab_delete(t_hashtab* h, t_symbol* key) {
-    table_body* t = body(h);
-    bool found = false;
-    t_object* value = t ? remove_key(t, key, &found) : nullptr;
-    if (!found) return MAX_ERR_GENERIC;
-    object_free(value);
-    return MAX_ERR_NONE;
-}
-
 long hashtab_getsize(const t_hashtab* h) {
     const table_body* t = body(h);
     return t ? static_cast<long>(t->map.size()) : 0;

@@ -137,7 +137,3 @@ t_object* linklist_next(const t_linklist* l, const t_object* o) {
     long index = linklist_objptr2index(l, o);
     return index < 0 ? nullptr : linklist_getindex(l, index + 1);
 }
-
-void linklist_clear(t_linklist* l) {
-    if (list_body* b = body(l)) free_items(std::exchange(b->items, {}));
-}

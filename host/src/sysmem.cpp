@@ -94,10 +94,6 @@ void sysmem_freeptr(void* p) {
     if (p) raw_free(p);
 }
 
-void sysmem_copyptr(const void* src, void* dst, t_ptr_size bytes) {
-    if (src && dst && bytes) std::memmove(dst, src, bytes);
-}
-
 t_handle sysmem_newhandle(t_ptr_size size) {
     if (fault_point(fault_kind::alloc)) return nullptr;
     auto* h = reinterpret_cast<t_handle>(raw_new(sizeof(char*), false));

@@ -1,5 +1,6 @@
 // The XML preset file: the writer's exact text and the reader's edge cases.
 #include "persist/xml.h"
+#include "presets/slotstore.h"
 
 #include "persist_fixture.h"
 
@@ -79,26 +80,15 @@ TEST_F(xml, long_names_and_values_are_written_whole) {
 
 // Tab, line feed and carriage return are escaped too: a reader turns them into spaces
 // in an attribute value, so a name holding one would not read back as itself.
-TEST_F(xml, escape_replaces_markup_and_the_characters_a_reader_would_turn_into_spaces) {
-    long len = 9;
-    EXPECT_EQ(xml_escape("plain 'x'", &len), nullptr);
-    EXPECT_EQ(len, 9);
-    len = 6;
-    char* out = xml_escape("<a&\"b>", &len);
-    ASSERT_NE(out, nullptr);
-    EXPECT_STREQ(out, "&lt;a&amp;&quot;b&gt;");
-    EXPECT_EQ(len, 21);
-    sysmem_freeptr(out);
-    len = 5;
-    out = xml_escape("a\tb\nc", &len);
-    ASSERT_NE(out, nullptr);
-    EXPECT_STREQ(out, "a&#9;b&#10;c");
-    sysmem_freeptr(out);
-    len = 2;
-    out = xml_escape("\r ", &len);
-    ASSERT_NE(out, nullptr);
-    EXPECT_STREQ(out, "&#13; ");
-    sysmem_freeptr(out);
+TEST_F(xml, markup_and_the_characters_a_reader_would_turn_into_spaces_are_escaped) {
+    store(1, "1", "2", "3");
+    t_symbol* name = gensym("<a&\"b>\tc\nd\re 'f'");
+    slot_setname(x(), 1, name);
+    ASSERT_EQ(ask("writexml esc"), lines{"write esc.xml 1"});
+    EXPECT_NE(get("esc.xml").find("name = \"&lt;a&amp;&quot;b&gt;&#9;c&#10;d&#13;e 'f'\">"), std::string::npos);
+    ask("clear");
+    EXPECT_EQ(ask("read esc.xml"), lines{"read esc.xml 1"});
+    EXPECT_EQ(slotname_get(x(), 1), name);
 }
 
 TEST_F(xml, without_clients_nothing_is_written) {

@@ -53,7 +53,7 @@ void switched_off(t_vexilstorage* x) {
 
 // Whether the notification is the object's own parameter_enable changing.
 bool own_enable_change(t_vexilstorage* x, t_symbol* msg, t_object* sender, void* data) {
-    if (sender != x || msg != notify_symbols().attr_modified || !data) return false;
+    if (sender != x || msg != vsym.attr_modified || !data) return false;
     return attr_getname(static_cast<t_object*>(data)) == vsym.parameter_enable;
 }
 

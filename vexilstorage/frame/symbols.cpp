@@ -1,5 +1,7 @@
 #include "frame/symbols.h"
 
+#include <zev/observe.h>
+
 vs_symbols vsym;
 
 void symbols_init() {
@@ -93,4 +95,29 @@ void symbols_init() {
     s.hash_b = gensym("#B");
     s.hash_p = gensym("#P");
     s.hash_d = gensym("#D");
+
+    s.vexilwin_cwin = gensym("vexilwin_cwin");
+    s.vexilwin_swin = gensym("vexilwin_swin");
+    s.vexilwin_client = gensym("vexilwin_client");
+    s.vexilwin_storage = gensym("vexilwin_storage");
+    s.vis = gensym("vis");
+    s.owner = gensym("owner");
+    s.autovexil_vis = gensym("autovexil_vis");
+    s.isedited = gensym("isedited");
+    s.setvsto = gensym("setvsto");
+    s.addslot = gensym("addslot");
+    s.removeslot = gensym("removeslot");
+    s.setslot = gensym("setslot");
+    s.showhidden = gensym("showhidden");
+    s.delete1row = gensym("delete1row");
+    s.columnnamechanged = gensym("columnnamechanged");
+    s.columnclue = gensym("columnclue");
+    s.getcelltextstyle = gensym("getcelltextstyle");
+
+    const t_notify_symbols& n = notify_symbols();
+    s.free = n.free;
+    s.attr_modified = n.attr_modified;
+    s.modified = n.modified;
+    s.value_changed = n.value_changed;
+    s.varname = n.varname;
 }

@@ -1,5 +1,6 @@
 // The process-wide symbols: interned once by the plug-in's registration and compared by
-// identity or sent as selectors everywhere else.
+// identity or sent as selectors everywhere else. Every part of the plug-in, the windows
+// included, reaches its words here and nowhere else.
 #pragma once
 
 #include <zev/atom.h>
@@ -26,6 +27,12 @@ struct vs_symbols {
     t_symbol *slots, *lock, *id, *clientstate, *data, *subscribe;
     // bindings
     t_symbol *hash_x, *hash_b, *hash_p, *hash_d;
+    // the window classes and the words of their messages
+    t_symbol *vexilwin_cwin, *vexilwin_swin, *vexilwin_client, *vexilwin_storage, *vis, *owner, *autovexil_vis,
+        *isedited, *setvsto, *addslot, *removeslot, *setslot, *showhidden, *delete1row, *columnnamechanged,
+        *columnclue, *getcelltextstyle;
+    // the host's notifications (the same symbols as notify_symbols())
+    t_symbol *free, *attr_modified, *modified, *value_changed, *varname;
 };
 
 // Filled by symbols_init before any object exists.

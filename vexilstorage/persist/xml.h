@@ -11,13 +11,6 @@
 // buffer cannot be made or grown, or a value cannot be rendered (reported; `textbuf`
 // none): a text that lacks part of the preset set is not written.
 long xml_write(t_vexilstorage* x);
-// Appends a NUL-terminated string to `textbuf`; false (reported) when it cannot grow.
-bool text_append(t_vexilstorage* x, const char* s);
-// None when text holds none of " & < > (nor tab, line feed, carriage return);
-// otherwise a new sysmem block (the caller frees it) with them replaced by their
-// entities (character references for the last three), and *len becomes its length. None also
-// when the block cannot be made (then *len is unchanged and the caller gets nothing).
-char* xml_escape(const char* text, long* len);
 
 // Parses a whole file held in text (NUL-terminated after len bytes) into the slot
 // store, which the caller has emptied. 1 when all of it was parsed and stored, 0 after

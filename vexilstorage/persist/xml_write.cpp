@@ -233,29 +233,6 @@ struct writer {
 
 }  // namespace
 
-char* xml_escape(const char* text, long* len) {
-    auto n = static_cast<std::size_t>(*len);
-    std::size_t grown = 0;
-    escape_pieces(text, n, [&grown](const char*, std::size_t k) { grown += k; });
-    if (grown == n) return nullptr;
-    char* out = sysmem_newptrclear(grown + 1);
-    if (!out) return nullptr;
-    std::size_t at = 0;
-    escape_pieces(text, n, [&](const char* p, std::size_t k) {
-        std::memcpy(out + at, p, k);
-        at += k;
-    });
-    *len = static_cast<long>(grown);
-    return out;
-}
-
-bool text_append(t_vexilstorage* x, const char* s) {
-    if (!x->textbuf) return false;
-    writer w(x);
-    w.put(s, std::strlen(s));
-    return !w.failed;
-}
-
 long xml_write(t_vexilstorage* x) {
     t_vexilitem* top = item_top(x);
     if (!top || !top->children) return 0;

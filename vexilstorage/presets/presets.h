@@ -31,7 +31,7 @@ void interp_slot(t_vexilstorage* x, t_symbol* name, t_atom_long a, t_atom_long b
 
 // Deletes every unlocked used slot, reporting "delete" n when report is set.
 void slots_delete_all(t_vexilstorage* x, bool report);
-// Deletes slot n completely (records, mark, name; position; windows; reply).
+// Deletes slot n completely (records, mark, name; position; the change; reply).
 void slot_delete(t_vexilstorage* x, t_atom_long n);
 
 // Whether any active client differs from its record of slot n.

@@ -14,9 +14,7 @@
 
 namespace {
 
-const t_notify_symbols& ns() { return notify_symbols(); }
-
-bool is_value_change(t_symbol* msg) { return msg == ns().modified || msg == ns().value_changed; }
+bool is_value_change(t_symbol* msg) { return msg == vsym.modified || msg == vsym.value_changed; }
 
 // Fetches the client's value; answers whether outputmode has it sent out.
 bool value_refresh(t_vexilstorage* x, t_vexilitem* item) {
@@ -36,21 +34,21 @@ void refresh_and_send(t_vexilstorage* x, t_vexilitem* item) {
 }
 
 t_symbol* changed_attribute(t_symbol* msg, void* data) {
-    return msg == ns().attr_modified && data ? attr_getname(static_cast<t_object*>(data)) : nullptr;
+    return msg == vsym.attr_modified && data ? attr_getname(static_cast<t_object*>(data)) : nullptr;
 }
 
 // The storage object follows its box's scripting name. While loading, only start-up
 // renames the box, and it takes the name back itself without the setter, which would
 // replace a file name given at creation.
 void from_self(t_vexilstorage* x, t_object* sender, t_symbol* attr) {
-    if (x->loading || sender != x->box || attr != ns().varname) return;
+    if (x->loading || sender != x->box || attr != vsym.varname) return;
     object_attr_setsym(x, vsym.name, jbox_get_varname(x->box));
 }
 
 // A box holding only attribute clients has no lookup entry of its own (theirs are keyed
 // by the attribute objects), so its new scripting name is found by its items' clients.
 void attribute_box_renamed(t_vexilstorage* x, t_object* sender, t_symbol* attr) {
-    if (attr != ns().varname || !x->clienttree) return;
+    if (attr != vsym.varname || !x->clienttree) return;
     if (item_byclient(x->clienttree.get(), sender, nullptr, nullptr)) qelem_set(x->rescanqelem.get());
 }
 
@@ -87,7 +85,7 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
             x->edited = 1;
             change_stored(x);
         }
-    } else if (attr == ns().varname) {
+    } else if (attr == vsym.varname) {
         // A client's box got a new scripting name: its path changes.
         qelem_set(x->rescanqelem.get());
     }
@@ -211,9 +209,9 @@ void autovexil_box_free(t_vexilstorage* x, t_object* sender, t_symbol* b) {
 
 t_max_err vs_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data) {
     param_notify(x, sender_name, msg, sender, data);
-    if (msg == ns().attr_modified || is_value_change(msg))
+    if (msg == vsym.attr_modified || is_value_change(msg))
         value_or_attribute(x, msg, sender, data);
-    else if (msg == ns().free || msg == vsym.invisible)
+    else if (msg == vsym.free || msg == vsym.invisible)
         freed(x, sender, data);
     else if (msg == vsym.autovexil_notify_new)
         autovexil_box_new(x, sender, static_cast<t_symbol*>(data));

@@ -51,14 +51,14 @@ struct t_clue {
 };
 
 const t_clue clues[] = {
-    {&wsym.active, "Active", "Sets the 'active' state for client objects."},
-    {&wsym.name, "Name", "Name of client objects."},
-    {&wsym.interp, "Interpolation Mode", "Interpolation mode of client objects."},
-    {&wsym.interp_arg, "Interpolation Extra Data", "Additional data used by some interpolation modes."},
-    {&wsym.priority, "Priority",
+    {&vsym.active, "Active", "Sets the 'active' state for client objects."},
+    {&vsym.name, "Name", "Name of client objects."},
+    {&vsym.interp, "Interpolation Mode", "Interpolation mode of client objects."},
+    {&vsym.interp_arg, "Interpolation Extra Data", "Additional data used by some interpolation modes."},
+    {&vsym.priority, "Priority",
      "Recall priority of client objects. At any particular hierarchical level of the patcher, clients with "
      "lower priority values are recalled before those with higher."},
-    {&wsym.data, "Client Data", "Current value of the client object."},
+    {&vsym.data, "Client Data", "Current value of the client object."},
 };
 
 void put_long(char* text, long maxlen, t_atom_long n) {
@@ -68,10 +68,10 @@ void put_long(char* text, long maxlen, t_atom_long n) {
 }
 
 void leaf_text(const t_vexilitem* item, t_symbol* column, char* text, long maxlen) {
-    if (column == wsym.priority) return put_long(text, maxlen, item->priority);
-    if (column == wsym.interp) return cell_put(text, maxlen, interp_mode_text(item->interp));
-    if (column == wsym.data) return cell_put_atoms(text, maxlen, item->value.size(), item->value.data());
-    if (column != wsym.interp_arg) return;
+    if (column == vsym.priority) return put_long(text, maxlen, item->priority);
+    if (column == vsym.interp) return cell_put(text, maxlen, interp_mode_text(item->interp));
+    if (column == vsym.data) return cell_put_atoms(text, maxlen, item->value.size(), item->value.data());
+    if (column != vsym.interp_arg) return;
     if (item->interp == interp_table) return cell_put(text, maxlen, item->interptable ? item->interptable->s_name : "");
     if (item->interp == interp_off || item->interp == interp_linear) return;
     char buf[64];
@@ -82,10 +82,10 @@ void leaf_text(const t_vexilitem* item, t_symbol* column, char* text, long maxle
 void getcelltext(t_vexilwin_view* v, t_symbol* column, t_rowref rr, char* text, long maxlen) {
     t_vexilitem* item = item_of(rr);
     if (!item || maxlen < 1) return;
-    if (column == wsym.name) return name_text(v, item, text, maxlen);
+    if (column == vsym.name) return name_text(v, item, text, maxlen);
     if (!item_is_node(item)) return leaf_text(item, column, text, maxlen);
     // A node shows only a priority that was given to it.
-    if (column == wsym.priority && item->priority != 0) put_long(text, maxlen, item->priority);
+    if (column == vsym.priority && item->priority != 0) put_long(text, maxlen, item->priority);
 }
 
 void put_value_long(long* ac, t_atom* av, t_atom_long n) {
@@ -98,14 +98,14 @@ void getcellvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long* ac, t_a
     long room = *ac;
     *ac = 0;
     if (!item || room < 1) return;
-    if (column == wsym.active) return put_value_long(ac, av, item->active ? 1 : 0);
-    if (column == wsym.priority) return put_value_long(ac, av, item->priority);
+    if (column == vsym.active) return put_value_long(ac, av, item->active ? 1 : 0);
+    if (column == vsym.priority) return put_value_long(ac, av, item->priority);
     if (item_is_node(item)) {
-        if (column == wsym.interp) put_value_long(ac, av, 255);  // no menu entry
+        if (column == vsym.interp) put_value_long(ac, av, 255);  // no menu entry
         return;
     }
-    if (column == wsym.interp) return put_value_long(ac, av, interp_menu_index(item->interp));
-    if (column == wsym.interp_arg) {
+    if (column == vsym.interp) return put_value_long(ac, av, interp_menu_index(item->interp));
+    if (column == vsym.interp_arg) {
         if (item->interp == 6)
             atom_setsym(av, item->interptable ? item->interptable : vsym.empty);
         else
@@ -113,7 +113,7 @@ void getcellvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long* ac, t_a
         *ac = 1;
         return;
     }
-    if (column == wsym.data) {
+    if (column == vsym.data) {
         *ac = room;
         cell_value_put(ac, av, item->value.size(), item->value.data());
     }
@@ -171,7 +171,7 @@ void priority_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_at
     t_atom args[2];
     atom_setsym(args, item->path);
     atom_setlong(args + 1, ac > 0 ? atom_getlong(av) : 0);
-    typedmess(v->vsto, wsym.priority, 2, args);
+    typedmess(v->vsto, vsym.priority, 2, args);
 }
 
 void interp_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom* av) {
@@ -179,7 +179,7 @@ void interp_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom
     if (!item) return;
     t_atom a = first_atom(ac, av);
     item->interp = interp_mode_of_index(atom_getlong(&a));
-    jdataview_redrawcell(v->dv, wsym.interp_arg, item);
+    jdataview_redrawcell(v->dv, vsym.interp_arg, item);
 }
 
 void interp_arg_setvalue(t_vexilwin_view* v, t_symbol* column, t_rowref rr, long ac, t_atom* av) {
@@ -212,13 +212,13 @@ bool client_dataview_make(t_vexilwin_view* v) {
     jdataview_setrowcolor1(v->dv, &v->brgba);
     jdataview_setrowcolor2(v->dv, &v->frgba);
     if (!columns_add_common(v->dv)) return false;
-    if (!column_add(v->dv, wsym.priority, nullptr, "Priority", gensym("priority_rowcomponent"),
+    if (!column_add(v->dv, vsym.priority, nullptr, "Priority", gensym("priority_rowcomponent"),
                     gensym("priority_setvalue")) ||
-        !column_add(v->dv, wsym.interp, nullptr, "Interp", gensym("interp_rowcomponent"), gensym("interp_setvalue")) ||
-        !column_add(v->dv, wsym.interp_arg, nullptr, "", gensym("interp_arg_rowcomponent"),
+        !column_add(v->dv, vsym.interp, nullptr, "Interp", gensym("interp_rowcomponent"), gensym("interp_setvalue")) ||
+        !column_add(v->dv, vsym.interp_arg, nullptr, "", gensym("interp_arg_rowcomponent"),
                     gensym("interp_arg_setvalue")))
         return false;
-    t_object* data = column_add(v->dv, wsym.data, nullptr, "Data", gensym("data_rowcomponent"), gensym("data_setvalue"));
+    t_object* data = column_add(v->dv, vsym.data, nullptr, "Data", gensym("data_rowcomponent"), gensym("data_setvalue"));
     if (!data) return false;
     jcolumn_setmaxwidth(data, -1);
     jdataview_setautosizerightcolumn(v->dv, 1);

@@ -12,10 +12,10 @@ namespace {
 void window_open(t_vexilstorage* x, bool storage) {
     t_object*& field = storage ? x->storagewin : x->clientwin;
     if (field) {
-        object_method(field, wsym.front);
+        object_method(field, vsym.front);
         return;
     }
-    t_object* w = object_new(CLASS_NOBOX, storage ? wsym.vexilwin_swin : wsym.vexilwin_cwin, static_cast<t_object*>(x));
+    t_object* w = object_new(CLASS_NOBOX, storage ? vsym.vexilwin_swin : vsym.vexilwin_cwin, static_cast<t_object*>(x));
     if (!w) {
         object_error(x, storage ? "could not open the storage window" : "could not open the client window");
         return;

@@ -11,7 +11,6 @@
 #include "windows/view.h"
 #include "windows/windows.h"
 
-t_window_symbols wsym;
 
 namespace {
 
@@ -29,7 +28,7 @@ std::string quoted(const char* text) {
 }
 
 void window_title(const t_vexilwin_shell* w, char* title, std::size_t size) {
-    t_symbol* name = w->owner ? object_attr_getsym(w->owner, wsym.name) : vsym.empty;
+    t_symbol* name = w->owner ? object_attr_getsym(w->owner, vsym.name) : vsym.empty;
     std::snprintf(title, size, w->storage ? "Storage Slots [%s]" : "Client Objects [%s]", name->s_name);
 }
 
@@ -71,11 +70,11 @@ bool window_create(t_vexilwin_shell* w, t_symbol* viewclass, const char* title, 
                                viewclass->s_name, 0.0, 0.0, r.width, r.height);
     if (w->box) object_attach_byptr_register(w, w->box, CLASS_BOX);
 
-    object_method(w->patcher, wsym.vis);
+    object_method(w->patcher, vsym.vis);
     w->patcherview = jpatcher_get_firstview(w->patcher);
     t_atom self;
     atom_setobj(&self, w);
-    if (w->patcherview) object_attr_setvalueof(w->patcherview, wsym.owner, 1, &self);
+    if (w->patcherview) object_attr_setvalueof(w->patcherview, vsym.owner, 1, &self);
     return w->box != nullptr;
 }
 
@@ -86,17 +85,17 @@ t_vexilwin_shell* shell_new(t_object* owner, bool storage) {
     w->storage = storage;
     char title[1024];
     window_title(w, title, sizeof title);
-    if (!window_create(w, storage ? wsym.vexilwin_storage : wsym.vexilwin_client, title, remembered_rect(storage))) {
+    if (!window_create(w, storage ? vsym.vexilwin_storage : vsym.vexilwin_client, title, remembered_rect(storage))) {
         object_free(w);
         return nullptr;
     }
     object_attach_byptr_register(owner, w, CLASS_NOBOX);
-    object_method(w->box, wsym.setvsto, owner);
+    object_method(w->box, vsym.setvsto, owner);
     auto* view = static_cast<t_vexilwin_view*>(w->box);
-    long flat = object_attr_getlong(owner, wsym.flat);
+    long flat = object_attr_getlong(owner, vsym.flat);
     columns_setsortable(view, flat);
     if (view->vsto) {
-        if (auto* list = object_method_ptr<t_itemlist>(owner, wsym.getitemlist)) rows_fill(view, list, flat);
+        if (auto* list = object_method_ptr<t_itemlist>(owner, vsym.getitemlist)) rows_fill(view, list, flat);
     }
     return w;
 }
@@ -118,7 +117,7 @@ void shell_free(t_vexilwin_shell* w) {
 // The user closed the window: its rectangle is remembered for the next window of its
 // kind, and the shell goes with it.
 t_max_err shell_notify(t_vexilwin_shell* w, t_symbol*, t_symbol* msg, t_object* sender, void*) {
-    if (msg != notify_symbols().free || !sender || sender != w->patcher) return MAX_ERR_NONE;
+    if (msg != vsym.free || !sender || sender != w->patcher) return MAX_ERR_NONE;
     if (w->patcherview) patcherview_get_rect(w->patcherview, &remembered_rect(w->storage));
     object_detach_byptr(w, w->patcher);
     w->patcher = nullptr;
@@ -127,7 +126,7 @@ t_max_err shell_notify(t_vexilwin_shell* w, t_symbol*, t_symbol* msg, t_object* 
 }
 
 void shell_front(t_vexilwin_shell* w) {
-    if (w->patcherview) object_method(w->patcherview, wsym.vis);
+    if (w->patcherview) object_method(w->patcherview, vsym.vis);
 }
 
 void shell_getviewer(t_vexilwin_shell* w, t_object** viewer) {
@@ -145,15 +144,15 @@ void shell_delete1row(t_vexilwin_shell* w, t_rowref rr) {
 }
 
 void shell_addslot(t_vexilwin_shell* w, t_atom_long n) {
-    if (w->box) object_method(w->box, wsym.addslot, n, t_atom_long{1});
+    if (w->box) object_method(w->box, vsym.addslot, n, t_atom_long{1});
 }
 
 void shell_removeslot(t_vexilwin_shell* w, t_atom_long n) {
-    if (w->box) object_method(w->box, wsym.removeslot, n);
+    if (w->box) object_method(w->box, vsym.removeslot, n);
 }
 
 void shell_setslot(t_vexilwin_shell* w, t_atom_long a, t_atom_long b, double f) {
-    if (w->box) object_method(w->box, wsym.setslot, a, b, f);
+    if (w->box) object_method(w->box, vsym.setslot, a, b, f);
 }
 
 t_class* shell_class_new(const char* name, t_vexilwin_shell* (*ctor)(t_object*), bool storage) {
@@ -172,37 +171,6 @@ t_class* shell_class_new(const char* name, t_vexilwin_shell* (*ctor)(t_object*),
     return c;
 }
 
-void symbols_intern() {
-    t_window_symbols& s = wsym;
-    s.vexilwin_cwin = gensym("vexilwin_cwin");
-    s.vexilwin_swin = gensym("vexilwin_swin");
-    s.vexilwin_client = gensym("vexilwin_client");
-    s.vexilwin_storage = gensym("vexilwin_storage");
-    s.front = gensym("front");
-    s.vis = gensym("vis");
-    s.owner = gensym("owner");
-    s.title = gensym("title");
-    s.name = gensym("name");
-    s.flat = gensym("flat");
-    s.autovexil_vis = gensym("autovexil_vis");
-    s.getitemlist = gensym("getitemlist");
-    s.isedited = gensym("isedited");
-    s.setvsto = gensym("setvsto");
-    s.addslot = gensym("addslot");
-    s.removeslot = gensym("removeslot");
-    s.setslot = gensym("setslot");
-    s.slotname = gensym("slotname");
-    s.showhidden = gensym("showhidden");
-    s.delete1row = gensym("delete1row");
-    s.active = gensym("active");
-    s.priority = gensym("priority");
-    s.interp = gensym("interp");
-    s.interp_arg = gensym("interp_arg");
-    s.data = gensym("data");
-    s.columnnamechanged = gensym("columnnamechanged");
-    s.columnclue = gensym("columnclue");
-    s.getcelltextstyle = gensym("getcelltextstyle");
-}
 
 }  // namespace
 
@@ -220,12 +188,11 @@ void window_retitle(t_vexilwin_shell* w) {
     if (!w->patcher) return;
     char title[1024];
     window_title(w, title, sizeof title);
-    object_attr_setsym(w->patcher, wsym.title, gensym(title));
+    object_attr_setsym(w->patcher, vsym.title, gensym(title));
 }
 
 void shell_classes_register() {
     if (cwin_class) return;
-    symbols_intern();
     cwin_class = shell_class_new("vexilwin_cwin", cwin_new, false);
     swin_class = shell_class_new("vexilwin_swin", swin_new, true);
 }

@@ -20,15 +20,6 @@ struct t_vexilwin_shell : t_object {
     bool storage = false;             // a storage window (vexilwin_swin)
 };
 
-// The module's own words, interned by windows_classes_register.
-struct t_window_symbols {
-    t_symbol *vexilwin_cwin, *vexilwin_swin, *vexilwin_client, *vexilwin_storage;
-    t_symbol *front, *vis, *owner, *title, *name, *flat, *autovexil_vis, *getitemlist, *isedited;
-    t_symbol *setvsto, *addslot, *removeslot, *setslot, *slotname, *showhidden, *delete1row;
-    t_symbol *active, *priority, *interp, *interp_arg, *data;
-    t_symbol *columnnamechanged, *columnclue, *getcelltextstyle;
-};
-extern t_window_symbols wsym;
 
 // The shell behind a storage object's field, or none when the field holds no shell.
 t_vexilwin_shell* shell_of(t_object* o);

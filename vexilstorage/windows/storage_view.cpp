@@ -33,7 +33,7 @@ t_symbol* slot_column(t_atom_long n) {
 
 // The slot of a slot column, read back from its name; false for the other columns.
 bool column_slot(t_symbol* column, t_atom_long* n) {
-    if (!column || column == wsym.name || column == wsym.active) return false;
+    if (!column || column == vsym.name || column == vsym.active) return false;
     char* end = nullptr;
     long value = std::strtol(column->s_name, &end, 10);
     if (end == column->s_name || *end != '\0' || value < 0) return false;
@@ -52,7 +52,7 @@ t_vexilslot* cell_record(t_symbol* column, t_rowref rr) {
 void getcelltext(t_vexilwin_view* v, t_symbol* column, t_rowref rr, char* text, long maxlen) {
     t_vexilitem* item = item_of(rr);
     if (!item || maxlen < 1) return;
-    if (column == wsym.name) return name_text(v, item, text, maxlen);
+    if (column == vsym.name) return name_text(v, item, text, maxlen);
     if (t_vexilslot* record = cell_record(column, rr))
         cell_put_atoms(text, maxlen, record->atoms.size(), record->atoms.data());
 }
@@ -62,7 +62,7 @@ void getcellvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long* ac, t_a
     long room = *ac;
     *ac = 0;
     if (!item || room < 1) return;
-    if (column == wsym.active) {
+    if (column == vsym.active) {
         atom_setlong(av, item->active ? 1 : 0);
         *ac = 1;
         return;
@@ -80,7 +80,7 @@ void getcelltextstyle(t_vexilwin_view* v, t_symbol* column, t_rowref, long* styl
     if (!column_slot(column, &r)) return;
     bool marked = false;
     if (s->fraction == 0)
-        marked = r == s->slota && s->vsto && object_method(s->vsto, wsym.isedited) != 0;
+        marked = r == s->slota && s->vsto && object_method(s->vsto, vsym.isedited) != 0;
     else
         marked = (r == s->slota || r == s->slotb) && s->fraction > 0 && s->fraction < 1;
     if (marked) *style = JCOLUMN_STYLE_MARKED;
@@ -115,10 +115,10 @@ void getcellcolor(t_vexilwin_view* v, t_symbol* column, t_rowref, long alternate
 
 void columnclue(t_vexilwin_view*, t_symbol* column, t_symbol** label, t_symbol** clue) {
     t_atom_long n = 0;
-    if (column == wsym.active) {
+    if (column == vsym.active) {
         *label = gensym("Active");
         *clue = gensym("Sets the 'active' state for client objects.");
-    } else if (column == wsym.name) {
+    } else if (column == vsym.name) {
         *label = gensym("Name");
         *clue = gensym("Name of client objects.");
     } else if (column_slot(column, &n)) {
@@ -169,7 +169,7 @@ void addslot(t_vexilwin_view* v, t_atom_long n, t_atom_long visible) {
         if (col) {
             jcolumn_setreference(col, n);
             jcolumn_setsortable(col, x && x->flat ? 1 : 0);
-            jcolumn_setcelltextstylemsg(col, wsym.getcelltextstyle);
+            jcolumn_setcelltextstylemsg(col, vsym.getcelltextstyle);
         }
     }
     bool locked = x && (x->usedslots.entry(n) & slot_lock_bit);
@@ -186,7 +186,7 @@ void removeslot(t_vexilwin_view* v, t_atom_long n) {
     } else {
         for (long i = jdataview_getnumcolumns(v->dv) - 1; i >= 0; --i) {
             t_symbol* name = jcolumn_getname(jdataview_getnthcolumn(v->dv, i));
-            if (name != wsym.name && name != wsym.active) jdataview_deletecolumn(v->dv, name);
+            if (name != vsym.name && name != vsym.active) jdataview_deletecolumn(v->dv, name);
         }
     }
     s->slota = -1;

@@ -56,13 +56,13 @@ void active_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom
     t_vexilitem* item = item_of(rr);
     if (!item || !view_owner(v)) return;
     t_atom args[2] = {sym_atom(item->path), long_atom(ac > 0 ? atom_getlong(av) : 0)};
-    typedmess(v->vsto, wsym.active, 2, args);
+    typedmess(v->vsto, vsym.active, 2, args);
 }
 
 void getcellindentlevel(t_vexilwin_view* v, t_symbol* column, t_rowref rr, long* level) {
     t_vexilstorage* x = view_owner(v);
     t_vexilitem* item = item_of(rr);
-    if (column != wsym.name || !x || x->flat || !item) return;
+    if (column != vsym.name || !x || x->flat || !item) return;
     long depth = path_depth(item);
     // The client window sets autovexil-exposed items one level in under their node.
     if (!v->storage && x->autovexil_vis && item->fromautovexil) ++depth;
@@ -91,7 +91,7 @@ t_vexilstorage* view_owner(const t_vexilwin_view* v) {
 t_vexilwin_view* view_cast(t_object* o) {
     if (!o || !object_valid(o)) return nullptr;
     t_symbol* cls = object_classname(o);
-    return cls == wsym.vexilwin_client || cls == wsym.vexilwin_storage ? static_cast<t_vexilwin_view*>(o) : nullptr;
+    return cls == vsym.vexilwin_client || cls == vsym.vexilwin_storage ? static_cast<t_vexilwin_view*>(o) : nullptr;
 }
 
 t_object* view_dataview(t_object* box) {
@@ -138,9 +138,9 @@ void columns_setsortable(t_vexilwin_view* v, long flat) {
     for (long i = 0, n = jdataview_getnumcolumns(v->dv); i < n; ++i) {
         t_object* col = jdataview_getnthcolumn(v->dv, i);
         // The extra interpolation data means something else in every mode: never sorted.
-        bool never = !v->storage && jcolumn_getname(col) == wsym.interp_arg;
+        bool never = !v->storage && jcolumn_getname(col) == vsym.interp_arg;
         jcolumn_setsortable(col, flat && !never ? 1 : 0);
-        jcolumn_update(col, wsym.columnnamechanged);
+        jcolumn_update(col, vsym.columnnamechanged);
     }
 }
 
@@ -151,7 +151,7 @@ void view_reflatten(t_vexilwin_view* v, long flat) {
     jdataview_gethorizscrollvalues(v->dv, &hmin, &hmax, &hstart, &hsize);
     jdataview_clear(v->dv);
     if (t_vexilstorage* x = view_owner(v)) {
-        if (auto* list = object_method_ptr<t_itemlist>(x, wsym.getitemlist)) rows_fill(v, list, x->flat);
+        if (auto* list = object_method_ptr<t_itemlist>(x, vsym.getitemlist)) rows_fill(v, list, x->flat);
     }
     columns_setsortable(v, flat);
     jdataview_setvertscrollvalues(v->dv, vstart, vsize);
@@ -237,9 +237,9 @@ t_object* column_add(t_object* dv, t_symbol* name, t_symbol* before, const char*
 }
 
 bool columns_add_common(t_object* dv) {
-    t_object* active = column_add(dv, wsym.active, nullptr, "", gensym("active_rowcomponent"),
+    t_object* active = column_add(dv, vsym.active, nullptr, "", gensym("active_rowcomponent"),
                                   gensym("active_setvalue"));
-    t_object* name = column_add(dv, wsym.name, nullptr, "Name", nullptr, nullptr);
+    t_object* name = column_add(dv, vsym.name, nullptr, "Name", nullptr, nullptr);
     if (!active || !name) return false;
     jcolumn_setwidth(active, 20);
     jcolumn_setminwidth(active, 20);
@@ -259,7 +259,7 @@ t_object* view_dataview_new(t_vexilwin_view* v) {
     jdataview_setautosizebottom(dv, 1);
     jdataview_setselectcolor(dv, &v->frgba2);
     jdataview_setheight(dv, static_cast<double>(static_cast<long>(v->rowheight)));
-    jdataview_setcolumnheadercluemsg(dv, wsym.columnclue);
+    jdataview_setcolumnheadercluemsg(dv, vsym.columnclue);
     return dv;
 }
 

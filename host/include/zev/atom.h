@@ -74,7 +74,6 @@ t_object* atom_getobj(const t_atom* a);
 t_max_err atom_arg_getsym(t_symbol** c, long idx, long ac, const t_atom* av);
 t_max_err atom_arg_getlong(t_atom_long* c, long idx, long ac, const t_atom* av);
 t_max_err atom_arg_getfloat(float* c, long idx, long ac, const t_atom* av);
-t_max_err atom_arg_getdouble(double* c, long idx, long ac, const t_atom* av);
 
 // Atom blocks from the host's memory (sysmem): free with sysmem_freeptr.
 // atom_alloc: when *av is none, a block of one atom is made and *ac set to 1; *alloc

@@ -39,7 +39,6 @@ t_max_err linklist_chuckobject(t_linklist* l, const t_object* o);
 void linklist_sort(t_linklist* l, const std::function<bool(t_object*, t_object*)>& cmp);
 // The item after o in the list, or none.
 t_object* linklist_next(const t_linklist* l, const t_object* o);
-void linklist_clear(t_linklist* l);  // frees every item
 
 t_hashtab* hashtab_new(long slotcount);
 void hashtab_free(t_hashtab* h);   // frees the table and every value
@@ -50,8 +49,6 @@ t_max_err hashtab_store(t_hashtab* h, t_symbol* key, t_object* o);
 t_max_err hashtab_lookup(const t_hashtab* h, t_symbol* key, t_object** o);
 // Removes key without freeing its value.
 t_max_err hashtab_chuckkey(t_hashtab* h, t_symbol* key);
-// Removes key and frees its value.
-t_max_err hashtab_delete(t_hashtab* h, t_symbol* key);
 long hashtab_getsize(const t_hashtab* h);
 // The keys in the order first stored: *kv is a sysmem block the caller frees.
 t_max_err hashtab_getkeys(const t_hashtab* h, long* kc, t_symbol*** kv);

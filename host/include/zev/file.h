@@ -43,8 +43,6 @@ constexpr t_fourcc fourcc(const char (&code)[5]) {
     return (t_fourcc(std::uint8_t(code[0])) << 24) | (t_fourcc(std::uint8_t(code[1])) << 16) |
            (t_fourcc(std::uint8_t(code[2])) << 8) | t_fourcc(std::uint8_t(code[3]));
 }
-// The four characters of a code, for messages ("" for none).
-std::string fourcc_text(t_fourcc code);
 
 // --- folders and the search path ---
 

@@ -172,7 +172,6 @@ void class_addmethod(t_class* c, R (*fn)(T*, A...), const char* name, e_argtype 
 t_max_err class_register(t_symbol* name_space, t_class* c);
 // The class registered under a name, or none.
 t_class* class_findbyname(t_symbol* name_space, t_symbol* classname);
-t_symbol* class_nameget(const t_class* c);
 
 // Makes a zeroed instance of T (its members default-constructed) with the header
 // filled; none when the allocation fails or c is not a class of T.

@@ -17,7 +17,6 @@ char* sysmem_resizeptr(void* p, t_ptr_size size);
 char* sysmem_resizeptrclear(void* p, t_ptr_size size);
 t_ptr_size sysmem_ptrsize(const void* p);
 void sysmem_freeptr(void* p);
-void sysmem_copyptr(const void* src, void* dst, t_ptr_size bytes);
 
 // Handles: a pointer to a block that may move when resized. newhandle(0) is an empty
 // handle; none on failure.
