@@ -31,7 +31,7 @@ TEST_F(records, the_second_record_of_a_slot_takes_over_when_the_first_goes) {
     // Slot numbers on both sides of the index's table and its map.
     for (t_atom_long n : {t_atom_long{0}, t_atom_long{3}, t_slotindex::dense_slots - 1, t_slotindex::dense_slots,
                           t_atom_long{2147483646}}) {
-        item->slotrecords = std::make_unique<t_slotrecords>();
+        item->slotrecords = slotrecords_new();
         t_vexilslot* first = add(n, 1);
         t_vexilslot* other = add(n + 1, 9);
         t_vexilslot* second = add(n, 2);

@@ -13,6 +13,7 @@
 
 #include "frame/symbols.h"
 #include "persist/dict.h"
+#include "presets/records.h"
 #include "registry/tree.h"
 
 namespace {

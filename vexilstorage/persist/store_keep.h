@@ -23,7 +23,7 @@ public:
 private:
     struct kept_item {
         t_vexilitem* item;
-        std::unique_ptr<t_slotrecords> records;
+        t_slotrecords_ptr records;
         char active;
     };
 

@@ -19,6 +19,7 @@
 #include "frame/changes.h"
 #include "frame/symbols.h"
 #include "persist/xml.h"
+#include "presets/records.h"
 #include "registry/settings.h"
 #include "registry/tree.h"
 

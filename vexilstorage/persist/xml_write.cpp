@@ -15,6 +15,7 @@
 
 #include "frame/symbols.h"
 #include "persist/xml.h"
+#include "presets/records.h"
 #include "registry/tree.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The preset subsystem's operations shared between its messages and the file readers.
 #pragma once
 
+#include "presets/records.h"
 #include "registry/item.h"
 
 // The current recall position: one slot, or two slots and a position between them.

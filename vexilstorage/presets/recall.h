@@ -1,6 +1,7 @@
 // Messages of recall and the plain value of the object (its recall position).
 #pragma once
 
+#include "presets/records.h"
 #include "registry/item.h"
 
 void vs_recall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);

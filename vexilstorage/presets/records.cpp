@@ -83,6 +83,10 @@ void t_slotindex::reserve(std::size_t n) {
     chunks_.reserve((slots + chunk_slots - 1) / chunk_slots);
 }
 
+void t_slotrecords_deleter::operator()(t_slotrecords* records) const { std::default_delete<t_slotrecords>()(records); }
+
+t_slotrecords_ptr slotrecords_new() { return t_slotrecords_ptr(std::make_unique<t_slotrecords>().release()); }
+
 t_slotrecords::~t_slotrecords() {
     for (t_vexilslot* r = head; r;) {
         t_vexilslot* next = r->next;
@@ -186,7 +190,7 @@ bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
 }
 
 void item_records_ensure(t_vexilitem* item) {
-    if (!item->slotrecords) item->slotrecords = std::make_unique<t_slotrecords>();
+    if (!item->slotrecords) item->slotrecords = slotrecords_new();
 }
 
 void item_records_reserve(t_vexilitem* item, std::size_t n) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame/vexilstorage.h"
+#include "registry/item.h"
 
 struct t_vexilitem;
 struct t_itemlist;
@@ -165,6 +166,8 @@ void item_records_ensure(t_vexilitem* item);
 // As item_records_ensure, with room in the index for n more slots, so that a reader
 // that knows how many slots are coming does not grow the index slot by slot.
 void item_records_reserve(t_vexilitem* item, std::size_t n);
+// A new, empty set of stored values for an item's slotrecords.
+t_slotrecords_ptr slotrecords_new();
 // Frees every record of every item of the list and below it; the items have none then.
 void records_clear_all(t_itemlist* list);
 // A copy of (ac, av) into a record; false when the copy cannot be made (the record

@@ -13,9 +13,15 @@
 #include <vector>
 
 #include "frame/vexilstorage.h"
-#include "presets/records.h"
 
 struct t_vexilitem;
+// An item's stored values (presets/records.h). The registry holds them without knowing
+// them; the presets, which make them, also free them.
+struct t_slotrecords;
+struct t_slotrecords_deleter {
+    void operator()(t_slotrecords* records) const;
+};
+using t_slotrecords_ptr = std::unique_ptr<t_slotrecords, t_slotrecords_deleter>;
 
 // An item's interpolation mode, by the number that messages and files use for it.
 enum t_interp_mode : char {
@@ -63,7 +69,7 @@ struct t_vexilitem : t_object {
     char fromautovexil = 0;
     std::unique_ptr<t_itemlist> children; // none for a client item
     t_vexilitem* parent = nullptr;         // the node above; none at the root
-    std::unique_ptr<t_slotrecords> slotrecords;  // stored values; none until the first
+    t_slotrecords_ptr slotrecords;  // stored values; none until the first
 
     bool has_client() const { return client || client_top; }
     bool is_node() const { return children != nullptr; }
