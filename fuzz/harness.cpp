@@ -80,9 +80,6 @@ void fuzz_store_empty(t_vexilstorage* x) {
     slotnames_clear(x);
     records_clear_all(x->clienttree.get());
     x->usedslots.make();
-    x->xmlslot = -1;
-    x->xmllock = 0;
-    x->xmlslotname = gensym("");
     items_walk(x->clienttree.get(), [](t_vexilitem* item) { item->active = 1; });
 }
 

@@ -173,7 +173,6 @@ TEST_F(xml, a_truncated_file_leaves_the_store_as_it_was) {
     EXPECT_EQ(read_text(text), lines{"error: error reading file at byte offset " + std::to_string(text.size()) +
                                      " / no element found"});
     EXPECT_EQ(store_text(x()), before);
-    EXPECT_EQ(x()->xmlstack, nullptr);
 }
 
 TEST_F(xml, nesting_beyond_the_stack_is_ignored) {

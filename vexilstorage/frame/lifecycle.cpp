@@ -44,7 +44,6 @@ t_vexilstorage* vexilstorage_new(t_symbol*, long ac, t_atom* av) {
     x->patcher = vsym.hash_p->s_thing;
     x->name = given_name != vsym.empty ? given_name : symbol_unique();
     x->currentfile = vsym.empty;
-    x->xmlslotname = vsym.empty;
     atom_setlong(&x->position[0], -1);
 
     t_outlet* out = outlet_new(x, nullptr);

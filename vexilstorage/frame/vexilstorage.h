@@ -19,12 +19,6 @@ struct t_itemlist;
 struct t_vexilitem;
 
 // Frees a host memory block held by a std::unique_ptr.
-// A client the XML reader found under a parent node.
-struct t_xmlclient {
-    const t_vexilitem* parent;
-    t_vexilitem* item;
-};
-
 struct sysmem_block_deleter {
     void operator()(char* p) const { sysmem_freeptr(p); }
 };
@@ -67,14 +61,32 @@ inline bool activewritemode_writes(char mode) { return mode == active_written_ap
 inline bool activewritemode_applies(char mode) { return mode == active_written_applied || mode == active_applied; }
 
 struct t_vexilstorage : t_object {
-    t_object* patcher = nullptr;  // the patcher that holds the box
-    t_object* box = nullptr;      // our own box, known from start-up on
-    t_symbol* name = nullptr;     // the storage name (attribute "name")
-    t_symbol* filename = nullptr; // default file name, with the current format's extension
-    t_symbol* givenfile = nullptr;   // a file name given at creation or to autorestore, or none
-    char namepending = 0;            // the name was set before the box was known
+    // --- configuration: the attributes, set by messages, creation arguments and the
+    // box dictionary; chars hold flags or the small codes above.
+    t_symbol* name = nullptr;  // the storage name (attribute "name")
+    char autorestore = 1;
+    char outputmode = output_none;
+    char greedy = greedy_off;
+    char flat = 0;
+    char autovexil_vis = 0;
+    char savemode = save_on_close;
+    char changemode = 0;
+    char notifymode = 0;
+    char autowatch = 0;
+    char backupmode = 0;       // how many backups a write keeps
+    char activewritemode = active_ignored;
+    char dirty = 0;            // mark the patcher modified on changes
+    char subscribemode = 0;
+    char fileusagemode = 0;
+    char paraminitmode = 0;
 
-    t_object* clientwin = nullptr;   // open window shells
+    // --- persistent state: what the object holds for as long as it lives.
+    t_object* patcher = nullptr;   // the patcher that holds the box
+    t_object* box = nullptr;       // our own box, known from start-up on
+    t_symbol* filename = nullptr;  // default file name, with the current format's extension
+    t_symbol* givenfile = nullptr; // a file name given at creation or to autorestore, or none
+
+    t_object* clientwin = nullptr;  // open window shells, none while closed
     t_object* storagewin = nullptr;
 
     // The client registry: the root list (holding the top item) once start-up built it,
@@ -94,66 +106,42 @@ struct t_vexilstorage : t_object {
     t_atom position[3] = {};
     long positioncount = 1;
     t_atom_long laststored = -1;
+    char edited = 0;       // clients changed since the last store or recall
+    char changereset = 1;  // the next recall serves every client, changed or not
 
-    // Attributes and flags; chars hold 8-bit flags or small numbers.
-    char flat = 0;
-    char autovexil_vis = 0;
-    char dirty = 0;          // mark the patcher modified on changes
-    char edited = 0;         // clients changed since the last store or recall
-    char unsaved = 0;        // preset set changed since read or written
-    char savemode = save_on_close;
-    char recalling = 0;      // a plain recall is in progress
-    char loading = 1;
-    char outputmode = output_none;
-    char greedy = greedy_off;
-    char autorestore = 1;
-    char notifymode = 0;
-    char changemode = 0;
-    char changereset = 1;
-    char autowatch = 0;
-    char backupmode = 0;
-    char autorestoring = 0;
-    char activewritemode = active_ignored;
-    char xmlactivereset = 0;
-    char renumbering = 0;
-    char subscribemode = 0;
-    char nesting = 0;        // re-walking because a storage object registered as our client
-    char building = 0;       // the client tree is being walked
-    char xmlformat = 0;      // current file format: 1 XML, 0 JSON
-    char paraminitmode = 0;
-    char fileusagemode = 0;
-
+    // The current file and its format, and whether the preset set changed since it was
+    // read or written.
     t_symbol* currentfile = nullptr;
     short currentpath = 0;
+    char xmlformat = 0;  // 1 XML, 0 JSON
+    char unsaved = 0;
 
-    // Persistence: the preset dictionary last exchanged with the parameter system, a
-    // value received while loading (a dictionary or an atom array), the watcher of
-    // the current file, the XML writer's text and the XML reader's state. `xmlstack`
-    // is the parser's while a file is parsed, none otherwise.
+    // Persistence: the preset dictionary last exchanged with the parameter system, and
+    // the watcher of the current file.
     zev::object_ptr<t_dictionary> paramdict;
-    zev::object_ptr<t_object> heldvalue;
     zev::object_ptr<t_object> watcher;
-    std::unique_ptr<char, sysmem_block_deleter> textbuf;
-    long textlen = 0;
-    t_vexilitem** xmlstack = nullptr;
-    long xmldepth = 0;
-    long xmloverflow = 0;    // elements opened beyond the stack's depth, ignored
-    t_atom_long xmlslot = -1;
-    long xmllock = 0;
-    t_symbol* xmlslotname = nullptr;
-    long xmlslotsahead = 0;  // slot elements not yet read, room for a client's records
-    // The clients the last slot element named, by their place in it: the slots of a
-    // file name their clients in one order, so a name is usually found without lookup.
-    std::vector<t_xmlclient> xmlclients;
-    std::size_t xmlplace = 0;  // the place of the next vexil element in its slot
-    char xmlnomem = 0;       // a value of the file being read could not be stored
-    char xmlmarked = 0;      // the slot being read is marked used
-    char paramenabled = 0;   // parameter_enable as last seen in notify
+    char paramenabled = 0;  // parameter_enable as last seen in notify
 
     zev::qelem_ptr prestartqelem;  // the two steps of the deferred start-up
     zev::qelem_ptr startqelem;
     zev::qelem_ptr rescanqelem;    // client rescan on the low-priority thread
     zev::qelem_ptr refreshqelem;   // sets `flat` to its own value
+
+    // --- transient state, each valid only while the operation it names runs. The XML
+    // reader's state is the reader's own (persist/xml_read.cpp), not the record's.
+    char loading = 1;        // from construction until the start-up routine ends
+    char building = 0;       // while the client tree is walked
+    char nesting = 0;        // while re-walking because a storage object registered as our client
+    char recalling = 0;      // while a plain recall serves the clients
+    char renumbering = 0;    // while renumber moves the slots
+    char autorestoring = 0;  // while the start-up read of the autorestore file runs
+    char namepending = 0;    // while loading: the name was set before the box was known
+    // A value received while loading (a dictionary or an atom array), until start-up
+    // applies it.
+    zev::object_ptr<t_object> heldvalue;
+    // The XML writer's text, from xml_write until the file command has written it.
+    std::unique_ptr<char, sysmem_block_deleter> textbuf;
+    long textlen = 0;
 };
 
 // Registers the plug-in's classes and symbols; once per process (later calls do nothing).

@@ -20,9 +20,6 @@ void store_empty(t_vexilstorage* x) {
     slotnames_clear(x);
     records_clear_all(x->clienttree.get());
     x->usedslots.clear();
-    x->xmlslot = -1;
-    x->xmllock = 0;
-    x->xmlslotname = vsym.empty;
 }
 
 namespace {
@@ -81,9 +78,6 @@ long completed(t_vexilstorage* x) {
 void take_file(t_vexilstorage* x, const file_ref& f) {
     x->filename = gensym(f.name);
     file_watch(x, x->filename, f.path);
-    x->xmlslot = -1;
-    x->xmllock = 0;
-    x->xmlslotname = vsym.empty;
 }
 
 // The JSON form; false when the file is not a JSON preset file.
@@ -126,9 +120,6 @@ long load_xml(t_vexilstorage* x, t_filehandle fh) {
         object_error(x, "could not allocate buffer for reading file");
         return 0;
     }
-    x->xmlslot = -1;
-    x->xmllock = 0;
-    x->xmlslotname = vsym.empty;
     t_ptr_size got = size;
     if (t_max_err err = sysfile_read(fh, &got, buffer.get())) {
         object_error(x, "could not read file (%ld)", static_cast<long>(err));

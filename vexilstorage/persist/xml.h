@@ -17,6 +17,3 @@ long xml_write(t_vexilstorage* x);
 // a parse error or when a value could not be stored for want of memory, -1 when the
 // parser or its stack cannot be made; each failure is reported.
 long xml_parse(t_vexilstorage* x, const char* text, std::size_t len);
-// The parser's element handlers; the storage object is the parser's user data.
-void xml_start(void* x, const char* name, const char** atts);
-void xml_end(void* x, const char* name);

@@ -1,9 +1,9 @@
 // The XML preset file's reader: expat element handlers that build slots through the
 // slot store's own operations.
 //
-// `xmlstack` holds, for each understood element open now, the item it stands for (or
-// none): the slot element the top item, a patcher element its sub-patcher node, a vexil
-// element its client. Children are found through the nodes' name index, never by
+// The reader's stack holds, for each understood element open now, the item it stands
+// for (or none): the slot element the top item, a patcher element its sub-patcher node,
+// a vexil element its client. Children are found through the nodes' name index, never by
 // scanning siblings. Elements opened deeper than the stack holds are ignored with all
 // they contain, and so are their ends.
 #include <algorithm>
@@ -38,7 +38,40 @@ element element_of(const char* name) {
     return element::other;
 }
 
-t_vexilstorage* self(void* p) { return static_cast<t_vexilstorage*>(p); }
+// The client found at a place of the last slot element, under its parent node.
+struct t_xmlclient {
+    const t_vexilitem* parent;
+    t_vexilitem* item;
+};
+
+// The reader's state while one text is parsed: xml_parse makes it, hands it to expat as
+// the handlers' user data, and drops it when the parse ends, so nothing of a read
+// outlives it.
+struct t_xmlreader {
+    t_vexilstorage* x = nullptr;
+    // For each understood element open now, the item it stands for (or none); the
+    // block is a host memory block of stack_depth entries.
+    std::unique_ptr<char, sysmem_block_deleter> block;
+    t_vexilitem** stack = nullptr;
+    long depth = 0;
+    long overflow = 0;          // elements opened beyond the stack's depth, ignored
+    // The slot element being read: its number (-1 between slot elements), lock and name
+    // (empty between), and whether the slot is marked used yet.
+    t_atom_long slot = -1;
+    long lock = 0;
+    t_symbol* slotname = nullptr;
+    char marked = 0;
+    long slotsahead = 0;        // slot elements not yet read, room for a client's records
+    // The clients the last slot element named, by their place in it: the slots of a
+    // file name their clients in one order, so a name is usually found without lookup.
+    std::vector<t_xmlclient> clients;
+    std::size_t place = 0;      // the place of the next vexil element in its slot
+    char nomem = 0;             // a value could not be stored
+    // 1 only between the first applied path element of a clientstate element and its end.
+    char activereset = 0;
+};
+
+t_xmlreader* self(void* p) { return static_cast<t_xmlreader*>(p); }
 
 // A decimal integer as sscanf's "%ld" reads it (0 when there is none), held to the
 // range of a long atom so that a huge number cannot pass for another one.
@@ -51,12 +84,12 @@ long long read_number(const char* text) {
     return n < INT_MIN ? LLONG_MIN : n;
 }
 
-t_vexilitem* parent(const t_vexilstorage* x) { return x->xmldepth > 0 ? x->xmlstack[x->xmldepth - 1] : nullptr; }
+t_vexilitem* parent(const t_xmlreader* r) { return r->depth > 0 ? r->stack[r->depth - 1] : nullptr; }
 
-void push(t_vexilstorage* x, t_vexilitem* entry) { x->xmlstack[x->xmldepth++] = entry; }
+void push(t_xmlreader* r, t_vexilitem* entry) { r->stack[r->depth++] = entry; }
 
-void pop(t_vexilstorage* x) {
-    if (x->xmldepth > 0) x->xmlstack[--x->xmldepth] = nullptr;
+void pop(t_xmlreader* r) {
+    if (r->depth > 0) r->stack[--r->depth] = nullptr;
 }
 
 // The child of a node named name, else the first such child below its autovexil nodes.
@@ -70,10 +103,11 @@ t_vexilitem* child_named(const t_vexilitem* node, const char* name, bool through
     return nullptr;
 }
 
-void slot_start(t_vexilstorage* x, const char** atts) {
+void slot_start(t_xmlreader* r, const char** atts) {
+    t_vexilstorage* x = r->x;
     t_vexilitem* entry = nullptr;
-    x->xmlplace = 0;
-    x->xmlmarked = 0;
+    r->place = 0;
+    r->marked = 0;
     for (; atts[0]; atts += 2) {
         if (!std::strcmp(atts[0], "number")) {
             long long n = read_number(atts[1]);
@@ -81,27 +115,27 @@ void slot_start(t_vexilstorage* x, const char** atts) {
             if (n < 1 || n >= INT_MAX) {
                 object_error(x, "bad preset slot number");
             } else if (t_vexilitem* top = item_top(x); top && top->children) {
-                x->xmlslot = static_cast<t_atom_long>(n);
+                r->slot = static_cast<t_atom_long>(n);
                 entry = top;
             }
         } else if (!std::strcmp(atts[0], "name")) {
-            if (x->xmlslot > 0) x->xmlslotname = gensym(atts[1]);
+            if (r->slot > 0) r->slotname = gensym(atts[1]);
         } else if (!std::strcmp(atts[0], "lock")) {
-            if (read_number(atts[1]) != 0) x->xmllock = 1;
+            if (read_number(atts[1]) != 0) r->lock = 1;
         }
     }
-    push(x, entry);
+    push(r, entry);
 }
 
-void patcher_start(t_vexilstorage* x, const char** atts) {
+void patcher_start(t_xmlreader* r, const char** atts) {
     t_vexilitem* entry = nullptr;
     for (; atts[0]; atts += 2)
-        if (!std::strcmp(atts[0], "name")) entry = child_named(parent(x), atts[1], false);
-    push(x, entry);
+        if (!std::strcmp(atts[0], "name")) entry = child_named(parent(r), atts[1], false);
+    push(r, entry);
 }
 
 // Stores a value text into the client's records for the slot being read.
-void store_value(t_vexilstorage* x, t_vexilitem* client, const char* text) {
+void store_value(t_xmlreader* r, t_vexilitem* client, const char* text) {
     t_atom small[8];
     std::vector<t_atom> large;
     long n = 0;
@@ -116,42 +150,42 @@ void store_value(t_vexilstorage* x, t_vexilitem* client, const char* text) {
         }
         ++n;
     }
-    if (!client->slotrecords) item_records_reserve(client, static_cast<std::size_t>(std::max(x->xmlslotsahead, 1L)));
-    if (!x->xmlmarked) x->xmlmarked = slot_mark_used(x, x->xmlslot);
-    if (!x->xmlmarked || !record_append_copy(client, x->xmlslot, n, n <= 8 ? small : large.data()))
-        x->xmlnomem = 1;
+    if (!client->slotrecords) item_records_reserve(client, static_cast<std::size_t>(std::max(r->slotsahead, 1L)));
+    if (!r->marked) r->marked = slot_mark_used(r->x, r->slot);
+    if (!r->marked || !record_append_copy(client, r->slot, n, n <= 8 ? small : large.data()))
+        r->nomem = 1;
 }
 
 // child_named through the autovexils, answered from the client found at this place of
 // the last slot when it has this parent and name.
-t_vexilitem* client_named(t_vexilstorage* x, const char* name) {
-    const t_vexilitem* node = parent(x);
-    std::size_t place = x->xmlplace++;
-    if (place < x->xmlclients.size()) {
-        const t_xmlclient& known = x->xmlclients[place];
+t_vexilitem* client_named(t_xmlreader* r, const char* name) {
+    const t_vexilitem* node = parent(r);
+    std::size_t place = r->place++;
+    if (place < r->clients.size()) {
+        const t_xmlclient& known = r->clients[place];
         if (known.parent == node && !std::strcmp(known.item->name->s_name, name)) return known.item;
     }
     t_vexilitem* client = child_named(node, name, true);
     if (!client) return nullptr;
-    if (place < x->xmlclients.size())
-        x->xmlclients[place] = {node, client};
-    else if (place == x->xmlclients.size())
-        x->xmlclients.push_back({node, client});
+    if (place < r->clients.size())
+        r->clients[place] = {node, client};
+    else if (place == r->clients.size())
+        r->clients.push_back({node, client});
     return client;
 }
 
-void vexil_start(t_vexilstorage* x, const char** atts) {
+void vexil_start(t_xmlreader* r, const char** atts) {
     t_vexilitem* entry = nullptr;
     t_vexilitem* client = nullptr;
     for (; atts[0]; atts += 2) {
         if (!std::strcmp(atts[0], "name")) {
-            client = client_named(x, atts[1]);
-        } else if (!std::strcmp(atts[0], "value") && client && x->xmlslot >= 0) {
-            store_value(x, client, atts[1]);
+            client = client_named(r, atts[1]);
+        } else if (!std::strcmp(atts[0], "value") && client && r->slot >= 0) {
+            store_value(r, client, atts[1]);
             entry = client;
         }
     }
-    push(x, entry);
+    push(r, entry);
 }
 
 void make_all_active(t_vexilstorage* x) {
@@ -159,15 +193,16 @@ void make_all_active(t_vexilstorage* x) {
     for (long i = 0, n = root->size(); i < n; ++i) item_set_active(x, root->at(i), true);
 }
 
-void path_start(t_vexilstorage* x, const char** atts) {
+void path_start(t_xmlreader* r, const char** atts) {
+    t_vexilstorage* x = r->x;
     t_vexilitem* item = nullptr;
     for (; atts[0]; atts += 2) {
         if (!std::strcmp(atts[0], "name")) {
             item = x->clienttree ? item_bypath(x, gensym(atts[1])) : nullptr;
         } else if (!std::strcmp(atts[0], "active") && activewritemode_applies(x->activewritemode)) {
-            if (!x->xmlactivereset && x->clienttree) {
+            if (!r->activereset && x->clienttree) {
                 make_all_active(x);
-                x->xmlactivereset = 1;
+                r->activereset = 1;
             }
             long long v = read_number(atts[1]);
             if (item) {
@@ -177,64 +212,61 @@ void path_start(t_vexilstorage* x, const char** atts) {
             }
         }
     }
-    push(x, nullptr);
+    push(r, nullptr);
 }
 
-void slot_end(t_vexilstorage* x) {
-    pop(x);
-    if (x->xmlslotsahead > 0) --x->xmlslotsahead;
-    if (x->xmlslot >= 0) {
-        if (slot_mark_used(x, x->xmlslot)) {
+void slot_end(t_xmlreader* r) {
+    t_vexilstorage* x = r->x;
+    pop(r);
+    if (r->slotsahead > 0) --r->slotsahead;
+    if (r->slot >= 0) {
+        if (slot_mark_used(x, r->slot)) {
             // The name goes first: naming refuses a locked slot.
-            slot_setname(x, x->xmlslot, x->xmlslotname);
-            if (x->xmllock) slot_setlock(x, x->xmlslot, true);
+            slot_setname(x, r->slot, r->slotname);
+            if (r->lock) slot_setlock(x, r->slot, true);
         } else {
-            x->xmlnomem = 1;
+            r->nomem = 1;
         }
     }
-    x->xmlslot = -1;
-    x->xmllock = 0;
-    x->xmlmarked = 0;
-    x->xmlslotname = vsym.empty;
+    r->slot = -1;
+    r->lock = 0;
+    r->marked = 0;
+    r->slotname = vsym.empty;
 }
 
-}  // namespace
-
 void xml_start(void* p, const char* name, const char** atts) {
-    t_vexilstorage* x = self(p);
+    t_xmlreader* r = self(p);
     element e = element_of(name);
     if (e == element::other) return;
-    if (x->xmloverflow > 0 || x->xmldepth >= stack_depth) {
-        ++x->xmloverflow;
+    if (r->overflow > 0 || r->depth >= stack_depth) {
+        ++r->overflow;
         return;
     }
     switch (e) {
-        case element::slot: slot_start(x, atts); break;
-        case element::patcher: patcher_start(x, atts); break;
-        case element::vexil: vexil_start(x, atts); break;
-        case element::clientstate: push(x, nullptr); break;
-        case element::path: path_start(x, atts); break;
+        case element::slot: slot_start(r, atts); break;
+        case element::patcher: patcher_start(r, atts); break;
+        case element::vexil: vexil_start(r, atts); break;
+        case element::clientstate: push(r, nullptr); break;
+        case element::path: path_start(r, atts); break;
         case element::other: break;
     }
 }
 
 void xml_end(void* p, const char* name) {
-    t_vexilstorage* x = self(p);
+    t_xmlreader* r = self(p);
     element e = element_of(name);
     if (e == element::other) return;
-    if (x->xmloverflow > 0) {
-        --x->xmloverflow;
+    if (r->overflow > 0) {
+        --r->overflow;
         return;
     }
     if (e == element::slot) {
-        slot_end(x);
+        slot_end(r);
         return;
     }
-    pop(x);
-    if (e == element::clientstate) x->xmlactivereset = 0;
+    pop(r);
+    if (e == element::clientstate) r->activereset = 0;
 }
-
-namespace {
 
 // The slot elements of a text, near enough: its "<slot" tags. Only a hint for room.
 long slot_tags(const char* text, std::size_t len) {
@@ -267,22 +299,19 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
         object_error(x, "could not allocate memory for parser");
         return -1;
     }
+    t_xmlreader reader;
+    t_xmlreader* r = &reader;
+    r->x = x;
+    r->slotname = vsym.empty;
     XML_SetElementHandler(parser.get(), xml_start, xml_end);
-    XML_SetUserData(parser.get(), x);
-    std::unique_ptr<char, sysmem_block_deleter> stack(sysmem_newptrclear(sizeof(t_vexilitem*) * stack_depth));
-    if (!stack) {
+    XML_SetUserData(parser.get(), r);
+    r->block.reset(sysmem_newptrclear(sizeof(t_vexilitem*) * stack_depth));
+    if (!r->block) {
         object_error(x, "could not allocate memory for stack");
         return -1;
     }
-    x->xmlstack = reinterpret_cast<t_vexilitem**>(stack.get());
-    x->xmldepth = 0;
-    x->xmloverflow = 0;
-    x->xmlnomem = 0;
-    x->xmlmarked = 0;
-    x->xmlslotsahead = slot_tags(text, len);
-    x->xmlplace = 0;
-    // A file that ended inside its clientstate must not spare the next one its reset.
-    x->xmlactivereset = 0;
+    r->stack = reinterpret_cast<t_vexilitem**>(r->block.get());
+    r->slotsahead = slot_tags(text, len);
     long result = 1;
     if (!parse_all(parser.get(), text, len)) {
         object_error(x, "error reading file at byte offset %d / %s",
@@ -291,17 +320,9 @@ long xml_parse(t_vexilstorage* x, const char* text, std::size_t len) {
         result = 0;
     }
     // A value left out for want of memory makes the read incomplete, not a success.
-    if (x->xmlnomem) {
+    if (r->nomem) {
         object_error(x, "could not allocate memory for preset value");
         result = 0;
     }
-    x->xmlstack = nullptr;
-    x->xmldepth = 0;
-    x->xmloverflow = 0;
-    x->xmlactivereset = 0;
-    x->xmlslotsahead = 0;
-    // The clients found belong to this read: the tree may change before the next.
-    x->xmlclients.clear();
-    x->xmlclients.shrink_to_fit();
     return result;
 }
