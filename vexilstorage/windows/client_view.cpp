@@ -106,7 +106,7 @@ void getcellvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long* ac, t_a
     }
     if (column == vsym.interp) return put_value_long(ac, av, interp_menu_index(item->interp));
     if (column == vsym.interp_arg) {
-        if (item->interp == 6)
+        if (item->interp == interp_table)
             atom_setsym(av, item->interptable ? item->interptable : vsym.empty);
         else
             atom_setfloat(av, item->interparg);
@@ -186,9 +186,9 @@ void interp_arg_setvalue(t_vexilwin_view* v, t_symbol* column, t_rowref rr, long
     t_vexilitem* item = item_of(rr);
     if (!item) return;
     t_atom a = first_atom(ac, av);
-    if (item->interp >= 2 && item->interp <= 5)
+    if (interp_takes_number(item->interp))
         item->interparg = atom_getfloat(&a);
-    else if (item->interp == 6)
+    else if (item->interp == interp_table)
         item->interptable = atom_getsym(&a);
     jdataview_redrawcell(v->dv, column, item);
 }
