@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehavior-
-# Sanitizer) and runs each for SECONDS seconds, seeded with files the writers make.
+# Sanitizer with float-cast-overflow) and runs each for SECONDS seconds, seeded with files
+# the writers make and, for the patcher walk, with the step lists in fuzz/seeds/walk.
 # A finding stops the run with its report and a nonzero status.
 #   fuzz/run.sh [SECONDS]   (default 60)
 set -euo pipefail
@@ -10,7 +11,7 @@ build=${ZEV_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEV_FUZZ=ON \
     -DZEV_TESTS=OFF >/dev/null
 if ! ninja -C "$build" -j"$(tools/jobs.sh)" fuzz_xml_reader fuzz_json_reader fuzz_atom_text \
-        fuzz_vexiltool_show fuzz_seeds \
+        fuzz_vexiltool_show fuzz_seeds fuzz_patcher fuzz_walk \
         >"$build/fuzz-build.log" 2>&1; then
     cat "$build/fuzz-build.log"
     exit 1
@@ -22,20 +23,28 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/u
 
 work="$build/fuzz-corpus"
 rm -rf "$work/seeds"
-mkdir -p "$work/seeds/xml" "$work/seeds/json" "$work/seeds/text"
+mkdir -p "$work/seeds/xml" "$work/seeds/json" "$work/seeds/text" "$work/seeds/walk"
 "$build/bin/fuzz_seeds" "$work/seeds/xml" "$work/seeds/json" "$work/seeds/text"
+for steps in fuzz/seeds/walk/*.steps; do
+    "$build/bin/fuzz_walk" encode "$steps" "$work/seeds/walk/$(basename "$steps" .steps)"
+done
 
-for target in xml:xml_reader json:json_reader text:atom_text xml:vexiltool_show; do
+# A walk is at most 48 steps of a few bytes each.
+for target in xml:xml_reader:65536 json:json_reader:65536 text:atom_text:65536 xml:vexiltool_show:65536 \
+        walk:patcher:512; do
     kind=${target%%:*}
     name=${target#*:}
+    max_len=${name#*:}
+    name=${name%%:*}
     mkdir -p "$work/$name"
     echo "fuzzing $name for $seconds s"
     log="$work/$name.log"
-    if ! "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -max_len=65536 \
+    if ! "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -max_len="$max_len" \
         -artifact_prefix="$work/$name-" "$work/$name" "$work/seeds/$kind" >"$log" 2>&1; then
         cat "$log"
         echo "fuzz_$name: finding; see the artifact in $work" >&2
         exit 1
     fi
     grep -E "^(stat::number_of_executed_units|Done)" "$log" || tail -n 3 "$log"
+    grep -E "^#[0-9]+" "$log" | tail -n 1
 done

@@ -166,6 +166,9 @@ std::uint64_t serial_of(const void* o);
 // Whether o is still the object that had this serial (true for none with serial 0).
 bool still_live(const t_object* o, std::uint64_t serial);
 
+// The pool block a live object was carved from; none when it came from elsewhere.
+const void* object_pool_block(const t_object* o);
+
 // Interned symbols: the things bound to them are cleared on reset.
 void symbols_clear_things();
 void queues_clear();

@@ -254,3 +254,8 @@ t_object* object_new_typed(t_symbol* name_space, t_symbol* classname, long ac, t
 }
 
 long zev_live_objects() { return static_cast<long>(zev::host::ctx().live.size()); }
+
+const void* zev::host::object_pool_block(const t_object* o) {
+    if (!pooled(o->o_class, record_room(o->o_class->type.align) + o->o_class->type.size)) return nullptr;
+    return reinterpret_cast<const char*>(o) - record_room(o->o_class->type.align);
+}

@@ -14,6 +14,7 @@ struct small_pool::slab {
     std::uint32_t size = 0;
     std::uint32_t cls = 0;
     bool listed = false;       // in its class's partial list
+    const small_pool* pool = nullptr;  // the pool that made it, for checks
     slab* next = nullptr;      // the partial list
     slab* all_prev = nullptr;  // every slab held, for trim and the destructor
     slab* all_next = nullptr;
@@ -46,6 +47,7 @@ small_pool::slab* small_pool::slab_new(std::size_t cls) {
     if (!m) return nullptr;
     auto* s = ::new (m) slab;
     s->bump = first_block;
+    s->pool = this;
     s->size = static_cast<std::uint32_t>((cls + 1) * grain);
     s->cls = static_cast<std::uint32_t>(cls);
     s->all_next = all_;
@@ -110,6 +112,19 @@ void small_pool::release(void* p) {
     s->next = c.partial;
     c.partial = s;
     s->listed = true;
+}
+
+std::size_t small_pool::blocks_in_use() const {
+    std::size_t n = 0;
+    for (const slab* s = all_; s; s = s->all_next) n += s->live;
+    return n;
+}
+
+bool small_pool::holds(const void* p) const {
+    const slab* s = slab_of(const_cast<void*>(p));
+    auto offset = static_cast<std::uint32_t>(static_cast<const char*>(p) - reinterpret_cast<const char*>(s));
+    return s->pool == this && s->live > 0 && offset >= first_block && offset < s->bump &&
+           (offset - first_block) % s->size == 0;
 }
 
 void small_pool::trim() {

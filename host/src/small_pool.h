@@ -46,6 +46,12 @@ public:
 
     // Slabs held, the empty ones included.
     std::size_t slabs() const { return slabs_; }
+    // Blocks handed out and not given back, over every slab.
+    std::size_t blocks_in_use() const;
+    // Whether p, which must lie in a slab if it came from any pool, is a block this pool
+    // handed out: on a block boundary below its slab's unused end, in a slab with blocks
+    // in use. (A block on a free list passes too.)
+    bool holds(const void* p) const;
 
 private:
     struct slab;

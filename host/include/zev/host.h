@@ -44,6 +44,9 @@ void run_reset_hooks();
 }
 // Host objects alive now, patchers and boxes included, for leak checks in tests.
 long zev_live_objects();
+// Checks that the live set, the object records, the pool of small blocks and the
+// observation links agree; answers what is wrong first, or "" when all is well.
+std::string zev_check();
 
 // Loads a plug-in (a shared library exporting main) and calls its main once; a
 // library already loaded is not loaded again. false with *why set on failure.

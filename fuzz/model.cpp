@@ -1,0 +1,292 @@
+// The model's rules, each a few lines over maps.
+#include "model.h"
+
+#include <cmath>
+#include <limits>
+
+#include <zev/text.h>
+
+namespace {
+
+// A slot the model follows: a plain number from 0 to model_slots - 1.
+bool small_slot(std::string_view text, long* n) {
+    if (text.empty() || text.size() > 2) return false;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    *n = v;
+    return v < model_slots;
+}
+
+// A flag the model follows: a plain long.
+bool plain_flag(std::string_view text, long* f) {
+    if (text == "NaN") return false;
+    *f = std::atol(std::string(text).c_str());
+    return true;
+}
+
+// The name a slot gets from one atom (store's second atom; slotname's single atom).
+std::string name_of(std::string_view text) {
+    std::vector<t_atom> av = step_atoms(text);
+    if (av.empty()) return "";
+    if (atom_gettype(&av[0]) == A_LONG) return std::to_string(atom_getlong(&av[0]));
+    return atom_getsym(&av[0])->s_name;
+}
+
+long table_length(const t_state& s) { return s.used.empty() ? 1 : s.used.rbegin()->first + 1; }
+
+long first_free(const t_state& s) {
+    long length = table_length(s);
+    for (long i = 1; i < length; ++i)
+        if (!s.used.count(i)) return i;
+    return length;
+}
+
+// Moves every entry of a slot-keyed map at or above from by delta (from above when up).
+template <class M>
+void shift(M& m, long from, long delta) {
+    M out;
+    for (auto& [slot, v] : m) out[slot >= from ? slot + delta : slot] = std::move(v);
+    m = std::move(out);
+}
+
+bool is_plain_client(const std::string& c) {
+    // Attribute clients convert what they are given, a storage object recalls its own
+    // clients, and clients of a sub-patcher may belong to the storage object there.
+    return c.find("amp") == std::string::npos && c.rfind("sub", 0) != 0 && c.rfind("zz", 0) != 0;
+}
+
+}  // namespace
+
+std::vector<t_atom> step_atoms(std::string_view text) {
+    std::vector<t_atom> av;
+    text_to_atoms(text, av);
+    for (t_atom& a : av)
+        if (atom_gettype(&a) == A_SYM && atom_getsym(&a) == gensym("NaN"))
+            atom_setfloat(&a, std::numeric_limits<float>::quiet_NaN());
+    return av;
+}
+
+void t_model::store(t_state& s, long n) const {
+    for (const std::string& c : s.clients) {
+        auto it = s.live.find(c);
+        if (it != s.live.end() && !it->second.empty()) s.values[n][c] = it->second;
+    }
+    s.used[n].locked = false;
+}
+
+void t_model::remove_slot(t_state& s, long n) const {
+    s.used.erase(n);
+    s.names.erase(n);
+    s.values.erase(n);
+}
+
+void t_model::shift_up(t_state& s, long n) const {
+    shift(s.used, n, 1);
+    shift(s.names, n, 1);
+    shift(s.values, n, 1);
+}
+
+bool t_model::copy(t_state& s, long src, long dst) const {
+    if (dst == 0) dst = first_free(s);
+    if (dst >= model_slots) return false;
+    if (!s.used.count(src)) return true;
+    if (s.used.count(dst)) {
+        if (dst == src) return true;
+        if (s.used[dst].locked) return true;
+        remove_slot(s, dst);
+    }
+    if (s.values.count(src)) s.values[dst] = s.values[src];
+    s.used[dst].locked = false;
+    if (s.names.count(src)) s.names[dst] = s.names[src];
+    else s.names.erase(dst);
+    return true;
+}
+
+bool t_model::recall(t_state& s, long n) {
+    if (!s.used.count(n)) return false;
+    for (auto& [c, v] : s.values[n]) {
+        if (!is_plain_client(c) || untouchable_.count(c) || !s.live.count(c)) continue;
+        s.live[c] = v;
+        recalled_.insert(c);
+    }
+    return true;
+}
+
+bool t_model::read_back(t_state& s, const std::string& file) const {
+    auto it = written_.find(file);
+    if (it == written_.end()) return false;
+    const t_state& w = it->second;
+    s.used.clear();
+    s.names.clear();
+    s.values.clear();
+    for (auto& [slot, st] : w.used) {
+        if (slot == 0) continue;
+        s.used[slot] = st;
+        if (w.names.count(slot)) s.names[slot] = w.names.at(slot);
+        if (!w.values.count(slot)) continue;
+        for (auto& [c, v] : w.values.at(slot))
+            if (std::find(s.clients.begin(), s.clients.end(), c) != s.clients.end()) s.values[slot][c] = v;
+    }
+    return true;
+}
+
+void t_model::note(const t_step& step) {
+    std::string_view form = step_form(step);
+    if (form.starts_with("{S} active") || form.starts_with("{S} interp") || form.starts_with(":edit"))
+        untouchable_.insert(std::string(step_choice(step, 1)));
+    if (form.starts_with(":edit")) untouchable_.insert(std::string(step_choice(step, 2)));
+    // A file the model did not see written is one it cannot describe.
+    bool followed = form.starts_with("{S}") && step_choice(step, 0) == "presets" &&
+                    (form.ends_with("read {f}") || form.ends_with("writexml {f}") || form.ends_with("writejson {f}"));
+    std::size_t file = form.find("{f}");
+    if (file != std::string_view::npos && !followed)
+        written_.erase(std::string(step_choice(step, step.choices.size() - 1)));
+    if (form.find("again") != std::string_view::npos || form.find(":dialog") != std::string_view::npos ||
+        form.find(":delete") != std::string_view::npos || form.find(":rename") != std::string_view::npos ||
+        form.find(":new") != std::string_view::npos || form.find("{a}") != std::string_view::npos ||
+        form.find("name {N}") == 4 || form.find("purge") != std::string_view::npos)
+        written_.clear();
+}
+
+std::optional<t_state> t_model::predict(const t_step& step) {
+    recalled_.clear();
+    std::string_view form = step_form(step);
+    if (!form.starts_with("{S}") || step_choice(step, 0) != "presets") return std::nullopt;
+    form.remove_prefix(4);
+    auto choice = [&](std::size_t i) { return step_choice(step, i); };
+    t_state s = state_;
+    long n = 0, m = 0, f = 0;
+    bool n_ok = step.choices.size() > 1 && small_slot(choice(1), &n);
+
+    if (form == "store {n}" || form == "store {n} {N}") {
+        if (!n_ok) return std::nullopt;
+        if (s.used.count(n) && s.used[n].locked) return s;
+        store(s, n);
+        if (form == "store {n} {N}") {
+            std::string name = name_of(choice(2));
+            if (name.empty()) s.names.erase(n);
+            else s.names[n] = name;
+        }
+        return s;
+    }
+    if (form == "recall {n}" || form == "{n}") {
+        if (!n_ok || !recall(s, n)) return std::nullopt;
+        return s;
+    }
+    if (form == "slotname {n} {N}" || form == "slotname {n}") {
+        if (!n_ok) return std::nullopt;
+        std::string name = form == "slotname {n}" ? "" : name_of(choice(2));
+        if (name.empty()) s.names.erase(n);
+        else if (!(s.used.count(n) && s.used[n].locked)) s.names[n] = name;
+        return s;
+    }
+    if (form == "lock {n} {F}") {
+        if (!n_ok || !plain_flag(choice(2), &f)) return std::nullopt;
+        if (s.used.count(n)) s.used[n].locked = f != 0;
+        return s;
+    }
+    if (form == "lockall {F}") {
+        if (!plain_flag(choice(1), &f)) return std::nullopt;
+        for (auto& [slot, st] : s.used) st.locked = f != 0;
+        return s;
+    }
+    if (form == "delete {n}") {
+        if (!n_ok) return std::nullopt;
+        if (s.used.count(n) && !s.used[n].locked) remove_slot(s, n);
+        return s;
+    }
+    if (form == "clear") {
+        for (long slot = 0; slot < model_slots; ++slot)
+            if (s.used.count(slot) && !s.used[slot].locked) remove_slot(s, slot);
+        return s;
+    }
+    if (form == "copy {n} {s}" || form == "copy {n}") {
+        if (!n_ok) return std::nullopt;
+        if (form == "copy {n} {s}" && !small_slot(choice(2), &m)) return std::nullopt;
+        if (!copy(s, n, form == "copy {n}" ? 0 : m)) return std::nullopt;
+        return s;
+    }
+    if (form == "insert {n}") {
+        if (!n_ok || table_length(s) + 1 >= model_slots) return std::nullopt;
+        if (n < 1) return s;
+        if (table_length(s) >= n + 1) shift_up(s, n);
+        store(s, n);
+        s.names.erase(n);
+        return s;
+    }
+    if (form == "remove {n}") {
+        if (!n_ok) return std::nullopt;
+        if (n < 1 || table_length(s) < n + 1 || (s.used.count(n) && s.used[n].locked)) return s;
+        remove_slot(s, n);
+        shift(s.used, n + 1, -1);
+        shift(s.names, n + 1, -1);
+        shift(s.values, n + 1, -1);
+        return s;
+    }
+    if (form == "renumber") {
+        for (long i = table_length(s) - 1; i >= 1; --i) {
+            if (s.used.count(i)) continue;
+            s.names.erase(i);
+            shift(s.used, i + 1, -1);
+            shift(s.names, i + 1, -1);
+            shift(s.values, i + 1, -1);
+        }
+        return s;
+    }
+    if (form == "setstoredvalue {c} {n} {v}") {
+        std::string c(choice(1));
+        if (!small_slot(choice(2), &n) || std::find(s.clients.begin(), s.clients.end(), c) == s.clients.end())
+            return std::nullopt;
+        std::vector<t_atom> av = step_atoms(choice(3));
+        s.values[n][c] = atoms_to_text(static_cast<long>(av.size()), av.data());
+        return s;
+    }
+    if (form == "writexml {f}" || form == "writejson {f}") {
+        std::string file(choice(1));
+        bool xml = form == "writexml {f}";
+        if (!file.ends_with(xml ? ".xml" : ".json") || file.find('/') != std::string::npos) return std::nullopt;
+        written_[file] = s;
+        return s;
+    }
+    if (form == "read {f}") {
+        if (!read_back(s, std::string(choice(1)))) return std::nullopt;
+        return s;
+    }
+    static const char* queries[] = {"getstoredvalue {c} {n}", "getslotlist", "getlockedslots", "getslotname {n}",
+                                    "getslotnamelist {F}", "getclientlist", "getcurrent", "getedited", "dump"};
+    for (const char* q : queries)
+        if (form == q) return s;
+    return std::nullopt;
+}
+
+std::string t_model::compare(const t_state& p, const t_state& a) const {
+    auto slots = [](const t_state& s) {
+        std::string out;
+        for (auto& [slot, st] : s.used) out += " " + std::to_string(slot) + (st.locked ? "L" : "");
+        return out;
+    };
+    if (slots(p) != slots(a)) return "used slots: model" + slots(p) + ", object" + slots(a);
+    for (long n = 0; n < model_slots; ++n) {
+        auto name = [n](const t_state& s) { return s.names.count(n) ? s.names.at(n) : std::string("(none)"); };
+        if (name(p) != name(a)) return "slot " + std::to_string(n) + " name: model " + name(p) + ", object " + name(a);
+    }
+    for (const std::string& c : a.clients)
+        for (long n = 0; n < model_slots; ++n) {
+            auto value = [&](const t_state& s) {
+                auto it = s.values.find(n);
+                if (it == s.values.end() || !it->second.count(c)) return std::string("(none)");
+                return "[" + it->second.at(c) + "]";
+            };
+            if (value(p) != value(a))
+                return "stored value " + c + " " + std::to_string(n) + ": model " + value(p) + ", object " + value(a);
+        }
+    for (const std::string& c : recalled_) {
+        auto it = a.live.find(c);
+        std::string got = it == a.live.end() ? "(none)" : it->second;
+        if (p.live.at(c) != got) return "value of " + c + " after recall: model " + p.live.at(c) + ", object " + got;
+    }
+    return "";
+}

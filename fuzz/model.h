@@ -1,0 +1,62 @@
+// The reference model of the walk: the slot store as a user sees it, small enough to be
+// obviously right. A state is what the storage object answers (getslotlist,
+// getlockedslots, getslotname, getstoredvalue, dump); the model predicts the state after
+// the steps it can follow (stores, recalls, slot edits, copies, stored-value access, a
+// read of a file it wrote) from the state before, and the walk compares the prediction
+// with the answers. After any other step the model takes the answers as they are.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <zev/atom.h>
+
+#include "steps.h"
+
+struct t_slotstate {
+    bool locked = false;
+};
+
+struct t_state {
+    std::map<long, t_slotstate> used;
+    std::map<long, std::string> names;                        // slots 0 to model_slots - 1
+    std::map<long, std::map<std::string, std::string>> values; // slot -> client -> atom text
+    std::map<std::string, std::string> live;                  // client -> its value, as dump gives it
+    std::vector<std::string> clients;                          // getclientlist, in order
+};
+
+// The slots the model looks at; steps naming others are not followed.
+inline constexpr long model_slots = 13;
+
+// A step's words as the walk sends them: the atoms of its text, with the word NaN a
+// float NaN.
+std::vector<t_atom> step_atoms(std::string_view text);
+
+class t_model {
+public:
+    // Before a step: the state the storage object answers now.
+    void before(const t_state& now) { state_ = now; }
+    // The prediction for step, or none when the model cannot follow it.
+    std::optional<t_state> predict(const t_step& step);
+    // What differs between a prediction and the answers after the step ("" when
+    // nothing); live values are compared only for the clients the prediction recalled.
+    std::string compare(const t_state& predicted, const t_state& answered) const;
+    // Clients whose active flag a step may have changed: a recall leaves them alone.
+    void note(const t_step& step);
+
+private:
+    void store(t_state& s, long n) const;
+    void remove_slot(t_state& s, long n) const;
+    void shift_up(t_state& s, long n) const;
+    bool copy(t_state& s, long src, long dst) const;
+    bool recall(t_state& s, long n);
+    bool read_back(t_state& s, const std::string& file) const;
+
+    t_state state_;
+    std::set<std::string> recalled_;                 // clients whose live value the last prediction set
+    std::set<std::string> untouchable_;              // made inactive or interpolating: not predicted
+    std::map<std::string, t_state> written_;         // file -> the state it was written from
+};

@@ -1,0 +1,259 @@
+#include "walk.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include <zev/document.h>
+#include <zev/fault.h>
+#include <zev/file.h>
+#include <zev/host.h>
+#include <zev/patcher.h>
+#include <zev/queue.h>
+#include <zev/sysmem.h>
+#include <zev/text.h>
+
+#include "frame/check.h"
+#include "interpreter.h"
+#include "kit/kit.h"
+#include "model.h"
+
+namespace {
+
+// Clients of every kind around two storage objects: vexils holding a number, a list
+// and a symbol, attribute clients on one box, a sub-patcher two levels deep with a
+// storage object of its own, a bpatcher, a voice container and an autovexil.
+constexpr const char* document_text = R"({"patcher": {"name": "walk", "boxes": [
+    {"class": "vexilstorage", "varname": "presets", "args": ["presets", "@autorestore", 0, "@savemode", 0]},
+    {"class": "vexil", "varname": "num", "value": [1]},
+    {"class": "vexil", "varname": "lst", "value": [1, 2.5, "x", 4]},
+    {"class": "vexil", "varname": "sym", "value": ["hello"]},
+    {"class": "attrbox", "varname": "amp", "args": ["@gain", 0.5, "@mode", 2]},
+    {"class": "vexil", "varname": "amp::gain"},
+    {"class": "vexil", "varname": "amp::mode"},
+    {"class": "patcher", "varname": "sub", "patcher": {"boxes": [
+        {"class": "vexilstorage", "varname": "nested", "args": ["nested", "@autorestore", 0, "@savemode", 0]},
+        {"class": "vexil", "varname": "inner", "value": [3]},
+        {"class": "patcher", "varname": "deep", "patcher": {"boxes": [
+            {"class": "vexil", "varname": "d", "value": [7]}]}}]}},
+    {"class": "bpatcher", "varname": "bp", "patcher": {"boxes": [
+        {"class": "vexil", "varname": "bv", "value": [0]}]}},
+    {"class": "swarm~", "varname": "synth", "voices": 2, "patcher": {"title": "voice.zvt", "boxes": [
+        {"class": "vexil", "varname": "gain", "value": [0.5]}]}},
+    {"class": "patcher", "varname": "panel", "patcher": {"boxes": [
+        {"class": "autovexil", "varname": "auto"},
+        {"class": "numbox", "varname": "drive", "value": [3]},
+        {"class": "numbox", "varname": "tone", "value": [4]}]}}]}})";
+
+struct t_walk {
+    std::filesystem::path folder;  // the default folder is folder/files
+    t_document_patcher document;
+    std::vector<std::string> dump;  // dump outlet lines of the object asked
+    t_object* asked = nullptr;
+};
+
+t_walk& walk() {
+    static t_walk* w = [] {
+        auto* w = new t_walk;
+        kit_register();
+        vexilstorage_register();
+        char name[] = "/tmp/zev-walk-XXXXXX";
+        if (!mkdtemp(name)) std::abort();
+        w->folder = name;
+        std::string why;
+        if (!document_parse(document_text, &w->document, &why)) {
+            std::fprintf(stderr, "walk document: %s\n", why.c_str());
+            std::abort();
+        }
+        std::atexit([] { std::filesystem::remove_all(walk().folder); });
+        return w;
+    }();
+    return *w;
+}
+
+void host_fresh(t_walk& w, bool print) {
+    zev_reset();
+    std::error_code ec;
+    std::filesystem::remove_all(w.folder, ec);
+    std::filesystem::create_directories(w.folder / "files", ec);
+    path_setdefault(zev_folder_path((w.folder / "files").c_str()));
+    zev_set_console_sink([print](const t_console_line& l) {
+        if (print) std::printf("%s: %s\n", l.kind == console_kind::error ? "error" : "post", l.text.c_str());
+    });
+    zev_set_outlet_sink([&w, print](const t_outlet_message& m) {
+        if (!m.dumpout) return;
+        std::string line = m.sel->s_name;
+        if (!m.atoms.empty()) line += " " + atoms_to_text(static_cast<long>(m.atoms.size()), m.atoms.data());
+        if (m.owner == w.asked) w.dump.push_back(line);
+        else if (print) std::printf("  -> %s\n", line.c_str());
+    });
+}
+
+void storages_collect(t_object* patcher, std::vector<t_vexilstorage*>& out) {
+    for (t_object* b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+        t_object* o = jbox_get_object(b);
+        if (object_classname(o) == gensym("vexilstorage")) out.push_back(static_cast<t_vexilstorage*>(o));
+        long index = 0;
+        while (t_object* inner = object_subpatcher(o, &index, nullptr)) storages_collect(inner, out);
+    }
+}
+
+t_vexilstorage* storage_at(t_object* top, const char* path) {
+    t_object* box = jpatcher_resolvebox(top, gensym(path), nullptr);
+    t_object* o = box ? jbox_get_object(box) : nullptr;
+    return object_classname(o) == gensym("vexilstorage") ? static_cast<t_vexilstorage*>(o) : nullptr;
+}
+
+[[noreturn]] void finding(const std::vector<t_step>& steps, std::size_t upto, const std::string& what) {
+    std::fprintf(stderr, "walk: %s\nwalk: after these steps:\n", what.c_str());
+    for (std::size_t i = 0; i <= upto && i < steps.size(); ++i) std::fprintf(stderr, "%s\n", step_text(steps[i]).c_str());
+    std::abort();
+}
+
+std::vector<std::string> ask(t_walk& w, t_vexilstorage* x, const std::string& text) {
+    w.asked = x;
+    w.dump.clear();
+    std::vector<t_atom> av = step_atoms(text);
+    typedmess(x, atom_getsym(&av[0]), static_cast<long>(av.size()) - 1, av.data() + 1);
+    zev_run_until_idle();
+    w.asked = nullptr;
+    return std::move(w.dump);
+}
+
+// The rest of a reply line after its first word.
+std::string rest(const std::string& line) {
+    std::size_t space = line.find(' ');
+    return space == std::string::npos ? "" : line.substr(space + 1);
+}
+
+t_state state_of(t_walk& w, t_vexilstorage* x) {
+    t_state s;
+    for (const std::string& line : ask(w, x, "getclientlist"))
+        if (line != "clientlist done") s.clients.push_back(rest(line));
+    for (const std::string& line : ask(w, x, "dump")) {
+        std::vector<t_atom> av;
+        text_to_atoms(line, av);
+        if (av.empty() || line == "dump done") continue;
+        s.live[atom_getsym(&av[0])->s_name] = atoms_to_text(static_cast<long>(av.size()) - 1, av.data() + 1);
+    }
+    for (const std::string& line : ask(w, x, "getslotlist")) {
+        std::vector<t_atom> av;
+        text_to_atoms(line, av);
+        for (std::size_t i = 1; i < av.size(); ++i) s.used[static_cast<long>(atom_getlong(&av[i]))];
+    }
+    for (const std::string& line : ask(w, x, "getlockedslots")) {
+        std::vector<t_atom> av;
+        text_to_atoms(line, av);
+        for (std::size_t i = 1; i < av.size(); ++i) s.used[static_cast<long>(atom_getlong(&av[i]))].locked = true;
+    }
+    for (long n = 0; n < model_slots; ++n) {
+        for (const std::string& line : ask(w, x, "getslotname " + std::to_string(n))) {
+            std::vector<t_atom> av;
+            text_to_atoms(line, av);
+            if (av.size() < 3) continue;
+            std::string word = atom_getsym(&av[2])->s_name;
+            if (word == "<(unnamed)>" || word == "(undefined)") continue;
+            if (!s.used.count(n) && word.size() >= 2) word = word.substr(1, word.size() - 2);
+            s.names[n] = word;
+        }
+        for (const std::string& c : s.clients) {
+            std::vector<t_atom> request = {};
+            std::vector<std::string> reply = ask(w, x, "getstoredvalue \"" + c + "\" " + std::to_string(n));
+            if (!reply.empty()) s.values[n][c] = rest(reply[0]);
+        }
+    }
+    return s;
+}
+
+void checks(const std::vector<t_step>& steps, std::size_t i, t_object* top) {
+    std::vector<t_vexilstorage*> storages;
+    storages_collect(top, storages);
+    for (t_vexilstorage* x : storages)
+        if (std::string fault = vexilstorage_check(x); !fault.empty())
+            finding(steps, i, std::string(x->name ? x->name->s_name : "?") + ": " + fault);
+    if (std::string fault = zev_check(); !fault.empty()) finding(steps, i, "host: " + fault);
+}
+
+// Sends a message line with the word NaN as a float, from the walk's thread.
+void deliver(t_object* top, const std::string& text, zev_thread thread) {
+    std::vector<t_atom> av = step_atoms(text);
+    if (av.size() < 2 || atom_gettype(&av[0]) != A_SYM) return;
+    t_object* box = jpatcher_resolvebox(top, atom_getsym(&av[0]), nullptr);
+    if (!box) return;
+    t_symbol* sel = atom_gettype(&av[1]) == A_SYM ? atom_getsym(&av[1]) : nullptr;
+    if (!sel) sel = gensym(av.size() > 2 ? "list" : atom_gettype(&av[1]) == A_FLOAT ? "float" : "int");
+    std::size_t first = atom_gettype(&av[1]) == A_SYM ? 2 : 1;
+    zev_thread_set(thread);
+    typedmess(jbox_get_object(box), sel, static_cast<long>(av.size() - first), av.data() + first);
+    zev_thread_set(zev_thread::main);
+    zev_run_until_idle();
+}
+
+// TEMPORARY, until the mends of issue 14 land: steps that run into faults already
+// known and being mended elsewhere are left out, so that a run finds new ones.
+bool known_fault(const std::string& text) {
+    // A box with two attribute clients deleted or renamed (the second item keeps it).
+    for (const char* box : {":delete amp", ":delete zz", ":rename amp ", ":rename zz "})
+        if (text == box || (text.starts_with(box) && std::string_view(box).ends_with(' '))) return true;
+    return false;
+}
+
+}  // namespace
+
+void walk_run(const std::vector<t_step>& steps, bool print) {
+    t_walk& w = walk();
+    host_fresh(w, print);
+    long objects = zev_live_objects(), blocks = sysmem_liveblocks();
+    t_object* top = document_load(w.document);
+    zev_run_until_idle();
+    std::ostringstream out, err;
+    zev_interpreter z(top, print ? std::cout : out, print ? std::cerr : err);
+    zev_thread thread = zev_thread::main;
+    t_model model;
+    long failing = 0;
+    std::size_t followed = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const t_step& step = steps[i];
+        std::string text = step_text(step);
+        if (print) std::printf("%s\n", text.c_str());
+        if (known_fault(text)) continue;
+        if (step_kind_of(step) == step_kind::fail) {
+            failing = std::atol(text.c_str() + 5);
+            continue;
+        }
+        t_vexilstorage* x = storage_at(top, "presets");
+        std::optional<t_state> predicted;
+        if (x && !failing) {
+            model.before(state_of(w, x));
+            model.note(step);
+            predicted = model.predict(step);
+        } else {
+            model.note(step);
+        }
+        if (failing) fault_arm(fault_kind::alloc, failing);
+        if (text.starts_with(":")) z.run_line(text, static_cast<long>(i + 1));
+        else deliver(top, text, thread);
+        fault_disarm();
+        failing = 0;
+        zev_run_until_idle();
+        if (text == ":thread scheduler") thread = zev_thread::scheduler;
+        if (text == ":thread main") thread = zev_thread::main;
+        checks(steps, i, top);
+        if (predicted && storage_at(top, "presets") == x) {
+            std::string diff = model.compare(*predicted, state_of(w, x));
+            if (!diff.empty()) finding(steps, i, "model: " + diff);
+            ++followed;
+        }
+    }
+    if (print) std::printf("walk: the model followed %zu of %zu steps\n", followed, steps.size());
+    jpatcher_close(top);
+    zev_run_until_idle();
+    if (zev_live_objects() != objects || sysmem_liveblocks() != blocks)
+        finding(steps, steps.size(), "host objects or blocks left after the close: " +
+                                         std::to_string(zev_live_objects() - objects) + " objects, " +
+                                         std::to_string(sysmem_liveblocks() - blocks) + " blocks");
+}

@@ -1,0 +1,58 @@
+// The host's self-check: the live set, the object records, the pool of small blocks and
+// the observation links must agree. Tests and the fuzz targets run it between steps, so
+// that a broken link is caught at the step that broke it, not at a later crash.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "context.h"
+
+namespace zev::host {
+namespace {
+
+std::string hex(const void* p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
+// What is wrong with one live object, or "".
+std::string object_check(const t_object* o, std::size_t* pooled) {
+    host_context& h = ctx();
+    if (o->o_magic != live_magic || !o->o_class) return "live object " + hex(o) + " has no header";
+    const object_record* r = record_at(o);
+    if (r->serial == 0 || r->serial >= h.next_serial) return "live object " + hex(o) + " has a bad serial";
+    if (const void* block = object_pool_block(o)) {
+        if (!h.pool.holds(block)) return "live object " + hex(o) + " is not a block of the pool";
+        ++*pooled;
+    }
+    const object_extra* e = r->extra.get();
+    if (!e) return "";
+    for (t_object* ob : e->observers) {
+        const object_extra* oe = h.live.contains(ob) ? extra_if(ob) : nullptr;
+        if (!oe || !oe->subjects.count(const_cast<t_object*>(o)))
+            return "observer " + hex(ob) + " of " + hex(o) + " is gone or does not know it";
+    }
+    for (t_object* s : e->subjects) {
+        const object_extra* se = h.live.contains(s) ? extra_if(s) : nullptr;
+        if (!se || std::find(se->observers.begin(), se->observers.end(), o) == se->observers.end())
+            return "subject " + hex(s) + " of " + hex(o) + " is gone or does not list it";
+    }
+    return "";
+}
+
+}  // namespace
+}  // namespace zev::host
+
+std::string zev_check() {
+    using namespace zev::host;
+    std::string fault;
+    std::size_t pooled = 0;
+    ctx().live.for_each([&](const void* p) {
+        if (fault.empty()) fault = object_check(static_cast<const t_object*>(p), &pooled);
+    });
+    if (fault.empty() && pooled != ctx().pool.blocks_in_use())
+        fault = std::to_string(ctx().pool.blocks_in_use()) + " pool blocks in use for " + std::to_string(pooled) +
+                " pooled objects";
+    return fault;
+}
