@@ -58,6 +58,10 @@ bool is_plain_client(const std::string& c) {
     return c.find("amp") == std::string::npos && c.rfind("sub", 0) != 0 && c.rfind("zz", 0) != 0;
 }
 
+// A stored value the model does not predict: a client that converts or refuses what a
+// recall gives it keeps the recalled value in its item, which a store then takes.
+const std::string unknown = "\x01unknown";
+
 }  // namespace
 
 std::vector<t_atom> step_atoms(std::string_view text) {
@@ -72,7 +76,8 @@ std::vector<t_atom> step_atoms(std::string_view text) {
 void t_model::store(t_state& s, long n) const {
     for (const std::string& c : s.clients) {
         auto it = s.live.find(c);
-        if (it != s.live.end() && !it->second.empty()) s.values[n][c] = it->second;
+        if (it == s.live.end() || it->second.empty()) continue;
+        s.values[n][c] = is_plain_client(c) ? it->second : unknown;
     }
     s.used[n].locked = false;
 }
@@ -280,7 +285,7 @@ std::string t_model::compare(const t_state& p, const t_state& a) const {
                 if (it == s.values.end() || !it->second.count(c)) return std::string("(none)");
                 return "[" + it->second.at(c) + "]";
             };
-            if (value(p) != value(a))
+            if (value(p) != value(a) && value(p) != "[" + unknown + "]")
                 return "stored value " + c + " " + std::to_string(n) + ": model " + value(p) + ", object " + value(a);
         }
     for (const std::string& c : recalled_) {

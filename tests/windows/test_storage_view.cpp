@@ -1,6 +1,8 @@
 // The storage window: slot columns, labels, tint and marks, colours, cells and edits.
 #include "windows_fixture.h"
 
+#include <zev/fault.h>
+
 namespace {
 
 using names = std::vector<std::string>;
@@ -134,6 +136,17 @@ TEST_F(storage_view, removing_every_slot_column_leaves_active_and_name) {
     for (const char* text : {"store 3", "store 4", "delete 3"}) send(storage, text);
     idle();
     EXPECT_EQ(columns(storage_window), (names{"active", "name", "4"}));
+}
+
+TEST_F(storage_view, the_largest_slot_number_finds_no_column_after_it) {
+    // The slot table cannot grow to two billion entries here, yet the column is asked for.
+    fault_arm(fault_kind::alloc, 1, true);
+    send(storage, "store freq 2147483647");
+    fault_disarm();
+    idle();
+    send(storage, "store 1");
+    idle();
+    EXPECT_EQ(columns(storage_window)[2], "1");
 }
 
 TEST_F(storage_view, an_edit_changes_the_stored_value_only) {
