@@ -28,6 +28,20 @@ TEST_F(edit, insert_shifts_names_records_and_stores_into_the_gap) {
     EXPECT_EQ(ask("getslotlist"), lines{"slotlist 1 2 3 4 9"});
 }
 
+TEST_F(edit, insert_drops_what_stands_at_the_largest_slot_number) {
+    // A free slot may hold a value and a name at the largest number, which has no
+    // number above it to move to.
+    named_slots({1, 2});
+    send(s, "setstoredvalue a 2147483647 5");
+    send(s, "slotname 2147483647 last");
+    send(s, "setstoredvalue a 2147483646 4");
+    send(s, "insert 1");
+    EXPECT_EQ(ask("getslotlist"), lines{"slotlist 1 2 3"});
+    EXPECT_EQ(stored("a", 2147483647), "a 4");
+    EXPECT_EQ(ask("getslotname 2147483647"), lines{"slotname 2147483647 (undefined)"});
+    EXPECT_EQ(stored("a", 3), "a 2");
+}
+
 TEST_F(edit, remove_closes_the_gap_and_moves_locks_and_position) {
     named_slots({1, 2, 3, 4});
     send(s, "lock 4 1");

@@ -31,16 +31,21 @@ void records_renumber(t_itemlist* list, F map) {
     });
 }
 
+constexpr t_atom_long last_slot = std::numeric_limits<t_atom_long>::max();
+
 // Slot numbers from `from` up move by `by`; a record of `drop` (when not -1) is left
-// with the number -1.
+// with the number -1, as is one that would move up from the largest slot number (only
+// a value set for a free slot can stand there).
 void records_shift(t_itemlist* list, long from, t_atom_long by, t_atom_long drop) {
     records_renumber(list, [=](t_atom_long n) -> t_atom_long {
-        if (drop >= 0 && n == drop) return -1;
+        if ((drop >= 0 && n == drop) || (by > 0 && n == last_slot)) return -1;
         return n >= from ? n + by : n;
     });
 }
 
+// A name at the largest slot number has none to move up to and goes.
 void names_shift(t_vexilstorage* x, long from, t_atom_long by) {
+    if (by > 0) std::erase_if(x->slotnames, [](const t_slotname& r) { return r.slot == last_slot; });
     for (t_slotname& r : x->slotnames)
         if (r.slot >= from) r.slot += by;
 }
