@@ -156,6 +156,17 @@ void t_model::note(const t_step& step) {
         written_.clear();
 }
 
+bool t_model::may_follow(const t_step& step) {
+    static const std::set<std::string_view> forms = {
+        "{S} store {n}", "{S} store {n} {N}", "{S} recall {n}", "{S} {n}", "{S} slotname {n} {N}",
+        "{S} slotname {n}", "{S} lock {n} {F}", "{S} lockall {F}", "{S} delete {n}", "{S} clear",
+        "{S} copy {n} {s}", "{S} copy {n}", "{S} insert {n}", "{S} remove {n}", "{S} renumber",
+        "{S} setstoredvalue {c} {n} {v}", "{S} writexml {f}", "{S} writejson {f}", "{S} read {f}",
+        "{S} getstoredvalue {c} {n}", "{S} getslotlist", "{S} getlockedslots", "{S} getslotname {n}",
+        "{S} getslotnamelist {F}", "{S} getclientlist", "{S} getcurrent", "{S} getedited", "{S} dump"};
+    return forms.count(step_form(step)) && step_choice(step, 0) == "presets";
+}
+
 std::optional<t_state> t_model::predict(const t_step& step) {
     recalled_.clear();
     std::string_view form = step_form(step);

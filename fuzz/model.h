@@ -29,7 +29,7 @@ struct t_state {
 };
 
 // The slots the model looks at; steps naming others are not followed.
-inline constexpr long model_slots = 13;
+inline constexpr long model_slots = 10;
 
 // A step's words as the walk sends them: the atoms of its text, with the word NaN a
 // float NaN.
@@ -39,6 +39,9 @@ class t_model {
 public:
     // Before a step: the state the storage object answers now.
     void before(const t_state& now) { state_ = now; }
+    // Whether the model may follow step (predict can still decline): a step it cannot
+    // follow needs no state before it.
+    static bool may_follow(const t_step& step);
     // The prediction for step, or none when the model cannot follow it.
     std::optional<t_state> predict(const t_step& step);
     // What differs between a prediction and the answers after the step ("" when

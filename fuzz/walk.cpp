@@ -119,7 +119,6 @@ std::vector<std::string> ask(t_walk& w, t_vexilstorage* x, const std::string& te
     w.dump.clear();
     std::vector<t_atom> av = step_atoms(text);
     typedmess(x, atom_getsym(&av[0]), static_cast<long>(av.size()) - 1, av.data() + 1);
-    zev_run_until_idle();
     w.asked = nullptr;
     return std::move(w.dump);
 }
@@ -161,11 +160,11 @@ t_state state_of(t_walk& w, t_vexilstorage* x) {
             s.names[n] = word;
         }
         for (const std::string& c : s.clients) {
-            std::vector<t_atom> request = {};
             std::vector<std::string> reply = ask(w, x, "getstoredvalue \"" + c + "\" " + std::to_string(n));
             if (!reply.empty()) s.values[n][c] = rest(reply[0]);
         }
     }
+    zev_run_until_idle();
     return s;
 }
 
@@ -216,6 +215,8 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
     t_model model;
     long failing = 0;
     std::size_t followed = 0;
+    std::optional<t_state> known;
+    t_vexilstorage* known_for = nullptr;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const t_step& step = steps[i];
         std::string text = step_text(step);
@@ -227,13 +228,13 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         }
         t_vexilstorage* x = storage_at(top, "presets");
         std::optional<t_state> predicted;
-        if (x && !failing) {
-            model.before(state_of(w, x));
-            model.note(step);
+        model.note(step);
+        if (x && !failing && t_model::may_follow(step)) {
+            // The answers after the step before serve unless a step came between.
+            model.before(known && known_for == x ? *known : state_of(w, x));
             predicted = model.predict(step);
-        } else {
-            model.note(step);
         }
+        known.reset();
         if (failing) fault_arm(fault_kind::alloc, failing);
         if (text.starts_with(":")) z.run_line(text, static_cast<long>(i + 1));
         else deliver(top, text, thread);
@@ -244,7 +245,9 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         if (text == ":thread main") thread = zev_thread::main;
         checks(steps, i, top);
         if (predicted && storage_at(top, "presets") == x) {
-            std::string diff = model.compare(*predicted, state_of(w, x));
+            known = state_of(w, x);
+            known_for = x;
+            std::string diff = model.compare(*predicted, *known);
             if (!diff.empty()) finding(steps, i, "model: " + diff);
             ++followed;
         }

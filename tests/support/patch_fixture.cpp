@@ -3,7 +3,24 @@
 #include <zev/file.h>
 
 #include "kit/kit.h"
+#include "frame/check.h"
 #include "frame/vexilstorage.h"
+
+namespace {
+
+// The storage objects of a patcher and of the patchers below it.
+void storages_check(t_object* patcher) {
+    for (t_object* b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+        t_object* o = jbox_get_object(b);
+        if (object_classname(o) == gensym("vexilstorage")) {
+            EXPECT_EQ(vexilstorage_check(static_cast<t_vexilstorage*>(o)), "") << jbox_get_varname(b)->s_name;
+        }
+        long index = 0;
+        while (t_object* inner = object_subpatcher(o, &index, nullptr)) storages_check(inner);
+    }
+}
+
+}  // namespace
 
 void patch_fixture::SetUp() {
     zev_reset();
@@ -30,6 +47,12 @@ void patch_fixture::TearDown() {
     EXPECT_EQ(zev_live_objects(), 0);
     EXPECT_EQ(sysmem_liveblocks(), live_blocks_at_start);
     zev_reset();
+}
+
+void patch_fixture::idle() {
+    zev_run_until_idle();
+    EXPECT_EQ(zev_check(), "");
+    if (top && object_valid(top)) storages_check(top);
 }
 
 t_object* patch_fixture::make(const char* cls, const char* args, const char* varname, t_object* p) {

@@ -26,8 +26,9 @@ protected:
     t_object* subpatcher(const char* varname, t_object* p = nullptr);
     // Sends a message parsed from text ("store 3") to the object in a box or an object.
     void send(t_object* o, const char* text);
-    // Runs the host until nothing is queued.
-    void idle() { zev_run_until_idle(); }
+    // Runs the host until nothing is queued, then runs the host's and every storage
+    // object's self-checks.
+    void idle();
 
     // The client path names a storage object reports (getclientlist), in its order.
     std::vector<std::string> clients(t_object* storage);
