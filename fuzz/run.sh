@@ -29,17 +29,14 @@ for steps in fuzz/seeds/walk/*.steps; do
     "$build/bin/fuzz_walk" encode "$steps" "$work/seeds/walk/$(basename "$steps" .steps)"
 done
 
-# A walk is at most 48 steps of a few bytes each.
-for target in xml:xml_reader:65536 json:json_reader:65536 text:atom_text:65536 xml:vexiltool_show:65536 \
-        walk:patcher:512; do
-    kind=${target%%:*}
-    name=${target#*:}
-    max_len=${name#*:}
-    name=${name%%:*}
+# fuzz_one KIND NAME MAX_LEN [FLAGS...]: runs fuzz_NAME seeded from seeds/KIND.
+fuzz_one() {
+    local kind=$1 name=$2 max_len=$3
+    shift 3
     mkdir -p "$work/$name"
     echo "fuzzing $name for $seconds s"
-    log="$work/$name.log"
-    if ! "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -max_len="$max_len" \
+    local log="$work/$name.log"
+    if ! "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -max_len="$max_len" "$@" \
         -artifact_prefix="$work/$name-" "$work/$name" "$work/seeds/$kind" >"$log" 2>&1; then
         cat "$log"
         echo "fuzz_$name: finding; see the artifact in $work" >&2
@@ -47,4 +44,14 @@ for target in xml:xml_reader:65536 json:json_reader:65536 text:atom_text:65536 x
     fi
     grep -E "^(stat::number_of_executed_units|Done)" "$log" || tail -n 3 "$log"
     grep -E "^#[0-9]+" "$log" | tail -n 1
-done
+}
+
+fuzz_one xml xml_reader 65536
+fuzz_one json json_reader 65536
+fuzz_one text atom_text 65536
+fuzz_one xml vexiltool_show 65536
+# A walk is at most 48 steps of a few bytes each. Each walk ends by counting the host
+# objects and blocks left over; libFuzzer's own leak search is off, because the symbols a
+# walk interns stay for the life of the process, which sets the search off after most
+# inputs and halves the run.
+fuzz_one walk patcher 512 -detect_leaks=0
