@@ -58,7 +58,8 @@ constexpr std::array<t_hole, 22> holes = {{
 }};
 
 // The forms: a capital or small letter in braces is a hole ({n} a slot, {c} a client,
-// see holes). "fail {k}" is the walk's own: the next step runs with an allocation failing.
+// see holes). "fail {k}" and "failfile {k}" are the walk's own: the next step runs with
+// its kth allocation or file operation failing.
 constexpr const char* forms[] = {
     "{S} store {n}",
     "{S} store {n} {N}",
@@ -128,6 +129,7 @@ constexpr const char* forms[] = {
     ":dialog {f}",
     ":dialog cancel",
     "fail {k}",
+    "failfile {k}",
 };
 constexpr std::size_t form_count = sizeof forms / sizeof *forms;
 
@@ -204,7 +206,9 @@ std::string step_text(const t_step& step) {
 }
 
 step_kind step_kind_of(const t_step& step) {
-    return std::string_view(forms[step.form]).starts_with("fail") ? step_kind::fail : step_kind::script;
+    std::string_view form = forms[step.form];
+    if (form.starts_with("failfile")) return step_kind::failfile;
+    return form.starts_with("fail") ? step_kind::fail : step_kind::script;
 }
 
 std::string_view step_form(const t_step& step) { return forms[step.form]; }

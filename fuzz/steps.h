@@ -19,7 +19,8 @@
 // What the walk does besides sending the line to the interpreter.
 enum class step_kind {
     script,   // a plain script line
-    fail,     // the next step runs with the nth allocation failing
+    fail,     // the next step runs with its nth allocation failing
+    failfile, // the next step runs with its nth file operation failing
 };
 
 struct t_step {
@@ -31,7 +32,7 @@ struct t_step {
 std::vector<t_step> steps_decode(const std::uint8_t* data, std::size_t size, std::size_t max_steps);
 // The bytes that decode to steps.
 std::vector<std::uint8_t> steps_encode(const std::vector<t_step>& steps);
-// The text of a step: a zev script line, or "fail N" for an allocation failure.
+// The text of a step: a zev script line, or "fail N" or "failfile N" for a failure.
 std::string step_text(const t_step& step);
 step_kind step_kind_of(const t_step& step);
 // The form's name (its first words), for the model.

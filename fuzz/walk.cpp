@@ -214,6 +214,7 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
     zev_thread thread = zev_thread::main;
     t_model model;
     long failing = 0;
+    fault_kind failing_kind = fault_kind::alloc;
     std::size_t followed = 0;
     std::optional<t_state> known;
     t_vexilstorage* known_for = nullptr;
@@ -222,8 +223,9 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         std::string text = step_text(step);
         if (print) std::printf("%s\n", text.c_str());
         if (known_fault(text)) continue;
-        if (step_kind_of(step) == step_kind::fail) {
-            failing = std::atol(text.c_str() + 5);
+        if (step_kind_of(step) != step_kind::script) {
+            failing = std::atol(text.c_str() + text.find(' ') + 1);
+            failing_kind = step_kind_of(step) == step_kind::fail ? fault_kind::alloc : fault_kind::file;
             continue;
         }
         t_vexilstorage* x = storage_at(top, "presets");
@@ -235,7 +237,7 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
             predicted = model.predict(step);
         }
         known.reset();
-        if (failing) fault_arm(fault_kind::alloc, failing);
+        if (failing) fault_arm(failing_kind, failing);
         if (text.starts_with(":")) z.run_line(text, static_cast<long>(i + 1));
         else deliver(top, text, thread);
         fault_disarm();
