@@ -64,6 +64,13 @@ const std::string unknown = "\x01unknown";
 
 }  // namespace
 
+std::vector<long> probe_slots() {
+    std::vector<long> slots;
+    for (long n = 0; n <= 12; ++n) slots.push_back(n);
+    slots.push_back(std::numeric_limits<t_atom_long>::max());
+    return slots;
+}
+
 std::vector<t_atom> step_atoms(std::string_view text) {
     std::vector<t_atom> av;
     text_to_atoms(text, av);
@@ -215,8 +222,10 @@ std::optional<t_state> t_model::predict(const t_step& step) {
         return s;
     }
     if (form == "clear") {
-        for (long slot = 0; slot < model_slots; ++slot)
-            if (s.used.count(slot) && !s.used[slot].locked) remove_slot(s, slot);
+        std::vector<long> unlocked;
+        for (auto& [slot, st] : s.used)
+            if (!st.locked) unlocked.push_back(slot);
+        for (long slot : unlocked) remove_slot(s, slot);
         return s;
     }
     if (form == "copy {n} {s}" || form == "copy {n}") {
@@ -225,8 +234,11 @@ std::optional<t_state> t_model::predict(const t_step& step) {
         if (!copy(s, n, form == "copy {n}" ? 0 : m)) return std::nullopt;
         return s;
     }
+    // What stands beyond the slots it follows could move into them.
+    bool beyond = table_length(s) >= model_slots || (!s.names.empty() && s.names.rbegin()->first >= model_slots) ||
+                  (!s.values.empty() && s.values.rbegin()->first >= model_slots);
     if (form == "insert {n}") {
-        if (!n_ok || table_length(s) + 1 >= model_slots) return std::nullopt;
+        if (!n_ok || beyond || table_length(s) + 1 >= model_slots) return std::nullopt;
         if (n < 1) return s;
         if (table_length(s) >= n + 1) shift_up(s, n);
         store(s, n);
@@ -234,7 +246,7 @@ std::optional<t_state> t_model::predict(const t_step& step) {
         return s;
     }
     if (form == "remove {n}") {
-        if (!n_ok) return std::nullopt;
+        if (!n_ok || beyond) return std::nullopt;
         if (n < 1 || table_length(s) < n + 1 || (s.used.count(n) && s.used[n].locked)) return s;
         remove_slot(s, n);
         shift(s.used, n + 1, -1);
@@ -243,6 +255,7 @@ std::optional<t_state> t_model::predict(const t_step& step) {
         return s;
     }
     if (form == "renumber") {
+        if (beyond) return std::nullopt;
         for (long i = table_length(s) - 1; i >= 1; --i) {
             if (s.used.count(i)) continue;
             s.names.erase(i);
@@ -285,12 +298,12 @@ std::string t_model::compare(const t_state& p, const t_state& a) const {
         return out;
     };
     if (slots(p) != slots(a)) return "used slots: model" + slots(p) + ", object" + slots(a);
-    for (long n = 0; n < model_slots; ++n) {
+    for (long n : probe_slots()) {
         auto name = [n](const t_state& s) { return s.names.count(n) ? s.names.at(n) : std::string("(none)"); };
         if (name(p) != name(a)) return "slot " + std::to_string(n) + " name: model " + name(p) + ", object " + name(a);
     }
     for (const std::string& c : a.clients)
-        for (long n = 0; n < model_slots; ++n) {
+        for (long n : probe_slots()) {
             auto value = [&](const t_state& s) {
                 auto it = s.values.find(n);
                 if (it == s.values.end() || !it->second.count(c)) return std::string("(none)");

@@ -28,8 +28,11 @@ struct t_state {
     std::vector<std::string> clients;                          // getclientlist, in order
 };
 
-// The slots the model looks at; steps naming others are not followed.
+// The slots whose numbers the model follows; steps naming others are not followed.
 inline constexpr long model_slots = 10;
+// The slots whose names and values the state holds: those above, and the few others a
+// step can name, so that the model sees what a renumbering would move into view.
+std::vector<long> probe_slots();
 
 // A step's words as the walk sends them: the atoms of its text, with the word NaN a
 // float NaN.

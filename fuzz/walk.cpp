@@ -149,7 +149,7 @@ t_state state_of(t_walk& w, t_vexilstorage* x) {
         text_to_atoms(line, av);
         for (std::size_t i = 1; i < av.size(); ++i) s.used[static_cast<long>(atom_getlong(&av[i]))].locked = true;
     }
-    for (long n = 0; n < model_slots; ++n) {
+    for (long n : probe_slots()) {
         for (const std::string& line : ask(w, x, "getslotname " + std::to_string(n))) {
             std::vector<t_atom> av;
             text_to_atoms(line, av);
