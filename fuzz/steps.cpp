@@ -41,7 +41,8 @@ constexpr const char* windows[] = {"clients", "storage"};
 constexpr const char* columns[] = {"active", "priority", "interp", "interp_arg", "data", "1", "2", "0"};
 constexpr const char* rows[] = {"num", "lst", "sub", "inner", "gain", "drive", "nested", "amp::gain", "x"};
 constexpr const char* attributes[] = {"changemode", "outputmode", "greedy", "activewritemode", "flat",
-                                      "autovexil_vis", "notifymode", "backupmode", "subscribemode", "changereset"};
+                                      "autovexil_vis", "notifymode", "backupmode", "subscribemode", "changereset",
+                                      "autowatch", "dirty", "parameter_enable", "savemode", "paraminitmode"};
 constexpr const char* threads[] = {"main", "scheduler"};
 constexpr const char* counts[] = {"1", "2", "3", "5", "8", "13", "21"};
 
@@ -70,6 +71,7 @@ constexpr const char* forms[] = {
     "{S} recall {n} {s} {w}",
     "{S} recall {c} {n}",
     "{S} recallmulti {n} {w} {s} {x}",
+    "{S} fade {n} {s} {w}",
     "{S} {n}",
     "{S} slotname {n} {N}",
     "{S} slotname {n}",
@@ -94,6 +96,12 @@ constexpr const char* forms[] = {
     "{S} getcurrent",
     "{S} getedited",
     "{S} dump",
+    "{S} locate {c}",
+    "{S} getinterp {c}",
+    "{S} getpriority {c}",
+    "{S} getactive {c}",
+    "{S} getalias {c}",
+    "{S} getsubscriptionlist",
     "{S} grab",
     "{S} purge",
     "{S} alias {c} {N}",
@@ -128,6 +136,8 @@ constexpr const char* forms[] = {
     ":close {W} {S}",
     ":dialog {f}",
     ":dialog cancel",
+    ":save {f}",
+    ":load {f}",
     "fail {k}",
     "failfile {k}",
 };

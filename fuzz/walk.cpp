@@ -228,7 +228,7 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
             failing_kind = step_kind_of(step) == step_kind::fail ? fault_kind::alloc : fault_kind::file;
             continue;
         }
-        t_vexilstorage* x = storage_at(top, "presets");
+        t_vexilstorage* x = storage_at(z.top(), "presets");
         std::optional<t_state> predicted;
         model.note(step);
         if (x && !failing && t_model::may_follow(step)) {
@@ -239,14 +239,14 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         known.reset();
         if (failing) fault_arm(failing_kind, failing);
         if (text.starts_with(":")) z.run_line(text, static_cast<long>(i + 1));
-        else deliver(top, text, thread);
+        else deliver(z.top(), text, thread);
         fault_disarm();
         failing = 0;
         zev_run_until_idle();
         if (text == ":thread scheduler") thread = zev_thread::scheduler;
         if (text == ":thread main") thread = zev_thread::main;
-        checks(steps, i, top);
-        if (predicted && storage_at(top, "presets") == x) {
+        checks(steps, i, z.top());
+        if (predicted && storage_at(z.top(), "presets") == x) {
             known = state_of(w, x);
             known_for = x;
             std::string diff = model.compare(*predicted, *known);
@@ -255,7 +255,7 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         }
     }
     if (print) std::printf("walk: the model followed %zu of %zu steps\n", followed, steps.size());
-    jpatcher_close(top);
+    jpatcher_close(z.top());
     zev_run_until_idle();
     if (zev_live_objects() != objects || sysmem_liveblocks() != blocks)
         finding(steps, steps.size(), "host objects or blocks left after the close: " +
