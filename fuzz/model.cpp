@@ -110,6 +110,9 @@ bool t_model::copy(t_state& s, long src, long dst) const {
         if (s.used[dst].locked) return true;
         remove_slot(s, dst);
     }
+    // TEMPORARY, until the mends of issue 14 land: a copy into a free slot that holds a
+    // value set for it appends a second record instead of replacing it.
+    if (s.values.count(dst) && !s.values[dst].empty()) return false;
     if (s.values.count(src)) s.values[dst] = s.values[src];
     s.used[dst].locked = false;
     if (s.names.count(src)) s.names[dst] = s.names[src];

@@ -21,6 +21,7 @@
 #include "interpreter.h"
 #include "kit/kit.h"
 #include "model.h"
+#include "presets/presets.h"
 
 namespace {
 
@@ -192,6 +193,16 @@ void deliver(t_object* top, const std::string& text, zev_thread thread) {
     zev_run_until_idle();
 }
 
+// Whether some item holds a second record of a slot, which only the first answers for
+// until a deletion uncovers it: the model knows one record per slot.
+bool has_second_records(t_vexilstorage* x) {
+    bool found = false;
+    items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
+        if (item->slotrecords && item->slotrecords->seconds > 0) found = true;
+    });
+    return found;
+}
+
 // TEMPORARY, until the mends of issue 14 land: steps that run into faults already
 // known and being mended elsewhere are left out, so that a run finds new ones.
 bool known_fault(const std::string& text) {
@@ -231,7 +242,7 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         t_vexilstorage* x = storage_at(z.top(), "presets");
         std::optional<t_state> predicted;
         model.note(step);
-        if (x && !failing && t_model::may_follow(step)) {
+        if (x && !failing && t_model::may_follow(step) && !has_second_records(x)) {
             // The answers after the step before serve unless a step came between.
             model.before(known && known_for == x ? *known : state_of(w, x));
             predicted = model.predict(step);
