@@ -64,8 +64,8 @@ const broken_case broken_cases[] = {
      }},
     {"has a bad entry",
      [](t_vexilstorage* x, t_vexilitem*) {
-         x->usedslots.block[1] = 3;
-         return [x] { x->usedslots.block[1] = 1; };
+         x->usedslots.set(1, 3);
+         return [x] { x->usedslots.set(1, 1); };
      }},
     {"has two names",
      [](t_vexilstorage* x, t_vexilitem*) {

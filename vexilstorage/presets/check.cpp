@@ -31,13 +31,14 @@ std::string records_check(const t_vexilitem* item) {
 
 std::string slottable_check(const t_vexilstorage* x) {
     if (x->usedslots.missing()) return "the slot table is missing";
-    long length = x->usedslots.length();
-    if (length < 1) return "the slot table is empty";
-    for (long n = 0; n < length; ++n) {
-        unsigned char e = x->usedslots.entry(n);
-        if (e != 0 && e != 1 && e != (1 | slot_lock_bit)) return "slot " + std::to_string(n) + " has a bad entry";
+    const t_usedslots& t = x->usedslots;
+    if (t.length() < 1) return "the slot table is empty";
+    for (long n : t.used()) {
+        unsigned char e = t.entry(n);
+        if (e != 1 && e != (1 | slot_lock_bit)) return "slot " + std::to_string(n) + " has a bad entry";
+        if (n >= t.length()) return "slot " + std::to_string(n) + " is used beyond the table";
     }
-    if (length > 1 && x->usedslots.entry(length - 1) == 0) return "the slot table ends in a free entry";
+    if (t.length() > 1 && t.used_length() != t.length()) return "the slot table ends in a free entry";
     std::unordered_set<t_atom_long> named;
     for (const t_slotname& s : x->slotnames) {
         if (s.slot < 0 || !s.name || s.name == gensym("")) return "a slot name is empty or of no slot";
