@@ -109,6 +109,22 @@ TEST_F(edit, local_copy) {
     EXPECT_EQ(take_console(), lines{"error: cannot overwrite locked slot"});
 }
 
+TEST_F(edit, a_copy_to_a_negative_slot_is_refused) {
+    // The walk found the copy naming slot -1 (a name of no slot) and announcing it.
+    t_object* other = make("vexilstorage", "theirs", "theirs");
+    idle();
+    named_slots({1});
+    send(other, "store 1 remote");
+    take_console();
+    for (const char* copy : {"copy 1 -1", "copy theirs 1 -1", "copy 1 -2147483648"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(ask(copy), lines{});
+        EXPECT_EQ(take_console(), lines{"error: invalid slot number"});
+        EXPECT_TRUE(x()->slotnames.size() == 1 && x()->slotnames[0].slot == 1);
+        EXPECT_EQ(ask("getslotlist"), lines{"slotlist 1"});
+    }
+}
+
 TEST_F(edit, copy_from_another_storage_object_matches_paths) {
     t_object* other_sub = subpatcher("other");
     t_object* other = make("vexilstorage", "theirs", "", other_sub);

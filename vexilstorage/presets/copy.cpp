@@ -10,8 +10,13 @@
 
 namespace {
 
-// Makes room for a copy into dst; false when the copy must not go on.
+// Makes room for a copy into dst; false when the copy must not go on. A negative dst
+// is no slot: the copy would only name it and announce it.
 bool clear_destination(t_vexilstorage* x, t_atom_long dst) {
+    if (dst < 0) {
+        object_error(x, "invalid slot number");
+        return false;
+    }
     if (!slot_isused(x, dst)) return true;
     if (slot_islocked(x, dst)) {
         object_error(x, "cannot overwrite locked slot");
