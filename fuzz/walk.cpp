@@ -94,15 +94,6 @@ void host_fresh(t_walk& w, bool print) {
     });
 }
 
-void storages_collect(t_object* patcher, std::vector<t_vexilstorage*>& out) {
-    for (t_object* b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
-        t_object* o = jbox_get_object(b);
-        if (object_classname(o) == gensym("vexilstorage")) out.push_back(static_cast<t_vexilstorage*>(o));
-        long index = 0;
-        while (t_object* inner = object_subpatcher(o, &index, nullptr)) storages_collect(inner, out);
-    }
-}
-
 t_vexilstorage* storage_at(t_object* top, const char* path) {
     t_object* box = jpatcher_resolvebox(top, gensym(path), nullptr);
     t_object* o = box ? jbox_get_object(box) : nullptr;
@@ -170,9 +161,7 @@ t_state state_of(t_walk& w, t_vexilstorage* x) {
 }
 
 void checks(const std::vector<t_step>& steps, std::size_t i, t_object* top) {
-    std::vector<t_vexilstorage*> storages;
-    storages_collect(top, storages);
-    for (t_vexilstorage* x : storages)
+    for (t_vexilstorage* x : storages_below(top))
         if (std::string fault = vexilstorage_check(x); !fault.empty())
             finding(steps, i, std::string(x->name ? x->name->s_name : "?") + ": " + fault);
     if (std::string fault = zev_check(); !fault.empty()) finding(steps, i, "host: " + fault);

@@ -6,21 +6,6 @@
 #include "frame/check.h"
 #include "frame/vexilstorage.h"
 
-namespace {
-
-// The storage objects of a patcher and of the patchers below it.
-void storages_check(t_object* patcher) {
-    for (t_object* b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
-        t_object* o = jbox_get_object(b);
-        if (object_classname(o) == gensym("vexilstorage")) {
-            EXPECT_EQ(vexilstorage_check(static_cast<t_vexilstorage*>(o)), "") << jbox_get_varname(b)->s_name;
-        }
-        long index = 0;
-        while (t_object* inner = object_subpatcher(o, &index, nullptr)) storages_check(inner);
-    }
-}
-
-}  // namespace
 
 void patch_fixture::SetUp() {
     zev_reset();
@@ -52,7 +37,9 @@ void patch_fixture::TearDown() {
 void patch_fixture::idle() {
     zev_run_until_idle();
     EXPECT_EQ(zev_check(), "");
-    if (top && object_valid(top)) storages_check(top);
+    if (!top || !object_valid(top)) return;
+    for (t_vexilstorage* x : storages_below(top))
+        EXPECT_EQ(vexilstorage_check(x), "") << (x->name ? x->name->s_name : "");
 }
 
 t_object* patch_fixture::make(const char* cls, const char* args, const char* varname, t_object* p) {

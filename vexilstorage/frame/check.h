@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "frame/vexilstorage.h"
 
@@ -13,6 +14,9 @@ using t_itemset = std::unordered_set<const t_vexilitem*>;
 
 // Every check below, the items of the tree collected once for them.
 std::string vexilstorage_check(const t_vexilstorage* x);
+// The storage objects in a patcher and in the patchers below it, for running the checks
+// over a whole patch.
+std::vector<t_vexilstorage*> storages_below(t_object* patcher);
 
 // The client tree and its tables: each item's client is a live object or none, the
 // links between nodes and children and each list's name index agree, the path and
