@@ -110,10 +110,10 @@ bool t_model::copy(t_state& s, long src, long dst) const {
         if (s.used[dst].locked) return true;
         remove_slot(s, dst);
     }
-    // TEMPORARY, until the mends of issue 14 land: a copy into a free slot that holds a
-    // value set for it appends a second record instead of replacing it.
-    if (s.values.count(dst) && !s.values[dst].empty()) return false;
-    if (s.values.count(src)) s.values[dst] = s.values[src];
+    // Only the clients with a value in src get one in dst; a value set for a free dst stays
+    // with the others.
+    if (s.values.count(src))
+        for (auto& [c, v] : s.values[src]) s.values[dst][c] = v;
     s.used[dst].locked = false;
     if (s.names.count(src)) s.names[dst] = s.names[src];
     else s.names.erase(dst);

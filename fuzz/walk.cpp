@@ -192,15 +192,6 @@ bool has_second_records(t_vexilstorage* x) {
     return found;
 }
 
-// TEMPORARY, until the mends of issue 14 land: steps that run into faults already
-// known and being mended elsewhere are left out, so that a run finds new ones.
-bool known_fault(const std::string& text) {
-    // A box with two attribute clients deleted or renamed (the second item keeps it).
-    for (const char* box : {":delete amp", ":delete zz", ":rename amp ", ":rename zz "})
-        if (text == box || (text.starts_with(box) && std::string_view(box).ends_with(' '))) return true;
-    return false;
-}
-
 }  // namespace
 
 void walk_run(const std::vector<t_step>& steps, bool print) {
@@ -222,7 +213,6 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         const t_step& step = steps[i];
         std::string text = step_text(step);
         if (print) std::printf("%s\n", text.c_str());
-        if (known_fault(text)) continue;
         if (step_kind_of(step) != step_kind::script) {
             failing = std::atol(text.c_str() + text.find(' ') + 1);
             failing_kind = step_kind_of(step) == step_kind::fail ? fault_kind::alloc : fault_kind::file;
