@@ -88,6 +88,11 @@ const broken_case broken_cases[] = {
          item->lookupkey = reinterpret_cast<t_object*>(item);
          return [item, key] { item->lookupkey = key; };
      }},
+    {"XML reader's state outlived its read",
+     [](t_vexilstorage* x, t_vexilitem*) {
+         x->xmldepth = 1;
+         return [x] { x->xmldepth = 0; };
+     }},
     {"client is not a live object",
      [](t_vexilstorage*, t_vexilitem* item) {
          t_object* client = item->client;
