@@ -166,132 +166,188 @@ void t_model::note(const t_step& step) {
         written_.clear();
 }
 
+namespace {
+
+// The value of hole i of a step; hole 0 is the storage object.
+std::string_view arg(const t_step& step, std::size_t i) { return step_choice(step, i); }
+
+bool locked(const t_state& s, long n) { return s.used.count(n) && s.used.at(n).locked; }
+
+// What stands beyond the slots the model follows, which a shifting edit could move into them.
+bool beyond(const t_state& s) {
+    return table_length(s) >= model_slots || (!s.names.empty() && s.names.rbegin()->first >= model_slots) ||
+           (!s.values.empty() && s.values.rbegin()->first >= model_slots);
+}
+
+void shift_down(t_state& s, long from) {
+    shift(s.used, from, -1);
+    shift(s.names, from, -1);
+    shift(s.values, from, -1);
+}
+
+}  // namespace
+
+bool t_model::store_rule(t_state& s, const t_step& step) {
+    long n = 0;
+    if (!small_slot(arg(step, 1), &n)) return false;
+    if (locked(s, n)) return true;
+    store(s, n);
+    if (step.choices.size() > 2) {
+        std::string name = name_of(arg(step, 2));
+        if (name.empty()) s.names.erase(n);
+        else s.names[n] = name;
+    }
+    return true;
+}
+
+bool t_model::recall_rule(t_state& s, const t_step& step) {
+    long n = 0;
+    // "recall {n}" or "{n}": the slot is the last hole.
+    return small_slot(step_choice(step, step.choices.size() - 1), &n) && recall(s, n);
+}
+
+bool t_model::name_rule(t_state& s, const t_step& step) {
+    long n = 0;
+    if (!small_slot(arg(step, 1), &n)) return false;
+    std::string name = step.choices.size() > 2 ? name_of(arg(step, 2)) : "";
+    if (name.empty()) s.names.erase(n);
+    else if (!locked(s, n)) s.names[n] = name;
+    return true;
+}
+
+bool t_model::lock_rule(t_state& s, const t_step& step) {
+    long n = 0, f = 0;
+    if (!small_slot(arg(step, 1), &n) || !plain_flag(arg(step, 2), &f)) return false;
+    if (s.used.count(n)) s.used[n].locked = f != 0;
+    return true;
+}
+
+bool t_model::lockall_rule(t_state& s, const t_step& step) {
+    long f = 0;
+    if (!plain_flag(arg(step, 1), &f)) return false;
+    for (auto& [slot, st] : s.used) st.locked = f != 0;
+    return true;
+}
+
+bool t_model::delete_rule(t_state& s, const t_step& step) {
+    long n = 0;
+    if (!small_slot(arg(step, 1), &n)) return false;
+    if (s.used.count(n) && !locked(s, n)) remove_slot(s, n);
+    return true;
+}
+
+bool t_model::clear_rule(t_state& s, const t_step&) {
+    std::vector<long> unlocked;
+    for (auto& [slot, st] : s.used)
+        if (!st.locked) unlocked.push_back(slot);
+    for (long slot : unlocked) remove_slot(s, slot);
+    return true;
+}
+
+bool t_model::copy_rule(t_state& s, const t_step& step) {
+    long n = 0, m = 0;
+    if (!small_slot(arg(step, 1), &n)) return false;
+    if (step.choices.size() > 2 && !small_slot(arg(step, 2), &m)) return false;
+    return copy(s, n, m);
+}
+
+bool t_model::insert_rule(t_state& s, const t_step& step) {
+    long n = 0;
+    if (!small_slot(arg(step, 1), &n) || beyond(s) || table_length(s) + 1 >= model_slots) return false;
+    if (n < 1) return true;
+    if (table_length(s) >= n + 1) shift_up(s, n);
+    store(s, n);
+    s.names.erase(n);
+    return true;
+}
+
+bool t_model::remove_rule(t_state& s, const t_step& step) {
+    long n = 0;
+    if (!small_slot(arg(step, 1), &n) || beyond(s)) return false;
+    if (n < 1 || table_length(s) < n + 1 || locked(s, n)) return true;
+    remove_slot(s, n);
+    shift_down(s, n + 1);
+    return true;
+}
+
+bool t_model::renumber_rule(t_state& s, const t_step&) {
+    if (beyond(s)) return false;
+    for (long i = table_length(s) - 1; i >= 1; --i) {
+        if (s.used.count(i)) continue;
+        s.names.erase(i);
+        shift_down(s, i + 1);
+    }
+    return true;
+}
+
+bool t_model::setvalue_rule(t_state& s, const t_step& step) {
+    std::string c(arg(step, 1));
+    long n = 0;
+    if (!small_slot(arg(step, 2), &n) || std::find(s.clients.begin(), s.clients.end(), c) == s.clients.end())
+        return false;
+    std::vector<t_atom> av = step_atoms(arg(step, 3));
+    s.values[n][c] = atoms_to_text(static_cast<long>(av.size()), av.data());
+    return true;
+}
+
+bool t_model::write_rule(t_state& s, const t_step& step) {
+    std::string file(arg(step, 1));
+    bool xml = step_form(step).ends_with("writexml {f}");
+    if (!file.ends_with(xml ? ".xml" : ".json") || file.find('/') != std::string::npos) return false;
+    written_[file] = s;
+    return true;
+}
+
+bool t_model::read_rule(t_state& s, const t_step& step) { return read_back(s, std::string(arg(step, 1))); }
+
+bool t_model::query_rule(t_state&, const t_step&) { return true; }
+
+// The steps the model follows, each with its rule; every form is one of the storage
+// object's messages.
+const std::map<std::string_view, t_model::rule>& t_model::rules() {
+    static const std::map<std::string_view, rule> table = {
+        {"{S} store {n}", &t_model::store_rule},
+        {"{S} store {n} {N}", &t_model::store_rule},
+        {"{S} recall {n}", &t_model::recall_rule},
+        {"{S} {n}", &t_model::recall_rule},
+        {"{S} slotname {n} {N}", &t_model::name_rule},
+        {"{S} slotname {n}", &t_model::name_rule},
+        {"{S} lock {n} {F}", &t_model::lock_rule},
+        {"{S} lockall {F}", &t_model::lockall_rule},
+        {"{S} delete {n}", &t_model::delete_rule},
+        {"{S} clear", &t_model::clear_rule},
+        {"{S} copy {n} {s}", &t_model::copy_rule},
+        {"{S} copy {n}", &t_model::copy_rule},
+        {"{S} insert {n}", &t_model::insert_rule},
+        {"{S} remove {n}", &t_model::remove_rule},
+        {"{S} renumber", &t_model::renumber_rule},
+        {"{S} setstoredvalue {c} {n} {v}", &t_model::setvalue_rule},
+        {"{S} writexml {f}", &t_model::write_rule},
+        {"{S} writejson {f}", &t_model::write_rule},
+        {"{S} read {f}", &t_model::read_rule},
+        {"{S} getstoredvalue {c} {n}", &t_model::query_rule},
+        {"{S} getslotlist", &t_model::query_rule},
+        {"{S} getlockedslots", &t_model::query_rule},
+        {"{S} getslotname {n}", &t_model::query_rule},
+        {"{S} getslotnamelist {F}", &t_model::query_rule},
+        {"{S} getclientlist", &t_model::query_rule},
+        {"{S} getcurrent", &t_model::query_rule},
+        {"{S} getedited", &t_model::query_rule},
+        {"{S} dump", &t_model::query_rule},
+    };
+    return table;
+}
+
 bool t_model::may_follow(const t_step& step) {
-    static const std::set<std::string_view> forms = {
-        "{S} store {n}", "{S} store {n} {N}", "{S} recall {n}", "{S} {n}", "{S} slotname {n} {N}",
-        "{S} slotname {n}", "{S} lock {n} {F}", "{S} lockall {F}", "{S} delete {n}", "{S} clear",
-        "{S} copy {n} {s}", "{S} copy {n}", "{S} insert {n}", "{S} remove {n}", "{S} renumber",
-        "{S} setstoredvalue {c} {n} {v}", "{S} writexml {f}", "{S} writejson {f}", "{S} read {f}",
-        "{S} getstoredvalue {c} {n}", "{S} getslotlist", "{S} getlockedslots", "{S} getslotname {n}",
-        "{S} getslotnamelist {F}", "{S} getclientlist", "{S} getcurrent", "{S} getedited", "{S} dump"};
-    return forms.count(step_form(step)) && step_choice(step, 0) == "presets";
+    return rules().count(step_form(step)) && step_choice(step, 0) == "presets";
 }
 
 std::optional<t_state> t_model::predict(const t_step& step) {
     recalled_.clear();
-    std::string_view form = step_form(step);
-    if (!form.starts_with("{S}") || step_choice(step, 0) != "presets") return std::nullopt;
-    form.remove_prefix(4);
-    auto choice = [&](std::size_t i) { return step_choice(step, i); };
+    if (!may_follow(step)) return std::nullopt;
     t_state s = state_;
-    long n = 0, m = 0, f = 0;
-    bool n_ok = step.choices.size() > 1 && small_slot(choice(1), &n);
-
-    if (form == "store {n}" || form == "store {n} {N}") {
-        if (!n_ok) return std::nullopt;
-        if (s.used.count(n) && s.used[n].locked) return s;
-        store(s, n);
-        if (form == "store {n} {N}") {
-            std::string name = name_of(choice(2));
-            if (name.empty()) s.names.erase(n);
-            else s.names[n] = name;
-        }
-        return s;
-    }
-    if (form == "recall {n}" || form == "{n}") {
-        if (!n_ok || !recall(s, n)) return std::nullopt;
-        return s;
-    }
-    if (form == "slotname {n} {N}" || form == "slotname {n}") {
-        if (!n_ok) return std::nullopt;
-        std::string name = form == "slotname {n}" ? "" : name_of(choice(2));
-        if (name.empty()) s.names.erase(n);
-        else if (!(s.used.count(n) && s.used[n].locked)) s.names[n] = name;
-        return s;
-    }
-    if (form == "lock {n} {F}") {
-        if (!n_ok || !plain_flag(choice(2), &f)) return std::nullopt;
-        if (s.used.count(n)) s.used[n].locked = f != 0;
-        return s;
-    }
-    if (form == "lockall {F}") {
-        if (!plain_flag(choice(1), &f)) return std::nullopt;
-        for (auto& [slot, st] : s.used) st.locked = f != 0;
-        return s;
-    }
-    if (form == "delete {n}") {
-        if (!n_ok) return std::nullopt;
-        if (s.used.count(n) && !s.used[n].locked) remove_slot(s, n);
-        return s;
-    }
-    if (form == "clear") {
-        std::vector<long> unlocked;
-        for (auto& [slot, st] : s.used)
-            if (!st.locked) unlocked.push_back(slot);
-        for (long slot : unlocked) remove_slot(s, slot);
-        return s;
-    }
-    if (form == "copy {n} {s}" || form == "copy {n}") {
-        if (!n_ok) return std::nullopt;
-        if (form == "copy {n} {s}" && !small_slot(choice(2), &m)) return std::nullopt;
-        if (!copy(s, n, form == "copy {n}" ? 0 : m)) return std::nullopt;
-        return s;
-    }
-    // What stands beyond the slots it follows could move into them.
-    bool beyond = table_length(s) >= model_slots || (!s.names.empty() && s.names.rbegin()->first >= model_slots) ||
-                  (!s.values.empty() && s.values.rbegin()->first >= model_slots);
-    if (form == "insert {n}") {
-        if (!n_ok || beyond || table_length(s) + 1 >= model_slots) return std::nullopt;
-        if (n < 1) return s;
-        if (table_length(s) >= n + 1) shift_up(s, n);
-        store(s, n);
-        s.names.erase(n);
-        return s;
-    }
-    if (form == "remove {n}") {
-        if (!n_ok || beyond) return std::nullopt;
-        if (n < 1 || table_length(s) < n + 1 || (s.used.count(n) && s.used[n].locked)) return s;
-        remove_slot(s, n);
-        shift(s.used, n + 1, -1);
-        shift(s.names, n + 1, -1);
-        shift(s.values, n + 1, -1);
-        return s;
-    }
-    if (form == "renumber") {
-        if (beyond) return std::nullopt;
-        for (long i = table_length(s) - 1; i >= 1; --i) {
-            if (s.used.count(i)) continue;
-            s.names.erase(i);
-            shift(s.used, i + 1, -1);
-            shift(s.names, i + 1, -1);
-            shift(s.values, i + 1, -1);
-        }
-        return s;
-    }
-    if (form == "setstoredvalue {c} {n} {v}") {
-        std::string c(choice(1));
-        if (!small_slot(choice(2), &n) || std::find(s.clients.begin(), s.clients.end(), c) == s.clients.end())
-            return std::nullopt;
-        std::vector<t_atom> av = step_atoms(choice(3));
-        s.values[n][c] = atoms_to_text(static_cast<long>(av.size()), av.data());
-        return s;
-    }
-    if (form == "writexml {f}" || form == "writejson {f}") {
-        std::string file(choice(1));
-        bool xml = form == "writexml {f}";
-        if (!file.ends_with(xml ? ".xml" : ".json") || file.find('/') != std::string::npos) return std::nullopt;
-        written_[file] = s;
-        return s;
-    }
-    if (form == "read {f}") {
-        if (!read_back(s, std::string(choice(1)))) return std::nullopt;
-        return s;
-    }
-    static const char* queries[] = {"getstoredvalue {c} {n}", "getslotlist", "getlockedslots", "getslotname {n}",
-                                    "getslotnamelist {F}", "getclientlist", "getcurrent", "getedited", "dump"};
-    for (const char* q : queries)
-        if (form == q) return s;
-    return std::nullopt;
+    if (!(this->*rules().at(step_form(step)))(s, step)) return std::nullopt;
+    return s;
 }
 
 std::string t_model::compare(const t_state& p, const t_state& a) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <zev/atom.h>
@@ -53,7 +54,28 @@ public:
     // Clients whose active flag a step may have changed: a recall leaves them alone.
     void note(const t_step& step);
 
+    using rule = bool (t_model::*)(t_state& s, const t_step& step);
+
 private:
+    // The rules change the state as the step must; false when the model cannot follow
+    // the step after all (a slot beyond those it follows, a file it did not see written).
+    static const std::map<std::string_view, rule>& rules();
+    bool store_rule(t_state& s, const t_step& step);
+    bool recall_rule(t_state& s, const t_step& step);
+    bool name_rule(t_state& s, const t_step& step);
+    bool lock_rule(t_state& s, const t_step& step);
+    bool lockall_rule(t_state& s, const t_step& step);
+    bool delete_rule(t_state& s, const t_step& step);
+    bool clear_rule(t_state& s, const t_step& step);
+    bool copy_rule(t_state& s, const t_step& step);
+    bool insert_rule(t_state& s, const t_step& step);
+    bool remove_rule(t_state& s, const t_step& step);
+    bool renumber_rule(t_state& s, const t_step& step);
+    bool setvalue_rule(t_state& s, const t_step& step);
+    bool write_rule(t_state& s, const t_step& step);
+    bool read_rule(t_state& s, const t_step& step);
+    bool query_rule(t_state& s, const t_step& step);
+
     void store(t_state& s, long n) const;
     void remove_slot(t_state& s, long n) const;
     void shift_up(t_state& s, long n) const;
