@@ -10,8 +10,7 @@ std::string store_text(t_vexilstorage* x) {
         if (item->path && item->has_client()) items[item->path->s_name] = item;
     });
     std::string out;
-    for (long n = 1; n < x->usedslots.length(); ++n) {
-        if (!slot_isused(x, n)) continue;
+    for (long n : x->usedslots.used(1)) {
         out += "slot " + std::to_string(n) + (slot_islocked(x, n) ? " locked" : "") + " [" +
                slotname_get(x, n)->s_name + "]\n";
         for (auto& [path, item] : items) {

@@ -78,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(cases, dict_applying, ::testing::Values(
                "slot 2 []\n  a = 2\n  b = -\n  sub::c = -\n",
                "error: bad preset slot number while parsing JSON file|"
                "error: bad preset slot number while parsing JSON file"},
-    apply_case{"ids beyond the slot table", "{\"1\":{\"id\":2147483647,\"data\":{\"a\":1}},\"2\":{\"id\":1e40,\"data\":{\"a\":1}}}",
-               "", "error: bad preset slot number while parsing JSON file|"
+    apply_case{"the largest long is a slot, an id beyond it is none",
+               "{\"1\":{\"id\":2147483647,\"data\":{\"a\":1}},\"2\":{\"id\":1e40,\"data\":{\"a\":1}}}",
+               "slot 2147483647 []\n  a = 1\n  b = -\n  sub::c = -\n",
                "error: bad preset slot number while parsing JSON file"},
     apply_case{"slots may give their values in other orders",
                "{\"1\":{\"id\":1,\"data\":{\"a\":1,\"b\":2}},\"2\":{\"id\":2,\"data\":{\"b\":3,\"zz\":4,\"a\":5}}}",

@@ -100,4 +100,21 @@ TEST_F(roundtrip, both_forms_give_back_every_preset_set) {
     }
 }
 
+// The walk found the largest slot number stored and written, then refused by both
+// readers: the file did not give back the set it was written from.
+TEST_F(roundtrip, the_largest_slot_number_reads_back) {
+    set(a, "1");
+    ask("store 2147483647 last");
+    ask("store 2");
+    std::string before = store_text(x());
+    for (const char* form : {"xml", "json"}) {
+        std::string name = std::string("far.") + form;
+        ASSERT_EQ(ask(std::string("write") + form + " far"), lines{"write " + name + " 1"});
+        forget();
+        ASSERT_EQ(ask("read " + name), lines{"read " + name + " 1"});
+        EXPECT_EQ(store_text(x()), before) << form;
+        EXPECT_EQ(take_console(), lines{}) << form;
+    }
+}
+
 }  // namespace

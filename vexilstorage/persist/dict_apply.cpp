@@ -5,7 +5,7 @@
 // does not grow with the number of siblings. A slot takes its name and lock once its
 // first value has landed: a slot whose values match no client is not made at all.
 #include <algorithm>
-#include <limits>
+#include <climits>
 #include <vector>
 
 #include "frame/symbols.h"
@@ -64,6 +64,10 @@ std::vector<slot_entry> slots_in_order(t_dictionary* s, bool* nomem) {
         if (!e) continue;
         t_atom_long id = 0;
         dictionary_getdeflong(e, vsym.id, &id, 0);
+        // A float id beyond the longs (or NaN) names no slot; it must not become the
+        // largest one.
+        double f = 0;
+        if (dictionary_getfloat(e, vsym.id, &f) == MAX_ERR_NONE && !(f >= INT_MIN && f <= INT_MAX)) id = 0;
         out.push_back({id, e});
     }
     std::stable_sort(out.begin(), out.end(), [](const slot_entry& a, const slot_entry& b) { return a.id < b.id; });
@@ -127,8 +131,7 @@ bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, std::size_
 }
 
 void apply_slot(t_vexilstorage* x, const slot_entry& s, std::size_t coming, client_cache& cache, bool* nomem) {
-    // The slot table holds slot numbers below the largest long (its length is a long).
-    if (s.id < 1 || s.id == std::numeric_limits<t_atom_long>::max()) {
+    if (s.id < 1) {
         object_error(x, "bad preset slot number while parsing JSON file");
         return;
     }

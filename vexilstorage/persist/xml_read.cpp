@@ -111,8 +111,8 @@ void slot_start(t_xmlreader* r, const char** atts) {
     for (; atts[0]; atts += 2) {
         if (!std::strcmp(atts[0], "number")) {
             long long n = read_number(atts[1]);
-            // The slot table holds slot numbers below the largest long (its length is a long).
-            if (n < 1 || n >= INT_MAX) {
+            // Every slot a store can make, up to the largest long, reads back.
+            if (n < 1 || n > INT_MAX) {
                 object_error(x, "bad preset slot number");
             } else if (t_vexilitem* top = item_top(x); top && top->children) {
                 r->slot = static_cast<t_atom_long>(n);
