@@ -255,9 +255,12 @@ bool t_model::insert_rule(t_state& s, const t_step& step) {
     long n = 0;
     if (!small_slot(arg(step, 1), &n) || beyond(s) || table_length(s) + 1 >= model_slots) return false;
     if (n < 1) return true;
-    if (table_length(s) >= n + 1) shift_up(s, n);
+    // Beyond the table insert is a plain store, which keeps a name the free slot had.
+    if (table_length(s) >= n + 1) {
+        shift_up(s, n);
+        s.names.erase(n);
+    }
     store(s, n);
-    s.names.erase(n);
     return true;
 }
 
