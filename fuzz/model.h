@@ -23,7 +23,7 @@ struct t_slotstate {
 
 struct t_state {
     std::map<long, t_slotstate> used;
-    std::map<long, std::string> names;                        // slots 0 to model_slots - 1
+    std::map<long, std::string> names;                        // of the probe slots
     std::map<long, std::map<std::string, std::string>> values; // slot -> client -> atom text
     std::map<std::string, std::string> live;                  // client -> its value, as dump gives it
     std::vector<std::string> clients;                          // getclientlist, in order
