@@ -28,6 +28,10 @@ std::string object_check(const t_object* o, std::size_t* pooled) {
     }
     const object_extra* e = r->extra.get();
     if (!e) return "";
+    if (const void* block = extra_pool_block(e)) {
+        if (!h.pool.holds(block)) return "the extra part of " + hex(o) + " is not a block of the pool";
+        ++*pooled;
+    }
     for (t_object* ob : e->observers) {
         const object_extra* oe = h.live.contains(ob) ? extra_if(ob) : nullptr;
         if (!oe || !oe->subjects.count(const_cast<t_object*>(o)))
@@ -53,6 +57,6 @@ std::string zev_check() {
     });
     if (fault.empty() && pooled != ctx().pool.blocks_in_use())
         fault = std::to_string(ctx().pool.blocks_in_use()) + " pool blocks in use for " + std::to_string(pooled) +
-                " pooled objects";
+                " pooled objects and extra parts";
     return fault;
 }

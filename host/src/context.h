@@ -168,6 +168,8 @@ bool still_live(const t_object* o, std::uint64_t serial);
 
 // The pool block a live object was carved from; none when it came from elsewhere.
 const void* object_pool_block(const t_object* o);
+// The pool block of an object's extra part; none when extra parts come from elsewhere.
+const void* extra_pool_block(const object_extra* e);
 
 // Interned symbols: the things bound to them are cleared on reset.
 void symbols_clear_things();

@@ -168,6 +168,8 @@ constexpr bool pool_extras = pool_objects && small_pool::serves(sizeof(zev::host
 
 }  // namespace
 
+const void* zev::host::extra_pool_block(const object_extra* e) { return pool_extras ? e : nullptr; }
+
 zev::host::object_extra& zev::host::extra_of(object_record& r) {
     if (r.extra) return *r.extra;
     if constexpr (pool_extras) {
