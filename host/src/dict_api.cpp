@@ -133,6 +133,13 @@ t_max_err dictionary_getlong(const t_dictionary* d, t_symbol* key, t_atom_long* 
     return MAX_ERR_NONE;
 }
 
+t_max_err dictionary_getfloat(const t_dictionary* d, t_symbol* key, double* value) {
+    const t_atom* a = single_number(find(d, key));
+    if (!a || !value) return MAX_ERR_GENERIC;
+    *value = a->a_type == A_LONG ? static_cast<double>(a->a_w.w_long) : a->a_w.w_float;
+    return MAX_ERR_NONE;
+}
+
 t_max_err dictionary_getsym(const t_dictionary* d, t_symbol* key, t_symbol** value) {
     const entry* e = find(d, key);
     if (!e || !value || e->kind != entry_kind::atom || e->small[0].a_type != A_SYM)

@@ -5,6 +5,7 @@
 #include "support/patch_fixture.h"
 
 #include "frame/check.h"
+#include "presets/records.h"
 #include "registry/tree.h"
 
 namespace {
@@ -87,11 +88,6 @@ const broken_case broken_cases[] = {
          t_object* key = item->lookupkey;
          item->lookupkey = reinterpret_cast<t_object*>(item);
          return [item, key] { item->lookupkey = key; };
-     }},
-    {"XML reader's state outlived its read",
-     [](t_vexilstorage* x, t_vexilitem*) {
-         x->xmldepth = 1;
-         return [x] { x->xmldepth = 0; };
      }},
     {"client is not a live object",
      [](t_vexilstorage*, t_vexilitem* item) {

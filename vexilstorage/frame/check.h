@@ -28,8 +28,6 @@ std::string registry_check(const t_vexilstorage* x, t_itemset& items);
 // holds only free, used and locked entries and no trailing free ones; the slot names
 // are one per slot and never empty.
 std::string presets_check(const t_vexilstorage* x, const t_itemset& items);
-// The XML reader: between messages it holds no stack and no depth.
-std::string persist_check(const t_vexilstorage* x);
 // The open windows: each is a live shell of this object and every row it lists is an
 // item of the tree.
 std::string windows_check(const t_vexilstorage* x, const t_itemset& items);

@@ -2,6 +2,7 @@
 #include <unordered_set>
 
 #include "frame/check.h"
+#include "presets/records.h"
 #include "registry/item.h"
 
 namespace {

@@ -42,9 +42,10 @@ t_max_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key, t_object* 
 t_max_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key, t_object* value);
 
 // Readers of one entry. MAX_ERR_GENERIC when the key is absent or its value is not of
-// the kind asked for; *value is left as it was then. getlong takes a single long or
-// float (a float truncates toward zero).
+// the kind asked for; *value is left as it was then. getlong and getfloat take a
+// single long or float (a float truncates toward zero for getlong).
 t_max_err dictionary_getlong(const t_dictionary* d, t_symbol* key, t_atom_long* value);
+t_max_err dictionary_getfloat(const t_dictionary* d, t_symbol* key, double* value);
 t_max_err dictionary_getsym(const t_dictionary* d, t_symbol* key, t_symbol** value);
 // As getlong and getsym, but *value becomes def when they fail (MAX_ERR_GENERIC then).
 t_max_err dictionary_getdeflong(const t_dictionary* d, t_symbol* key, t_atom_long* value,
