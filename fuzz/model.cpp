@@ -153,12 +153,12 @@ void t_model::note(const t_step& step) {
     if (form.starts_with("{S} active") || form.starts_with("{S} interp") || form.starts_with(":edit"))
         untouchable_.insert(std::string(step_choice(step, 1)));
     if (form.starts_with(":edit")) untouchable_.insert(std::string(step_choice(step, 2)));
-    // A file the model did not see written is one it cannot describe.
+    // A file the model did not see written is one it cannot describe. A write it does not
+    // follow may land on another name than the one given (a name takes the extension of
+    // the current form), so every file it knows may have changed.
     bool followed = form.starts_with("{S}") && step_choice(step, 0) == "presets" &&
                     (form.ends_with("read {f}") || form.ends_with("writexml {f}") || form.ends_with("writejson {f}"));
-    std::size_t file = form.find("{f}");
-    if (file != std::string_view::npos && !followed)
-        written_.erase(std::string(step_choice(step, step.choices.size() - 1)));
+    if (form.find("{f}") != std::string_view::npos && !followed) written_.clear();
     if (form.find("again") != std::string_view::npos || form.find(":dialog") != std::string_view::npos ||
         form.find(":delete") != std::string_view::npos || form.find(":rename") != std::string_view::npos ||
         form.find(":new") != std::string_view::npos || form.find("{a}") != std::string_view::npos ||
@@ -297,7 +297,11 @@ bool t_model::write_rule(t_state& s, const t_step& step) {
     std::string file(arg(step, 1));
     bool xml = step_form(step).ends_with("writexml {f}");
     if (!file.ends_with(xml ? ".xml" : ".json") || file.find('/') != std::string::npos) return false;
-    written_[file] = s;
+    t_state& w = written_[file] = s;
+    // Both forms write every client in every slot, an empty value for one without a
+    // record, and that reads back as a record with no atoms.
+    for (auto& [slot, st] : w.used)
+        for (const std::string& c : w.clients) w.values[slot].try_emplace(c, atoms_to_text(0, nullptr));
     return true;
 }
 
