@@ -122,6 +122,9 @@ bool t_model::copy(t_state& s, long src, long dst) const {
 
 bool t_model::recall(t_state& s, long n) {
     if (!s.used.count(n)) return false;
+    // With changemode set, a value equal in number but not in type (0 and 0.0) is not
+    // sent, so what a client then holds is not the stored text.
+    if (changemode_) return true;
     for (auto& [c, v] : s.values[n]) {
         if (!is_plain_client(c) || untouchable_.count(c) || !s.live.count(c)) continue;
         s.live[c] = v;
@@ -153,6 +156,8 @@ void t_model::note(const t_step& step) {
     if (form.starts_with("{S} active") || form.starts_with("{S} interp") || form.starts_with(":edit"))
         untouchable_.insert(std::string(step_choice(step, 1)));
     if (form.starts_with(":edit")) untouchable_.insert(std::string(step_choice(step, 2)));
+    for (std::size_t i = 0; i < step.choices.size(); ++i)
+        if (step_choice(step, i) == "changemode") changemode_ = true;
     // A file the model did not see written is one it cannot describe. A write it does not
     // follow may land on another name than the one given (a name takes the extension of
     // the current form), so every file it knows may have changed.

@@ -87,4 +87,5 @@ private:
     std::set<std::string> recalled_;                 // clients whose live value the last prediction set
     std::set<std::string> untouchable_;              // made inactive or interpolating: not predicted
     std::map<std::string, t_state> written_;         // file -> the state it was written from
+    bool changemode_ = false;                         // set once any changemode step ran
 };
