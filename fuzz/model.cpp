@@ -273,8 +273,12 @@ bool t_model::remove_rule(t_state& s, const t_step& step) {
     long n = 0;
     if (!small_slot(arg(step, 1), &n) || beyond(s)) return false;
     if (n < 1 || table_length(s) < n + 1 || locked(s, n)) return true;
+    long last = table_length(s) - 1;
     remove_slot(s, n);
     shift_down(s, n + 1);
+    // The table's last entry is cleared after the move, and with it the name that the
+    // move brought there (a name of a free slot just beyond the used ones).
+    s.names.erase(last);
     return true;
 }
 
