@@ -29,13 +29,14 @@
 
 #include <zev/host.h>
 
+#include "floor_json.h"
 #include "kit/kit.h"
+#include "life/lifecycle.h"
 #include "persist/dict.h"
 #include "persist/files.h"
 #include "persist/xml.h"
 #include "presets/presets.h"
 #include "registry/tree.h"
-#include "floor_json.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "bench/floor_copy.h"
 #include "frame/vexilstorage.h"
 #include "kit/kit.h"
+#include "life/lifecycle.h"
 #include "zev/host.h"
 #include "zev/observe.h"
 #include "zev/zev.h"

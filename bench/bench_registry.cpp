@@ -21,6 +21,7 @@
 
 #include "frame/vexilstorage.h"
 #include "kit/kit.h"
+#include "life/lifecycle.h"
 
 namespace {
 

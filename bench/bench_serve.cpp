@@ -26,6 +26,7 @@
 
 #include "frame/vexilstorage.h"
 #include "kit/kit.h"
+#include "life/lifecycle.h"
 #include "output.h"
 #include "serve/events.h"
 #include "serve/host_side.h"

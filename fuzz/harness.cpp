@@ -7,6 +7,7 @@
 #include <zev/host.h>
 
 #include "kit/kit.h"
+#include "life/lifecycle.h"
 #include "presets/presets.h"
 #include "registry/tree.h"
 

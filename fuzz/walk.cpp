@@ -20,6 +20,7 @@
 #include "frame/check.h"
 #include "interpreter.h"
 #include "kit/kit.h"
+#include "life/lifecycle.h"
 #include "model.h"
 #include "presets/presets.h"
 

@@ -36,9 +36,7 @@ struct autovexil_symbols {
     t_symbol* notify_free = gensym("autovexil_notify_free");
     t_symbol* getvalueof = gensym("getvalueof");
     t_symbol* isvexil = gensym("isvexil");
-    t_symbol* isvexilstorage = gensym("isvexilstorage");
     t_symbol* autovexil = gensym("autovexil");
-    t_symbol* vexilstorage = gensym("vexilstorage");
 };
 
 const autovexil_symbols& as() {
@@ -51,9 +49,7 @@ t_class* autovexil_class = nullptr;
 bool exposable(t_object* box) {
     t_object* o = jbox_get_object(box);
     if (!o || jbox_get_varname(box) == sym_empty() || !zgetfn(o, as().getvalueof)) return false;
-    t_symbol* cls = jbox_get_zevclass(box);
-    return cls != as().autovexil && cls != as().vexilstorage && !zgetfn(o, as().isvexil) &&
-           !zgetfn(o, as().isvexilstorage);
+    return jbox_get_zevclass(box) != as().autovexil && !protocol_storage_box(box) && !zgetfn(o, as().isvexil);
 }
 
 void expose(t_autovexil* x, t_object* box) {

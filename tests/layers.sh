@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The include rules between the layers and the plug-in's subsystems: the host knows no
-# plug-in, and inside the plug-in each subsystem includes only those below it
-# (windows and persist over presets over registry over frame). The frame's life cycle
-# calls the subsystems' start-up and destruction steps, so frame/ may include them.
+# plug-in, and inside the plug-in each subsystem includes only those below it: frame at
+# the bottom (the record, the symbols, the seam to the windows), then registry, presets,
+# and persist and windows beside each other; the life cycle (life/) above them all calls
+# each, and nothing includes it but the plug-in's entry and programs outside the plug-in.
 #   layers.sh SOURCE_DIR
 set -uo pipefail
 cd "$1" || exit 1
@@ -17,14 +18,14 @@ refuse() {
         failed=1
     fi
 }
-refuse vexilstorage/registry '(presets|persist|windows)/'
-refuse vexilstorage/presets '(persist|windows)/'
-refuse vexilstorage/persist 'windows/'
-refuse vexilstorage/frame 'windows/'
-refuse vexilstorage/windows 'persist/'
-if grep -rqw vexilstorage --include='*.cpp' host/src; then
-    echo "host/src names the plug-in:" >&2
-    grep -rnw vexilstorage --include='*.cpp' host/src >&2
+refuse vexilstorage/frame '(registry|presets|persist|windows|life)/'
+refuse vexilstorage/registry '(presets|persist|windows|life)/'
+refuse vexilstorage/presets '(persist|windows|life)/'
+refuse vexilstorage/persist '(windows|life)/'
+refuse vexilstorage/windows '(persist|life)/'
+if grep -rqi vexilstorage host; then
+    echo "host names the plug-in:" >&2
+    grep -rni vexilstorage host >&2
     failed=1
 fi
 exit $failed

@@ -1,5 +1,5 @@
 // The plug-in's entry: the host calls main once when it loads the library.
-#include "frame/vexilstorage.h"
+#include "life/lifecycle.h"
 
 // The property resource the host reads from the library.
 extern "C" __attribute__((visibility("default"))) const char Q77OBJECTPROPERTIES[] =

@@ -11,12 +11,13 @@
 #include <zev/queue.h>
 
 #include "frame/vexilstorage.h"
+#include "outline_xml.h"
 #include "persist/dict.h"
 #include "persist/xml.h"
 #include "presets/records.h"
+#include "presets/slotstore.h"
 #include "registry/item.h"
 #include "registry/tree.h"
-#include "outline_xml.h"
 
 preset_set::preset_set(t_object* storage_box)
     : x_(static_cast<t_vexilstorage*>(jbox_get_object(storage_box))) {}

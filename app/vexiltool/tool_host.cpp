@@ -8,6 +8,7 @@
 
 #include "frame/vexilstorage.h"
 #include "kit/kit.h"
+#include "life/lifecycle.h"
 
 tool_host::tool_host() {
     zev_reset();

@@ -105,6 +105,11 @@ void protocol_storage_class_add(t_symbol* classname) {
         classes.push_back(classname);
 }
 
+bool protocol_storage_box(t_object* box) {
+    const std::vector<t_symbol*>& classes = storage_classes();
+    return box && std::find(classes.begin(), classes.end(), jbox_get_zevclass(box)) != classes.end();
+}
+
 void protocol_bubble(t_object* client, t_object* patcher, t_symbol* name, t_symbol* offer) {
     t_object* patchers[bubble_levels];
     t_symbol* names[bubble_levels];

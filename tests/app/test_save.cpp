@@ -9,6 +9,7 @@
 #include "app_fixture.h"
 #include "frame/vexilstorage.h"
 #include "interpreter.h"
+#include "life/lifecycle.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "frame/vexilstorage.h"
 #include "frame/waits.h"
+#include "life/lifecycle.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "support/patch_fixture.h"
 
 #include "frame/setup.h"
+#include "life/lifecycle.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "persist_fixture.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 std::string store_text(t_vexilstorage* x) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "presets/presets_fixture.h"
+#include "presets/slotstore.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include <zev/file.h>
 
-#include "kit/kit.h"
 #include "frame/check.h"
 #include "frame/vexilstorage.h"
+#include "kit/kit.h"
+#include "life/lifecycle.h"
 
 
 void patch_fixture::SetUp() {

@@ -10,6 +10,7 @@
 #include "frame/vexilstorage.h"
 #include "interpreter.h"
 #include "kit/kit.h"
+#include "life/lifecycle.h"
 #include "output.h"
 #include "tool.h"
 

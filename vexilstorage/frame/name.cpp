@@ -1,10 +1,8 @@
-// The storage name and how it follows the box's scripting name.
+// How a storage name matches a scripting name, and marking the patcher modified.
 #include <cstring>
 
-#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
-#include "persist/file_name.h"
 
 namespace {
 
@@ -31,29 +29,4 @@ bool name_matches(t_symbol* a, t_symbol* b) {
 
 void mark_modified(t_vexilstorage* x) {
     if (x->dirty && x->patcher) jpatcher_set_dirty(x->patcher, 1);
-}
-
-t_max_err name_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
-    t_symbol* want = vsym.empty;
-    atom_arg_getsym(&want, 0, ac, av);
-    t_symbol* taken = vsym.empty;
-    if (x->box) {
-        t_symbol* v = jbox_get_varname(x->box);
-        if (v != vsym.empty && name_matches(v, want)) {
-            taken = v;
-        } else {
-            if (jbox_set_varname(x->box, want != vsym.empty ? want : symbol_unique()) != MAX_ERR_NONE) {
-                object_error(x, "could not change object name");
-                return MAX_ERR_GENERIC;
-            }
-            taken = jbox_get_varname(x->box);
-        }
-    }
-    x->name = taken;
-    // Start-up settles the name once the box is known, and the file name with it.
-    if (!x->box) x->namepending = 1;
-    mark_modified(x);
-    x->filename = file_name(x, x->name);
-    change_name(x);
-    return MAX_ERR_NONE;
 }

@@ -14,7 +14,6 @@
 #include "frame/vexilstorage.h"
 
 // The setup of each subsystem: its internal classes, then its messages and attributes.
-void frame_setup(t_class* c);
 void registry_setup(t_class* c);
 void presets_setup(t_class* c);
 void persist_setup(t_class* c);

@@ -12,8 +12,8 @@
 #include <zev/protocol.h>
 #include <zev/zev.h>
 
-#include "presets/slotstore.h"
-#include "registry/tables.h"
+#include "frame/tables.h"
+#include "frame/usedslots.h"
 
 struct t_itemlist;
 struct t_vexilitem;
@@ -144,18 +144,8 @@ struct t_vexilstorage : t_object {
     long textlen = 0;
 };
 
-// Registers the plug-in's classes and symbols; once per process (later calls do nothing).
-void vexilstorage_register();
-t_class* vexilstorage_class();
-
 // Marks the patcher modified when the attribute `dirty` is on.
 void mark_modified(t_vexilstorage* x);
 // Whether two storage names match: the same symbol, or texts that agree up to a "["
 // in both, or one a prefix of the other that continues with "[".
 bool name_matches(t_symbol* a, t_symbol* b);
-// The setter of the attribute `name`.
-t_max_err name_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
-
-// The start-up routine's two steps (run from the qelems).
-void startup_prestart(t_vexilstorage* x);
-void startup_run(t_vexilstorage* x);

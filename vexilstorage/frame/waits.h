@@ -20,3 +20,7 @@ template <vs_gimme handler>
 void without_arguments(t_vexilstorage* x) {
     handler(x, nullptr, 0, nullptr);
 }
+
+// Runs the deferred start-up at once, for a message that cannot wait for it (the life
+// cycle defines it; nothing below may include the life cycle).
+void startup_now(t_vexilstorage* x);

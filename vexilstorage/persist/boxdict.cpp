@@ -10,6 +10,7 @@
 
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
+#include "frame/waits.h"
 #include "persist/files.h"
 #include "presets/presets.h"
 #include "registry/discovery.h"
@@ -121,9 +122,7 @@ t_max_err vs_appendtodictionary(t_vexilstorage* x, t_dictionary* d) {
     if (!d) return MAX_ERR_GENERIC;
     if (x->loading) {
         // The settings live in the tree: build it now rather than save nothing.
-        qelem_unset(x->prestartqelem.get());
-        qelem_unset(x->startqelem.get());
-        startup_run(x);
+        startup_now(x);
     }
     bool failed = false;
     auto check = [&failed](t_max_err err) { failed = failed || err != MAX_ERR_NONE; };

@@ -11,6 +11,7 @@
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 #include "registry/settings.h"
 #include "registry/tree.h"
 

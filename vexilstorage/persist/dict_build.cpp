@@ -14,6 +14,7 @@
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "presets/records.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 namespace {

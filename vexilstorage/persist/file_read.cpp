@@ -15,6 +15,7 @@
 #include "persist/store_keep.h"
 #include "persist/xml.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 
 void store_empty(t_vexilstorage* x) {
     slotnames_clear(x);

@@ -16,6 +16,7 @@
 #include "persist/file_types.h"
 #include "persist/files.h"
 #include "persist/xml.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "frame/symbols.h"
 #include "persist/xml.h"
 #include "presets/records.h"
+#include "presets/slotstore.h"
 #include "registry/settings.h"
 #include "registry/tree.h"
 

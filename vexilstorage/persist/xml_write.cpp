@@ -16,6 +16,7 @@
 #include "frame/symbols.h"
 #include "persist/xml.h"
 #include "presets/records.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "frame/waits.h"
 #include "presets/access.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "frame/symbols.h"
 #include "presets/edit.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "frame/waits.h"
 #include "presets/edit.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The slot table and the slot names of a storage object.
 //
-// `usedslots` (presets/usedslots.h) holds the entry of every slot number: 0 free,
+// `usedslots` (frame/usedslots.h) holds the entry of every slot number: 0 free,
 // nonzero used, bit value 16 locked. `slotnames` holds at most one name per slot number, in
 // the order the names were made; a free slot may have a name.
 #pragma once
@@ -9,16 +9,9 @@
 
 #include <zev/zev.h>
 
-#include "presets/usedslots.h"
+#include "frame/usedslots.h"
 
 struct t_vexilstorage;
-
-inline constexpr unsigned char slot_lock_bit = 16;
-
-struct t_slotname {
-    t_atom_long slot;
-    t_symbol* name;
-};
 
 // Marks slot n used (1), growing the table; false when it cannot grow.
 bool slot_mark_used(t_vexilstorage* x, t_atom_long n);

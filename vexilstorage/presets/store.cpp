@@ -7,6 +7,7 @@
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 #include "presets/store.h"
 #include "registry/tree.h"
 

@@ -1,4 +1,4 @@
-// The client registry as the frame sees it: the steps of start-up that build and
+// The client registry as the life cycle sees it: the steps of start-up that build and
 // settle the client tree, and the client rescan.
 #pragma once
 
@@ -12,3 +12,6 @@ void registry_startup_reconcile(t_vexilstorage* x);
 void registry_startup_bubble(t_vexilstorage* x);
 // The client rescan: detach the tree and walk the patcher again (not while loading).
 void client_rescan(t_vexilstorage* x);
+// Tasks of the rescan and refresh qelems: the rescan, and `flat` set to its own value.
+void vexilstorage_rescan_task(t_vexilstorage* x);
+void vexilstorage_refresh_task(t_vexilstorage* x);

@@ -5,7 +5,6 @@
 #include "registry/discovery.h"
 #include "registry/registry.h"
 #include "registry/tree.h"
-#include "frame/lifecycle.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "frame/symbols.h"
 #include "presets/presets.h"
 #include "presets/records.h"
+#include "presets/slotstore.h"
 #include "windows/view.h"
 
 namespace {

@@ -17,7 +17,9 @@
 //                      "resolvename"  t_object* (T*, t_symbol* name)            the box of a named box, or none
 //   storage objects    "vexil_new", "autovexil_new"
 //                                     t_atom_long (T*, t_object** patchers, t_symbol** names, long n, long found)
-//                      "isgreedy", "isvexilstorage"  t_atom_long (T*)
+//                      "isgreedy"     t_atom_long (T*)                          1 when greedy
+//                      (a storage class registers itself with protocol_storage_class_add,
+//                      and protocol_storage_box tells its boxes from others)
 //   vexil_obex record  made with object_new(CLASS_NOBOX, "vexil_obex", t_object* client, std::intptr_t word,
 //                                     t_object* box_or_none, std::intptr_t word); the client keeps it in its
 //                                     extension under "vexil_obex" and frees it with itself
@@ -52,6 +54,8 @@ std::string_view title_cut_extension(std::string_view title);
 // offers clients to; a class given again changes nothing. Classes stay registered for
 // the life of the process, as the classes themselves do.
 void protocol_storage_class_add(t_symbol* classname);
+// Whether the box is of a class added by protocol_storage_class_add (false for none).
+bool protocol_storage_box(t_object* box);
 // Offers a client (patcher and name: its "getp" and "getn") to every storage object
 // above it with the message offer, level by level, until one answers 0 while no other
 // of that level had taken it. The storage objects of a level are met class by class,

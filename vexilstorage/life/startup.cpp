@@ -6,7 +6,8 @@
 // document has been made.
 #include "frame/changes.h"
 #include "frame/symbols.h"
-#include "frame/vexilstorage.h"
+#include "frame/waits.h"
+#include "life/lifecycle.h"
 #include "persist/file_name.h"
 #include "persist/value.h"
 #include "registry/registry.h"
@@ -54,4 +55,10 @@ void startup_run(t_vexilstorage* x) {
     x->loading = 0;
     value_startup_held(x);
     registry_startup_bubble(x);
+}
+
+void startup_now(t_vexilstorage* x) {
+    qelem_unset(x->prestartqelem.get());
+    qelem_unset(x->startqelem.get());
+    startup_run(x);
 }

@@ -4,7 +4,7 @@
 // loading. It sets `prestartqelem`, which starts the deferred start-up (startup.cpp).
 // Destruction releases what the object holds in a fixed order: observations first, so
 // that nothing reaches a half-freed object, then queues, windows, tree and slots.
-#include "frame/lifecycle.h"
+#include "life/lifecycle.h"
 
 #include <zev/param.h>
 
@@ -12,6 +12,8 @@
 #include "frame/symbols.h"
 #include "persist/boxdict.h"
 #include "persist/file_name.h"
+#include "presets/slotstore.h"
+#include "registry/registry.h"
 #include "registry/tree.h"
 
 namespace {

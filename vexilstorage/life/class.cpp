@@ -4,11 +4,10 @@
 #include <zev/param.h>
 
 #include "frame/accessors.h"
-#include "frame/lifecycle.h"
 #include "frame/param.h"
 #include "frame/setup.h"
 #include "frame/symbols.h"
-#include "frame/vexilstorage.h"
+#include "life/lifecycle.h"
 #include "registry/item.h"  // the record's destructor frees the tree
 
 namespace {
@@ -21,7 +20,7 @@ std::vector<std::string> registered;
 t_class* vexilstorage_class() { return the_class; }
 const std::vector<std::string>& messages_registered() { return registered; }
 
-void frame_setup(t_class* c) {
+void life_setup(t_class* c) {
     attribute_entry_add("name", [](t_class* c) {
         t_object* name = class_addattr(c, "name", &t_vexilstorage::name);
         attr_setaccessors<t_vexilstorage>(name, nullptr, name_set);
@@ -52,7 +51,7 @@ void vexilstorage_register() {
     registry_setup(c);
     presets_setup(c);
     persist_setup(c);
-    frame_setup(c);
+    life_setup(c);
     class_entries_register(c, &registered);
     class_parameter_init(c);
     class_register(CLASS_BOX, c);

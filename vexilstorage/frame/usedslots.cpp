@@ -1,4 +1,4 @@
-#include "presets/usedslots.h"
+#include "frame/usedslots.h"
 
 #include <algorithm>
 #include <cstring>

@@ -58,3 +58,12 @@ private:
     std::map<long, unsigned char> beyond_;
     long length_ = 0;
 };
+
+// The bit of an entry that marks the slot locked.
+inline constexpr unsigned char slot_lock_bit = 16;
+
+// A slot's name, as the record's `slotnames` holds it.
+struct t_slotname {
+    t_atom_long slot;
+    t_symbol* name;
+};

@@ -1,4 +1,4 @@
-#include "registry/tables.h"
+#include "frame/tables.h"
 
 #include <algorithm>
 
