@@ -158,17 +158,18 @@ void t_model::note(const t_step& step) {
     if (form.starts_with(":edit")) untouchable_.insert(std::string(step_choice(step, 2)));
     for (std::size_t i = 0; i < step.choices.size(); ++i)
         if (step_choice(step, i) == "changemode") changemode_ = true;
-    // A file the model did not see written is one it cannot describe. A write it does not
-    // follow may land on another name than the one given (a name takes the extension of
-    // the current form), so every file it knows may have changed.
-    bool followed = form.starts_with("{S}") && step_choice(step, 0) == "presets" &&
-                    (form.ends_with("read {f}") || form.ends_with("writexml {f}") || form.ends_with("writejson {f}"));
-    if (form.find("{f}") != std::string_view::npos && !followed) written_.clear();
     if (form.find("again") != std::string_view::npos || form.find(":dialog") != std::string_view::npos ||
         form.find(":delete") != std::string_view::npos || form.find(":rename") != std::string_view::npos ||
         form.find(":new") != std::string_view::npos || form.find("{a}") != std::string_view::npos ||
         form.find("name {N}") == 4 || form.find("purge") != std::string_view::npos)
         written_.clear();
+}
+
+void t_model::unfollowed(const t_step& step) {
+    // A file the model did not see written is one it cannot describe. A write it does not
+    // follow may have replaced any file it knows: a name takes the extension of the form
+    // written, and a write under a failure may or may not land.
+    if (step_form(step).find("{f}") != std::string_view::npos) written_.clear();
 }
 
 namespace {

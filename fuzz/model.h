@@ -53,6 +53,8 @@ public:
     std::string compare(const t_state& predicted, const t_state& answered) const;
     // Clients whose active flag a step may have changed: a recall leaves them alone.
     void note(const t_step& step);
+    // A step the model did not follow: a file it names may now hold anything.
+    void unfollowed(const t_step& step);
 
     using rule = bool (t_model::*)(t_state& s, const t_step& step);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <unordered_set>
 
 #include <zev/document.h>
 #include <zev/fault.h>
@@ -193,6 +194,18 @@ bool has_second_records(t_vexilstorage* x) {
     return found;
 }
 
+// Whether two clients share a path name (two autovexils of one patcher expose the same
+// boxes under the same paths): messages and files reach only one of them by name, and
+// the model knows each client by its name.
+bool shares_a_path(t_vexilstorage* x) {
+    std::unordered_set<t_symbol*> paths;
+    bool shared = false;
+    items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
+        if (!item->is_node() && item->path && !paths.insert(item->path).second) shared = true;
+    });
+    return shared;
+}
+
 }  // namespace
 
 void walk_run(const std::vector<t_step>& steps, bool print) {
@@ -222,11 +235,12 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         t_vexilstorage* x = storage_at(z.top(), "presets");
         std::optional<t_state> predicted;
         model.note(step);
-        if (x && !failing && t_model::may_follow(step) && !has_second_records(x)) {
+        if (x && !failing && t_model::may_follow(step) && !has_second_records(x) && !shares_a_path(x)) {
             // The answers after the step before serve unless a step came between.
             model.before(known && known_for == x ? *known : state_of(w, x));
             predicted = model.predict(step);
         }
+        if (!predicted) model.unfollowed(step);
         known.reset();
         if (failing) fault_arm(failing_kind, failing);
         if (text.starts_with(":")) z.run_line(text, static_cast<long>(i + 1));
