@@ -7,6 +7,7 @@
 // scanning siblings. Elements opened deeper than the stack holds are ignored with all
 // they contain, and so are their ends.
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -87,7 +88,11 @@ long long read_number(const char* text) {
 
 t_vexilitem* parent(const t_xmlreader* r) { return r->depth > 0 ? r->stack[r->depth - 1] : nullptr; }
 
-void push(t_xmlreader* r, t_vexilitem* entry) { r->stack[r->depth++] = entry; }
+// The element handler counts what opens beyond the stack instead of pushing it.
+void push(t_xmlreader* r, t_vexilitem* entry) {
+    assert(r->depth >= 0 && r->depth < stack_depth);
+    r->stack[r->depth++] = entry;
+}
 
 void pop(t_xmlreader* r) {
     if (r->depth > 0) r->stack[--r->depth] = nullptr;
