@@ -36,6 +36,7 @@
 #include "persist/files.h"
 #include "persist/xml.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 namespace {

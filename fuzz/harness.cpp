@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 #include "life/lifecycle.h"
 #include "presets/presets.h"
+#include "presets/slotstore.h"
 #include "registry/tree.h"
 
 namespace {
