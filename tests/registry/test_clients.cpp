@@ -186,4 +186,22 @@ TEST_F(clients_test, every_attribute_client_of_a_box_follows_its_deletion_and_re
     }
 }
 
+// A box that is a client itself and holds an attribute client too: its lookup entry
+// names the plain item, and the attribute item must still let go when the box goes.
+TEST_F(clients_test, a_client_box_with_an_attribute_client_lets_go_of_both_when_deleted) {
+    t_object* s = make("vexilstorage", "presets");
+    t_object* v = make("vexil", "", "v");
+    t_object* priority = make("vexil", "", "v::default_priority");
+    idle();
+    EXPECT_EQ(clients(s), (names{"v", "v::default_priority"}));
+    send(s, "store 1");
+    jbox_delete(v);
+    idle();
+    EXPECT_TRUE(clients(s).empty());
+    send(s, "recall 1");
+    idle();
+    for (t_object* b : {s, priority}) jbox_delete(b);
+    idle();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <zev/protocol.h>
@@ -95,6 +96,10 @@ struct t_vexilstorage : t_object {
     t_aliastable aliastable;
     t_lookuptable lookuptable;
     t_pathtable pathtable;
+    // Boxes that hold attribute clients (or did, until they are freed): their lookup
+    // entries are keyed by the attribute objects, so freeing such a box must find its
+    // items by walking the tree.
+    std::unordered_set<t_object*> attributeboxes;
     std::vector<t_symbol*> subscriptions;
 
     // The slot store: which slots exist and their names (the values live in the items),

@@ -47,6 +47,8 @@ std::string tables_check(const t_vexilstorage* x, const t_itemset& items) {
         if (item->lookupkey != key) return named("a lookup entry is not under its item's key", item);
         if (!item->has_client()) return named("a lookup entry names an item without a client", item);
         if (!entries.insert(item).second) return named("two lookup entries name one item", item);
+        if (item->attribute && !x->attributeboxes.count(item->client))
+            return named("an attribute client's box is not known to hold attribute clients", item);
     }
     return "";
 }

@@ -94,10 +94,11 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
 // The item of a client object: through the lookup table when its entry is the item of
 // that very client, else by walking the tree. *alone says that no other item can have
 // that client: a plain client's entry is keyed by its box, while the attribute clients
-// of one box share it and are keyed by their attribute objects.
+// of a box share it and are keyed by their attribute objects, so a box that holds any
+// is never alone, whichever item its own entry names.
 t_vexilitem* find_client(t_vexilstorage* x, t_object* sender, t_vexilitem** above, bool* alone) {
     t_vexilitem* item = item_bylookup(x, sender);
-    *alone = item && item->client == sender && !item->attribute;
+    *alone = item && item->client == sender && !item->attribute && !x->attributeboxes.count(sender);
     if (item && item->client == sender) {
         *above = item->parent;
         return item;
@@ -139,6 +140,7 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
     bool alone = false;
     t_vexilitem* item = find_client(x, sender, &above, &alone);
     if (!item) {
+        x->attributeboxes.erase(sender);
         object_detach_byptr(x, sender);
         return;
     }
@@ -153,6 +155,7 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
     } else {
         detach_clients_of(x, target, sender, alone || target != item);
     }
+    x->attributeboxes.erase(sender);
 
     t_object* inner = jbox_get_object(sender);
     long index = 0;

@@ -94,6 +94,7 @@ void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
         item->attribute = attrname;
         attrobj = object_attr_get(jbox_get_object(item->client), attrname);
         if (!attrobj) attrobj = object_attr_get(item->client, attrname);
+        x->attributeboxes.insert(item->client);
     }
     if (isclient) {
         item->value.reset();
