@@ -184,26 +184,25 @@ void deliver(t_object* top, const std::string& text, zev_thread thread) {
     zev_run_until_idle();
 }
 
-// Whether some item holds a second record of a slot, which only the first answers for
-// until a deletion uncovers it: the model knows one record per slot.
-bool has_second_records(t_vexilstorage* x) {
-    bool found = false;
-    items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
-        if (item->slotrecords && item->slotrecords->seconds > 0) found = true;
-    });
-    return found;
-}
-
-// Whether two clients share a path name (two autovexils of one patcher expose the same
-// boxes under the same paths): messages and files reach only one of them by name, and
-// the model knows each client by its name.
-bool shares_a_path(t_vexilstorage* x) {
+// Whether the model can describe the store as the object holds it: it knows one record
+// per slot (a second one answers only once a deletion uncovers it), a client by its name
+// (two autovexils of one patcher expose the same boxes under the same paths, and names
+// and files reach only one of each pair), and the slots it asks about (a record or a name
+// beyond them, which an insert pushes there or a far store puts there, is unseen until
+// a remove or renumber brings it back).
+bool describable(t_vexilstorage* x) {
     std::unordered_set<t_symbol*> paths;
-    bool shared = false;
+    bool ok = true;
     items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
-        if (!item->is_node() && item->path && !paths.insert(item->path).second) shared = true;
+        if (!item->is_node() && item->path && !paths.insert(item->path).second) ok = false;
+        if (!item->slotrecords) return;
+        if (item->slotrecords->seconds > 0) ok = false;
+        for (const t_vexilslot* r : *item->slotrecords)
+            if (r->slot >= model_slots) ok = false;
     });
-    return shared;
+    for (const t_slotname& name : x->slotnames)
+        if (name.slot >= model_slots) ok = false;
+    return ok;
 }
 
 }  // namespace
@@ -235,7 +234,7 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         t_vexilstorage* x = storage_at(z.top(), "presets");
         std::optional<t_state> predicted;
         model.note(step);
-        if (x && !failing && t_model::may_follow(step) && !has_second_records(x) && !shares_a_path(x)) {
+        if (x && !failing && t_model::may_follow(step) && describable(x)) {
             // The answers after the step before serve unless a step came between.
             model.before(known && known_for == x ? *known : state_of(w, x));
             predicted = model.predict(step);
