@@ -81,9 +81,11 @@ std::vector<t_atom> step_atoms(std::string_view text) {
 }
 
 void t_model::store(t_state& s, long n) const {
+    // A store takes the value the object holds for each client, not what the client
+    // holds: a recall of an empty record empties the first and leaves the second.
     for (const std::string& c : s.clients) {
-        auto it = s.live.find(c);
-        if (it == s.live.end() || it->second.empty()) continue;
+        auto it = s.cached.find(c);
+        if (it == s.cached.end() || it->second.empty()) continue;
         s.values[n][c] = is_plain_client(c) ? it->second : unknown;
     }
     s.used[n].locked = false;

@@ -26,6 +26,7 @@ struct t_state {
     std::map<long, std::string> names;                        // of the probe slots
     std::map<long, std::map<std::string, std::string>> values; // slot -> client -> atom text
     std::map<std::string, std::string> live;                  // client -> its value, as dump gives it
+    std::map<std::string, std::string> cached;                // client -> the value the object holds for it
     std::vector<std::string> clients;                          // getclientlist, in order
 };
 

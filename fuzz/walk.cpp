@@ -133,6 +133,11 @@ t_state state_of(t_walk& w, t_vexilstorage* x) {
         if (av.empty() || line == "dump done") continue;
         s.live[atom_getsym(&av[0])->s_name] = atoms_to_text(static_cast<long>(av.size()) - 1, av.data() + 1);
     }
+    // What a store takes is not asked for by any message: it is read from the items.
+    items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
+        if (!item->is_node() && item->has_client() && item->path)
+            s.cached[item->path->s_name] = atoms_to_text(item->value.size(), item->value.data());
+    });
     for (const std::string& line : ask(w, x, "getslotlist")) {
         std::vector<t_atom> av;
         text_to_atoms(line, av);
