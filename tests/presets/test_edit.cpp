@@ -1,6 +1,8 @@
 // Editing the slot table: insert, remove, renumber, delete, clear, copy.
 #include "presets/presets_fixture.h"
 
+#include <zev/fault.h>
+
 namespace {
 
 class edit : public presets_fixture {
@@ -181,6 +183,25 @@ TEST_F(edit, edits_of_the_preset_set_leave_it_unsaved) {
     x()->unsaved = 0;
     for (const char* same : {"lock 1 0", "slotname 1 n1", "remove 9"}) send(s, same);
     EXPECT_EQ(x()->unsaved, 0) << "edits that change nothing";
+}
+
+// An edit whose allocations fail one by one leaves a slot table that agrees with itself
+// (the fixture's self-checks run after every idle turn): shrinking the table never fails.
+TEST_F(edit, every_allocation_of_an_edit_can_fail) {
+    for (const char* edit : {"remove 1", "remove 3", "delete 3", "clear", "renumber", "insert 1", "copy 1 5"}) {
+        bool completed = false;
+        for (long n = 1; n < 200 && !completed; ++n) {
+            send(s, "clear");
+            named_slots({1, 3});
+            fault_arm(fault_kind::alloc, n);
+            send(s, edit);
+            completed = fault_fired(fault_kind::alloc) == 0;
+            fault_disarm();
+            idle();
+            take_console();
+        }
+        EXPECT_TRUE(completed) << edit;
+    }
 }
 
 }  // namespace

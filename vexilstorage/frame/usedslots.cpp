@@ -32,17 +32,23 @@ unsigned char t_usedslots::entry(long n) const {
     return at == beyond_.end() ? 0 : at->second;
 }
 
-bool t_usedslots::resize_block(long n) {
-    if (static_cast<long>(sysmem_ptrsize(block_)) == n) return true;
-    char* grown = sysmem_resizeptrclear(block_, static_cast<t_ptr_size>(n));
-    if (!grown) return false;
-    block_ = reinterpret_cast<unsigned char*>(grown);
-    return true;
-}
-
 bool t_usedslots::resize(long n) {
     if (!block_ || n < 1) return false;
-    if (!resize_block(std::min(n, dense_slots))) return false;
+    long dense = std::min(n, dense_slots);
+    long room = static_cast<long>(sysmem_ptrsize(block_));
+    if (dense > room) {
+        // New room comes cleared.
+        char* grown = sysmem_resizeptrclear(block_, static_cast<t_ptr_size>(dense));
+        if (!grown) return false;
+        block_ = reinterpret_cast<unsigned char*>(grown);
+    } else {
+        // Shrinking cannot fail: the entries let go are cleared, so that room kept when
+        // the host cannot give it back reads as free once the table grows into it again.
+        if (dense < dense_length()) std::memset(block_ + dense, 0, static_cast<std::size_t>(dense_length() - dense));
+        if (dense < room)
+            if (char* shrunk = sysmem_resizeptrclear(block_, static_cast<t_ptr_size>(dense)))
+                block_ = reinterpret_cast<unsigned char*>(shrunk);
+    }
     beyond_.erase(beyond_.lower_bound(n), beyond_.end());
     length_ = n;
     return true;
@@ -69,12 +75,8 @@ bool t_usedslots::set(long n, unsigned char e) {
 void t_usedslots::clear() {
     if (!block_) return;
     beyond_.clear();
-    std::memset(block_, 0, static_cast<std::size_t>(dense_length()));
-    if (auto* fresh = reinterpret_cast<unsigned char*>(sysmem_newptrclear(1))) {
-        sysmem_freeptr(block_);
-        block_ = fresh;
-        length_ = 1;
-    }
+    block_[0] = 0;
+    resize(1);
 }
 
 long t_usedslots::next_used(long from) const {

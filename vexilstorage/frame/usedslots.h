@@ -32,11 +32,12 @@ public:
     long length() const { return length_; }
     unsigned char entry(long n) const;
 
-    // Resizes to n entries (at least 1), new ones 0; false (unchanged) on failure.
+    // Resizes to n entries (at least 1), new ones 0; false (unchanged) when it cannot
+    // grow. Shrinking always succeeds.
     bool resize(long n);
     // Sets entry n, below the length; false (unchanged) when it cannot be stored.
     bool set(long n, unsigned char e);
-    // Every entry free, one entry long (the length kept when no memory is left to shrink).
+    // Every entry free, one entry long.
     void clear();
     // The smallest used slot at or above from; -1 when there is none.
     long next_used(long from) const;
@@ -52,7 +53,6 @@ public:
 
 private:
     long dense_length() const { return length_ < dense_slots ? length_ : dense_slots; }
-    bool resize_block(long n);
 
     unsigned char* block_ = nullptr;
     std::map<long, unsigned char> beyond_;
