@@ -142,8 +142,12 @@ bool t_model::read_back(t_state& s, const std::string& file) const {
     s.used.clear();
     s.names.clear();
     s.values.clear();
+    bool json = file.ends_with(".json");
     for (auto& [slot, st] : w.used) {
         if (slot == 0) continue;
+        // A JSON slot carries its values under "data", which a slot without clients lacks,
+        // and a slot without "data" reads back as no slot.
+        if (json && (!w.values.count(slot) || w.values.at(slot).empty())) continue;
         s.used[slot] = st;
         if (w.names.count(slot)) s.names[slot] = w.names.at(slot);
         if (!w.values.count(slot)) continue;
