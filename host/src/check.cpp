@@ -27,7 +27,10 @@ std::string object_check(const t_object* o, std::size_t* pooled) {
         ++*pooled;
     }
     const object_extra* e = r->extra.get();
+    if (r->observed != (e && !e->observers.empty())) return "live object " + hex(o) + " has a wrong observed mark";
     if (!e) return "";
+    if (reinterpret_cast<std::uintptr_t>(e) % alignof(object_extra))
+        return "the extra part of " + hex(o) + " is not aligned to its cache line";
     if (const void* block = extra_pool_block(e)) {
         if (!h.pool.holds(block)) return "the extra part of " + hex(o) + " is not a block of the pool";
         ++*pooled;

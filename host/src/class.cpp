@@ -54,13 +54,8 @@ void class_addmethod_impl(t_class* c, const char* name, e_argtype kind, std::any
 }
 
 const method_entry* method_find(const t_object* o, t_symbol* sel) {
-    if (!o || !sel || !object_valid(o) || !o->o_class) return nullptr;
-    const t_class* c = o->o_class;
-    t_class::method_hit& hit = c->method_cache[(reinterpret_cast<std::uintptr_t>(sel) >> 5) % c->method_cache.size()];
-    if (hit.sel == sel) return hit.entry;
-    auto it = c->methods.find(sel);
-    hit = {sel, it == c->methods.end() ? nullptr : &it->second};
-    return hit.entry;
+    if (!o || !sel || !object_valid(o)) return nullptr;
+    return zev::host::class_method_find(o->o_class, sel);
 }
 
 const std::any& method_erased(const method_entry* m) { return m->erased; }
@@ -92,6 +87,18 @@ const std::any* class_fixed_ctor(t_symbol* name_space, t_symbol* classname) {
 }
 
 }  // namespace zev::detail
+
+const zev::detail::method_entry* zev::host::class_method_find(const t_class* c, t_symbol* sel) {
+    if (!c || !sel) return nullptr;
+    auto a = reinterpret_cast<std::uintptr_t>(sel);
+    auto& set = c->method_cache[(a * 0x9e3779b97f4a7c15ull >> 32) % t_class::method_sets];
+    if (set[0].sel == sel) return set[0].entry;
+    if (set[1].sel == sel) return set[1].entry;
+    auto it = c->methods.find(sel);
+    set[1] = set[0];
+    set[0] = {sel, it == c->methods.end() ? nullptr : &it->second};
+    return set[0].entry;
+}
 
 t_max_err class_register(t_symbol* name_space, t_class* c) {
     if (!c || !name_space) return MAX_ERR_GENERIC;

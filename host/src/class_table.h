@@ -72,6 +72,8 @@ attr_record* as_attr(const t_object* o);
 t_object* attr_object_of(t_object* o, attr_record* a);
 // The attribute of a class by name, or none.
 attr_record* class_attr_find(const t_class* c, t_symbol* name);
+// The method of class c for sel, or none; for callers that know their object is live.
+const zev::detail::method_entry* class_method_find(const t_class* c, t_symbol* sel);
 // Sets an attribute of o from atoms: the setter, else the field (clipped); then the
 // attribute-changed notification. MAX_ERR_GENERIC when the attribute takes no value.
 t_max_err attr_store(t_object* o, attr_record* a, long ac, t_atom* av);
@@ -101,10 +103,12 @@ struct t_class {
     std::unordered_map<t_symbol*, zev::host::attr_record*> attr_by_name;
     // The last answers of the method table by selector, found or not, emptied whenever a
     // method is added: every value change asks a client's class and its observer's class
-    // for the same few selectors.
+    // for the same few selectors. Two ways per set, so that two selectors asked in turn
+    // (setvalueof and getvalueof in an interpolation) do not evict each other.
     struct method_hit {
         t_symbol* sel = nullptr;
         const zev::detail::method_entry* entry = nullptr;
     };
-    mutable std::array<method_hit, 8> method_cache{};
+    static constexpr std::size_t method_sets = 8;
+    mutable std::array<std::array<method_hit, 2>, method_sets> method_cache{};
 };

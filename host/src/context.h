@@ -63,15 +63,16 @@ private:
 
 // What an object has beyond its header, made the first time it is needed: most
 // objects (records of the plug-in) never need it. What a value change reads (the
-// observers and the box) comes first, so that it shares the block's first cache line.
-struct object_extra {
+// observers, the box and the name the observers are told) fills the block's first
+// cache line: the block is a line aligned, and a notification reads that line alone.
+struct alignas(64) object_extra {
     observer_list observers;
-    t_object* box = nullptr;  // the entry "#B" of obex, kept apart for the box lookup
+    t_object* box = nullptr;        // the entry "#B" of obex, kept apart for the box lookup
+    t_symbol* reg_name = nullptr;   // registration, none when unregistered
+    t_symbol* reg_space = nullptr;
     std::vector<std::pair<t_symbol*, t_object*>> obex;
     std::vector<t_object*> owned;   // freed with the object (its outlets)
     t_object* owner = nullptr;      // the object that owns this one
-    t_symbol* reg_space = nullptr;  // registration, none when unregistered
-    t_symbol* reg_name = nullptr;
     // The objects this one observes: a storage object observes thousands, and each of
     // them leaves this set on its own.
     std::unordered_set<t_object*> subjects;
@@ -92,8 +93,11 @@ using extra_ptr = std::unique_ptr<object_extra, extra_deleter>;
 
 // Sixteen bytes before every object: a million stored values are a million of these.
 struct object_record {
-    std::uint64_t serial : 63 = 0;
+    std::uint64_t serial : 62 = 0;
     std::uint64_t dying : 1 = 0;  // object_free has begun
+    // Whether the extra part lists observers: a notification of an object nobody
+    // observes (a client's box, mostly) then reads nothing beyond the record.
+    std::uint64_t observed : 1 = 0;
     extra_ptr extra;
 };
 static_assert(sizeof(object_record) == 16);
@@ -120,6 +124,11 @@ struct fault_state {
 
 struct host_context {
     live_set live;
+    // Moves on whenever an observer list changes or an object begins to be freed. A
+    // notification that finds it where it was when it took its snapshot knows that every
+    // observer left is still attached and live (an observer listed by a live object is
+    // live: freeing it takes it off every list), and skips their re-checks.
+    std::uint64_t links_epoch = 0;
     small_pool pool;  // the blocks of small objects
     std::unordered_set<const void*> permanent;  // class-level objects (attributes)
     std::uint64_t next_serial = 1;
@@ -159,6 +168,8 @@ void record_forget(const void* o);
 void* object_alloc_nofault(t_class* c);
 // The record's extra part, made when missing.
 object_extra& extra_of(object_record& r);
+// Sets r.observed after r's observers changed.
+inline void observers_changed(object_record& r) { r.observed = r.extra && !r.extra->observers.empty(); }
 // The extra part of a live object, or none when it has none (nothing is made).
 object_extra* extra_if(const void* o);
 // The serial of a live object; 0 for none or anything not live.

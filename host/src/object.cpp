@@ -94,11 +94,16 @@ void host_cleanup(t_object* o, object_record& r) {
     for (auto& [decl, instance] : attrs) object_free(instance);
     if (object_extra* owner = extra_if(x.owner)) erase_value(owner->owned, o);
     if (x.reg_space) ctx().registry.erase({x.reg_space, x.reg_name});
-    for (t_object* s : x.subjects)
-        if (object_extra* e = extra_if(s)) e->observers.remove(o);
+    for (t_object* s : x.subjects) {
+        object_record* rs = record_of(s);
+        if (!rs || !rs->extra) continue;
+        rs->extra->observers.remove(o);
+        observers_changed(*rs);
+    }
     for (t_object* ob : x.observers)
         if (object_extra* e = extra_if(ob)) e->subjects.erase(o);
     r.extra.reset();
+    r.observed = 0;
 }
 
 }  // namespace
@@ -204,7 +209,7 @@ void* zev::host::object_alloc_nofault(t_class* c) {
         return nullptr;
     }
     std::memset(p, 0, c->type.size);
-    ::new (record_at(p)) object_record{h.next_serial++, 0, nullptr};
+    ::new (record_at(p)) object_record{h.next_serial++, 0, 0, nullptr};
     c->type.construct(p);
     auto* o = reinterpret_cast<t_object*>(p);
     o->o_class = c;
@@ -217,6 +222,7 @@ void object_free(t_object* o) {
     object_record* r = record_of(o);
     if (!r || r->dying) return;
     r->dying = true;
+    ++ctx().links_epoch;
     // Without an extra part an object has no observers, box or registration: most
     // stored values skip telling anyone.
     if (r->extra || as_box(o)) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <span>
 
+#include "class_table.h"
 #include "context.h"
 #include "patcher_body.h"
 #include "zev/observe.h"
@@ -15,6 +16,7 @@
 namespace zev::host {
 
 void observer_list::push_back(t_object* o) {
+    ++ctx().links_epoch;
     if (size_ < inline_count) {
         few_[size_++] = o;
         return;
@@ -30,6 +32,7 @@ void observer_list::push_back(t_object* o) {
 }
 
 void observer_list::remove(t_object* o) {
+    ++ctx().links_epoch;
     bool spilled = size_ > inline_count;
     t_object** first = spilled ? many_.data() : few_;
     size_ = static_cast<std::size_t>(std::remove(first, first + size_, o) - first);
@@ -52,32 +55,40 @@ bool attached(const t_object* observer, const t_object* o) {
     return e && std::find(e->observers.begin(), e->observers.end(), observer) != e->observers.end();
 }
 
-t_symbol* registered_name(const t_object* o) {
-    object_extra* e = extra_if(o);
-    return e && e->reg_name ? e->reg_name : sym_empty();
+// Tells ob of sender's message unless, by a change of the links since `since`, it is
+// no longer attached or no longer live.
+void notify_one(t_object* ob, t_object* sender, std::uint64_t since, t_symbol* name, t_symbol* msg, void* data) {
+    const zev::detail::method_entry* m = nullptr;
+    if (ctx().links_epoch == since)
+        m = class_method_find(ob->o_class, sym_notify());
+    else if (attached(ob, sender))
+        m = zev::detail::method_find(ob, sym_notify());  // checks that it is still live
+    if (m) zev::detail::method_invoke(ob, m, sym_notify(), name, msg, sender, data);
 }
 
-void notify_observers(t_object* sender, t_symbol* msg, void* data) {
-    object_extra* e = extra_if(sender);
-    if (!e || e->observers.empty()) return;
+// Notifies the observers of sender, whose record is r.
+void notify_observers(t_object* sender, const object_record& r, t_symbol* msg, void* data) {
+    if (!r.observed) return;
+    const object_extra& e = *r.extra;
+    t_symbol* name = e.reg_name ? e.reg_name : sym_empty();
+    std::uint64_t since = ctx().links_epoch;
+    // A single observer needs no snapshot: no other call follows its own.
+    if (e.observers.size() == 1) {
+        notify_one(*e.observers.begin(), sender, since, name, msg, data);
+        return;
+    }
     // Most objects have one or two observers: their snapshot needs no allocation.
     std::array<t_object*, 8> few;
     std::vector<t_object*> many;
     std::span<t_object*> snapshot;
-    if (e->observers.size() <= few.size()) {
-        std::copy(e->observers.begin(), e->observers.end(), few.begin());
-        snapshot = std::span(few).first(e->observers.size());
+    if (e.observers.size() <= few.size()) {
+        std::copy(e.observers.begin(), e.observers.end(), few.begin());
+        snapshot = std::span(few).first(e.observers.size());
     } else {
-        many.assign(e->observers.begin(), e->observers.end());
+        many.assign(e.observers.begin(), e.observers.end());
         snapshot = many;
     }
-    t_symbol* name = registered_name(sender);
-    for (t_object* ob : snapshot) {
-        if (!attached(ob, sender)) continue;
-        // Finding the method checks that the observer is still live.
-        if (const zev::detail::method_entry* m = zev::detail::method_find(ob, sym_notify()))
-            zev::detail::method_invoke(ob, m, sym_notify(), name, msg, sender, data);
-    }
+    for (t_object* ob : snapshot) notify_one(ob, sender, since, name, msg, data);
 }
 
 }  // namespace
@@ -86,10 +97,13 @@ void attachments_clear_all() {
     auto& h = ctx();
     h.registry.clear();
     h.live.for_each([](const void* o) {
-        object_extra* x = record_at(o)->extra.get();
+        object_record* r = record_at(o);
+        object_extra* x = r->extra.get();
         if (!x) return;
         x->reg_space = x->reg_name = nullptr;
         x->observers.clear();
+        r->observed = 0;
+        ++ctx().links_epoch;
         x->subjects.clear();
     });
 }
@@ -148,6 +162,7 @@ t_max_err attach(t_object* observer, t_object* o) {
     if (!ro || !rb) return MAX_ERR_INVALID_PTR;
     if (attached(observer, o)) return MAX_ERR_NONE;
     extra_of(*ro).observers.push_back(observer);
+    ro->observed = 1;
     extra_of(*rb).subjects.insert(o);
     return MAX_ERR_NONE;
 }
@@ -171,7 +186,9 @@ t_max_err object_attach_byptr_register(t_object* observer, t_object* o, t_symbol
 
 t_max_err object_detach_byptr(t_object* observer, t_object* o) {
     if (!attached(observer, o)) return MAX_ERR_GENERIC;
-    extra_if(o)->observers.remove(observer);
+    object_record* r = record_of(o);
+    r->extra->observers.remove(observer);
+    observers_changed(*r);
     if (object_extra* e = extra_if(observer)) e->subjects.erase(o);
     return MAX_ERR_NONE;
 }
@@ -179,12 +196,18 @@ t_max_err object_detach_byptr(t_object* observer, t_object* o) {
 bool object_isattached(const t_object* observer, const t_object* o) { return attached(observer, o); }
 
 t_max_err object_notify(t_object* o, t_symbol* msg, void* data) {
-    if (!record_of(o)) return MAX_ERR_INVALID_PTR;
-    notify_observers(o, msg, data);
-    t_object* box = object_get_box(o);
-    if (!box || box == o) return MAX_ERR_NONE;
-    notify_observers(box, msg, data);
-    // A box being deleted has now told its observers; it does not tell them again.
-    if (msg == notify_symbols().free && record_of(box)->dying) as_box(box)->free_notified = true;
+    object_record* r = record_of(o);
+    if (!r) return MAX_ERR_INVALID_PTR;
+    notify_observers(o, *r, msg, data);
+    // The observers may have freed o, and its box with it.
+    object_extra* e = extra_if(o);
+    t_object* box = e ? e->box : nullptr;
+    object_record* rb = box != o ? record_of(box) : nullptr;
+    if (!rb || box->o_class != box_class()) return MAX_ERR_NONE;
+    notify_observers(box, *rb, msg, data);
+    // A box being deleted has now told its observers; it does not tell them again. Its
+    // observers may have freed it meanwhile.
+    rb = record_of(box);
+    if (msg == notify_symbols().free && rb && rb->dying) as_box(box)->free_notified = true;
     return MAX_ERR_NONE;
 }

@@ -96,6 +96,22 @@ TEST_F(observe, a_notify_may_detach_or_free_other_observers) {
     object_free(b);
 }
 
+TEST_F(observe, a_box_freed_by_its_own_observer_while_its_object_is_freed) {
+    t_object* bx = box("o", "obj");
+    t_probe* o = probe(bx);
+    t_probe* wb = loose("wb");
+    object_attach_byptr_register(wb, bx, CLASS_BOX);
+    wb->free_on_notify = bx;  // hearing of its object's free, it deletes the box
+    object_free(o);
+    EXPECT_EQ(jpatcher_get_boxcount(top), 0);
+    EXPECT_FALSE(object_valid(bx));
+    EXPECT_FALSE(object_valid(o));
+    // The relay of the object's free, then the box's own.
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"wb notify free [obj]", "wb notify free [obj]", "o free",
+                                                       "o dtor"}));
+    object_free(wb);
+}
+
 TEST_F(observe, an_object_attached_to_itself_hears_its_own_free_first) {
     t_probe* x = loose("x");
     object_attach_byptr_register(x, x, CLASS_BOX);

@@ -30,9 +30,13 @@ namespace {
 constexpr long local_atoms = 64;
 
 // A client's value as it answered: in the caller's local atoms when it fit, else in a
-// block of its own.
+// block of its own. The local atoms are left unset: the client writes those it answers
+// with, and clearing a kilobyte for every fetch cost more than the fetch.
 struct t_fetched {
-    t_atom local[local_atoms];
+    union {
+        t_atom local[local_atoms];
+    };
+    t_fetched() {}
     zev::atoms block;
     long ac = 0;
     t_atom* av = nullptr;
