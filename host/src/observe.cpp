@@ -198,16 +198,19 @@ bool object_isattached(const t_object* observer, const t_object* o) { return att
 t_max_err object_notify(t_object* o, t_symbol* msg, void* data) {
     object_record* r = record_of(o);
     if (!r) return MAX_ERR_INVALID_PTR;
+    std::uint64_t since = ctx().links_epoch;
     notify_observers(o, *r, msg, data);
-    // The observers may have freed o, and its box with it.
-    object_extra* e = extra_if(o);
+    // The observers may have freed o, and its box with it; unless a link changed, o's
+    // extra part is still the one at hand.
+    object_extra* e = ctx().links_epoch == since ? r->extra.get() : extra_if(o);
     t_object* box = e ? e->box : nullptr;
     object_record* rb = box != o ? record_of(box) : nullptr;
     if (!rb || box->o_class != box_class()) return MAX_ERR_NONE;
     notify_observers(box, *rb, msg, data);
+    if (msg != notify_symbols().free) return MAX_ERR_NONE;
     // A box being deleted has now told its observers; it does not tell them again. Its
     // observers may have freed it meanwhile.
     rb = record_of(box);
-    if (msg == notify_symbols().free && rb && rb->dying) as_box(box)->free_notified = true;
+    if (rb && rb->dying) as_box(box)->free_notified = true;
     return MAX_ERR_NONE;
 }

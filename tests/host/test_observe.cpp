@@ -54,6 +54,27 @@ TEST_F(observe, attaching_twice_keeps_one_attachment_and_boxes_relay) {
     object_free(on_box);
 }
 
+TEST_F(observe, a_box_heard_unobserved_relays_once_observed_or_replaced) {
+    t_object* bx = box("o", "obj");
+    t_probe* o = probe(bx);
+    t_object* other = box("p", "other");
+    t_probe* wb = loose("wb");
+    object_attach_byptr_register(wb, other, CLASS_BOX);
+    object_notify(o, notify_symbols().modified, nullptr);  // nobody observes o's box
+    EXPECT_TRUE(take_events().empty());
+    // Another box stored as o's box is the one told from then on.
+    object_obex_store(o, gensym("#B"), other);
+    object_notify(o, notify_symbols().modified, nullptr);
+    EXPECT_EQ(take_events(), std::vector<std::string>{"wb notify modified [other]"});
+    object_obex_store(o, gensym("#B"), bx);
+    object_notify(o, notify_symbols().modified, nullptr);
+    EXPECT_TRUE(take_events().empty());
+    object_attach_byptr_register(wb, bx, CLASS_BOX);
+    object_notify(o, notify_symbols().modified, nullptr);
+    EXPECT_EQ(take_events(), std::vector<std::string>{"wb notify modified [obj]"});
+    object_free(wb);
+}
+
 TEST_F(observe, deleting_a_box_tells_both_sides_before_the_destructor) {
     t_object* bx = box("o", "obj");
     t_probe* o = probe(bx);
