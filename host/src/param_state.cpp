@@ -14,6 +14,14 @@ namespace {
 struct param_table {
     std::unordered_map<const t_object*, param_record> records;
     t_parameter_calls totals;
+    // The record found last: a storage object asks for its own in every notification,
+    // thousands in one recall. Dropped with any record (the others do not move).
+    const t_object* last = nullptr;
+    param_record* last_record = nullptr;
+    void forget() {
+        last = nullptr;
+        last_record = nullptr;
+    }
 };
 
 // Never destroyed: at exit the records' dictionaries must not be freed into a host
@@ -27,6 +35,7 @@ param_table& table() {
 // objects freed without object_parameter_free go, with their initial values.
 void drop_dead_records() {
     auto& records = table().records;
+    table().forget();
     for (auto it = records.begin(); it != records.end();)
         it = object_valid(it->first) ? std::next(it) : records.erase(it);
     table().totals = {};
@@ -52,8 +61,13 @@ t_max_err enable_set(t_object* o, t_object*, long ac, t_atom* av) {
 }  // namespace
 
 param_record* param_find(const t_object* o) {
-    auto it = table().records.find(o);
-    return it == table().records.end() ? nullptr : &it->second;
+    param_table& t = table();
+    if (o && o == t.last) return t.last_record;
+    auto it = t.records.find(o);
+    if (it == t.records.end()) return nullptr;
+    t.last = o;
+    t.last_record = &it->second;
+    return t.last_record;
 }
 
 void param_count(param_record* r, long t_parameter_calls::*which) {
@@ -102,6 +116,7 @@ t_max_err object_parameter_init(t_object* o, long type) {
 
 void object_parameter_free(t_object* o) {
     param_count(nullptr, &t_parameter_calls::free);
+    table().forget();
     table().records.erase(o);
 }
 

@@ -48,6 +48,35 @@ TEST_F(tree, item_find_takes_runs_of_colons_as_one) {
     EXPECT_EQ(item_find(below, "osc::nope"), nullptr);
 }
 
+TEST_F(tree, a_value_being_sent_finds_its_item_only_while_the_item_holds_its_entry) {
+    t_object* s = make("vexilstorage", "presets");
+    make("vexil", "", "a");
+    make("vexil", "", "b");
+    idle();
+    auto* x = static_cast<t_vexilstorage*>(jbox_get_object(s));
+    t_vexilitem* a = item_find(item_top(x)->children.get(), "a");
+    t_vexilitem* b = item_find(item_top(x)->children.get(), "b");
+    ASSERT_TRUE(a && b);
+    t_object* key = a->lookupkey;
+    {
+        sending_scope outer(a);
+        EXPECT_EQ(item_bylookup(x, key), a);
+        {
+            sending_scope inner(b);
+            EXPECT_EQ(item_bylookup(x, b->lookupkey), b);
+            EXPECT_EQ(item_bylookup(x, key), a);
+        }
+        EXPECT_EQ(item_bylookup(x, key), a);
+        item_detach(x, a);  // the table changes while a's value is on its way
+        EXPECT_EQ(item_bylookup(x, key), nullptr);
+    }
+    EXPECT_EQ(item_bylookup(x, b->lookupkey), b);
+    {
+        sending_scope gone(a);  // a holds no entry now
+        EXPECT_EQ(item_bylookup(x, key), nullptr);
+    }
+}
+
 TEST_F(tree, unnamed_sub_patcher_is_named_after_its_patcher) {
     t_object* s = make("vexilstorage", "presets");
     t_object* box = make("patcher", "", "");

@@ -6,6 +6,7 @@
 // the order they were first stored.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -29,4 +30,21 @@ private:
 };
 
 using t_pathtable = std::unordered_map<t_symbol*, t_vexilitem*>;
-using t_lookuptable = std::unordered_map<t_object*, zev::object_ptr<t_vexillookup>>;
+// A lookup entry with its item beside it: a client's notification finds its item in
+// the table's own node, without reading the entry.
+struct t_lookupslot {
+    zev::object_ptr<t_vexillookup> entry;
+    t_vexilitem* item = nullptr;  // entry's item, which never changes
+    t_vexillookup* get() const { return entry.get(); }
+    t_vexillookup* operator->() const { return entry.get(); }
+};
+using t_lookuptable = std::unordered_map<t_object*, t_lookupslot>;
+
+// The item whose client a value is being sent to, with its lookup key, once found to
+// hold the lookup entry under that key at lookup epoch `epoch`: the notification that
+// the client answers with finds its item here while the table is unchanged.
+struct t_sending {
+    t_vexilitem* item = nullptr;
+    t_object* key = nullptr;
+    std::uint64_t epoch = 0;
+};

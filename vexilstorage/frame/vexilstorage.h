@@ -95,6 +95,8 @@ struct t_vexilstorage : t_object {
     std::unique_ptr<t_itemlist> clienttree;
     t_aliastable aliastable;
     t_lookuptable lookuptable;
+    std::uint64_t lookupepoch = 1;  // moves on with every change of lookuptable
+    t_sending sending;              // none between value sends
     t_pathtable pathtable;
     // Boxes that hold attribute clients (or did, until they are freed): their lookup
     // entries are keyed by the attribute objects, so freeing such a box must find its

@@ -43,6 +43,7 @@ std::string tables_check(const t_vexilstorage* x, const t_itemset& items) {
     for (const auto& [key, entry] : x->lookuptable) {
         if (!object_valid(entry.get())) return "a lookup entry is not a live object";
         const t_vexilitem* item = entry->item;
+        if (entry.item != item) return "a lookup entry's slot names another item";
         if (!items.count(item)) return "a lookup entry names an item not in the tree";
         if (item->lookupkey != key) return named("a lookup entry is not under its item's key", item);
         if (!item->has_client()) return named("a lookup entry names an item without a client", item);

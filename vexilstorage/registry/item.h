@@ -65,6 +65,7 @@ struct t_vexilitem : t_object {
     char active = 1;
     zev::atoms value;              // the client's current value as last fetched
     t_object* lookupkey = nullptr; // key of the item's entry in the lookup table
+    std::uint64_t lookupheld = 0;  // the lookup epoch at which the entry was found the item's
     t_vexilstorage* owner = nullptr;
     char fromautovexil = 0;
     std::unique_ptr<t_itemlist> children; // none for a client item

@@ -68,17 +68,21 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
         return;
     }
 
-    t_object* inner = jbox_get_object(sender);
-    bool vexil_box = inner && object_classname_compare(inner, vsym.vexil);
+    // Asked only when it decides: a value change of every client in a recall need not
+    // look into the box.
+    auto vexil_box = [sender] {
+        t_object* inner = jbox_get_object(sender);
+        return inner && object_classname_compare(inner, vsym.vexil);
+    };
     if (x->recalling) {
-        if (attr && attr != (vexil_box ? item->name : item->attribute)) return;
+        if (attr && attr != (vexil_box() ? item->name : item->attribute)) return;
         // A plain recall copies the record into the item right after the client answers,
         // so with nothing to echo there is nothing to fetch.
         if (x->outputmode) refresh_and_send(x, item);
         return;
     }
     t_symbol* a = attr ? attr : vsym.empty;
-    if (is_value_change(msg) || a == item->attribute || (vexil_box && a == item->name)) {
+    if (is_value_change(msg) || a == item->attribute || (a == item->name && vexil_box())) {
         refresh_and_send(x, item);
         change_cell(x, item, vsym.data);
         if (!x->edited) {

@@ -25,8 +25,10 @@ void tables_forget(t_vexilstorage* x, t_vexilitem* item) {
     if (auto it = x->pathtable.find(item->path); it != x->pathtable.end() && it->second == item)
         x->pathtable.erase(it);
     if (!item->lookupkey) return;
-    if (auto it = x->lookuptable.find(item->lookupkey); it != x->lookuptable.end() && it->second->item == item)
+    if (auto it = x->lookuptable.find(item->lookupkey); it != x->lookuptable.end() && it->second->item == item) {
         x->lookuptable.erase(it);
+        ++x->lookupepoch;
+    }
 }
 
 }  // namespace
@@ -81,8 +83,24 @@ t_vexilitem* item_byclient(const t_itemlist* list, const t_object* o, t_symbol* 
 }
 
 t_vexilitem* item_bylookup(const t_vexilstorage* x, t_object* o) {
+    const t_sending& s = x->sending;
+    if (o && o == s.key && s.epoch == x->lookupepoch) return s.item;
     auto it = x->lookuptable.find(o);
-    return it == x->lookuptable.end() ? nullptr : it->second->item;
+    return it == x->lookuptable.end() ? nullptr : it->second.item;
+}
+
+sending_scope::sending_scope(t_vexilitem* item) : x_(item->owner), saved_(x_ ? x_->sending : t_sending{}) {
+    if (!x_) return;
+    x_->sending = {};
+    if (item->lookupheld != x_->lookupepoch) {
+        if (!item->lookupkey || item_bylookup(x_, item->lookupkey) != item) return;
+        item->lookupheld = x_->lookupepoch;
+    }
+    x_->sending = {item, item->lookupkey, x_->lookupepoch};
+}
+
+sending_scope::~sending_scope() {
+    if (x_) x_->sending = saved_;
 }
 
 void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
@@ -105,7 +123,8 @@ void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
         object_error(x, "could not create quick-lookup object for this item %s", item->path->s_name);
     } else {
         // The table owns its entries: a replaced entry is freed, not leaked.
-        x->lookuptable.insert_or_assign(item->lookupkey, zev::object_ptr<t_vexillookup>(entry));
+        x->lookuptable.insert_or_assign(item->lookupkey, t_lookupslot{zev::object_ptr<t_vexillookup>(entry), item});
+        ++x->lookupepoch;
         x->pathtable.insert_or_assign(item->path, item);
     }
     if (isclient && x->outputmode && !x->loading)

@@ -17,6 +17,20 @@ t_vexilitem* item_find(const t_itemlist* list, std::string_view path);
 t_vexilitem* item_byclient(const t_itemlist* list, const t_object* o, t_symbol* attr, t_vexilitem** above);
 // The item of o's entry in the lookup table, or none.
 t_vexilitem* item_bylookup(const t_vexilstorage* x, t_object* o);
+// While it lives, the notifications of item's client find item without a table lookup
+// (item_bylookup), as long as item holds the entry under its key and the table does not
+// change. Scopes nest; the one before is back when a scope ends.
+class sending_scope {
+public:
+    explicit sending_scope(t_vexilitem* item);
+    ~sending_scope();
+    sending_scope(const sending_scope&) = delete;
+    sending_scope& operator=(const sending_scope&) = delete;
+
+private:
+    t_vexilstorage* x_;
+    t_sending saved_;
+};
 // The top item, or none before start-up.
 t_vexilitem* item_top(const t_vexilstorage* x);
 

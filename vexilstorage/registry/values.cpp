@@ -93,6 +93,7 @@ long value_fetch(t_vexilitem* item, bool* changed) {
 
 long value_send(t_vexilitem* item, long ac, t_atom* av) {
     if (!item->client) return -1;
+    sending_scope sending(item);
     if (item->attribute) {
         t_object* o = attribute_holder(item);
         return o && object_attr_setvalueof(o, item->attribute, ac, av) == MAX_ERR_NONE ? 0 : -1;
