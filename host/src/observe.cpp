@@ -55,26 +55,37 @@ bool attached(const t_object* observer, const t_object* o) {
     return e && std::find(e->observers.begin(), e->observers.end(), observer) != e->observers.end();
 }
 
-// Tells ob of sender's message unless, by a change of the links since `since`, it is
-// no longer attached or no longer live.
-void notify_one(t_object* ob, t_object* sender, std::uint64_t since, t_symbol* name, t_symbol* msg, void* data) {
+// What every observer of one notification is told, and the links epoch when it began.
+struct notice {
+    t_object* sender;
+    t_symbol* name;
+    t_symbol* msg;
+    void* data;
+    const std::uint64_t& epoch;  // the context's, as it moves
+    std::uint64_t since;
+};
+
+// Tells ob unless, by a change of the links since the notification began, it is no
+// longer attached or no longer live.
+void notify_one(t_object* ob, const notice& n) {
+    t_symbol* sel = sym_notify();
     const zev::detail::method_entry* m = nullptr;
-    if (ctx().links_epoch == since)
-        m = class_method_find(ob->o_class, sym_notify());
-    else if (attached(ob, sender))
-        m = zev::detail::method_find(ob, sym_notify());  // checks that it is still live
-    if (m) zev::detail::method_invoke(ob, m, sym_notify(), name, msg, sender, data);
+    if (n.epoch == n.since)
+        m = class_method_find(ob->o_class, sel);
+    else if (attached(ob, n.sender))
+        m = zev::detail::method_find(ob, sel);  // checks that it is still live
+    if (m) zev::detail::method_invoke(ob, m, sel, n.name, n.msg, n.sender, n.data);
 }
 
 // Notifies the observers of sender, whose record is r.
 void notify_observers(t_object* sender, const object_record& r, t_symbol* msg, void* data) {
     if (!r.observed) return;
     const object_extra& e = *r.extra;
-    t_symbol* name = e.reg_name ? e.reg_name : sym_empty();
-    std::uint64_t since = ctx().links_epoch;
+    const std::uint64_t& epoch = ctx().links_epoch;
+    notice n{sender, e.reg_name ? e.reg_name : sym_empty(), msg, data, epoch, epoch};
     // A single observer needs no snapshot: no other call follows its own.
     if (e.observers.size() == 1) {
-        notify_one(*e.observers.begin(), sender, since, name, msg, data);
+        notify_one(*e.observers.begin(), n);
         return;
     }
     // Most objects have one or two observers: their snapshot needs no allocation.
@@ -88,7 +99,7 @@ void notify_observers(t_object* sender, const object_record& r, t_symbol* msg, v
         many.assign(e.observers.begin(), e.observers.end());
         snapshot = many;
     }
-    for (t_object* ob : snapshot) notify_one(ob, sender, since, name, msg, data);
+    for (t_object* ob : snapshot) notify_one(ob, n);
 }
 
 }  // namespace
@@ -198,11 +209,12 @@ bool object_isattached(const t_object* observer, const t_object* o) { return att
 t_max_err object_notify(t_object* o, t_symbol* msg, void* data) {
     object_record* r = record_of(o);
     if (!r) return MAX_ERR_INVALID_PTR;
-    std::uint64_t since = ctx().links_epoch;
+    const std::uint64_t& epoch = ctx().links_epoch;
+    std::uint64_t since = epoch;
     notify_observers(o, *r, msg, data);
     // The observers may have freed o, and its box with it; unless a link changed, o's
     // extra part is still the one at hand.
-    object_extra* e = ctx().links_epoch == since ? r->extra.get() : extra_if(o);
+    object_extra* e = epoch == since ? r->extra.get() : extra_if(o);
     t_object* box = e ? e->box : nullptr;
     object_record* rb = box != o ? record_of(box) : nullptr;
     if (!rb || box->o_class != box_class()) return MAX_ERR_NONE;
