@@ -90,6 +90,8 @@ t_vexilitem* item_bylookup(const t_vexilstorage* x, t_object* o) {
 }
 
 sending_scope::sending_scope(t_vexilitem* item) : x_(item->owner), saved_(x_ ? x_->sending : t_sending{}) {
+    // A plain recall with nothing to echo looks no client up (notify.cpp).
+    if (x_ && x_->recalling && !x_->outputmode) x_ = nullptr;
     if (!x_) return;
     x_->sending = {};
     if (item->lookupheld != x_->lookupepoch) {
