@@ -29,6 +29,11 @@ std::string object_check(const t_object* o, std::size_t* pooled) {
     const object_extra* e = r->extra.get();
     if (r->observed != (e && !e->observers.empty())) return "live object " + hex(o) + " has a wrong observed mark";
     if (!e) return "";
+    if (e->box_seen == h.links_epoch) {
+        const object_record* rb = h.live.contains(e->box) ? record_at(e->box) : nullptr;
+        if (!rb || rb->dying || e->box_heard != (rb->observed ? rb->extra.get() : nullptr))
+            return "what " + hex(o) + " last found of its box no longer holds";
+    }
     if (reinterpret_cast<std::uintptr_t>(e) % alignof(object_extra))
         return "the extra part of " + hex(o) + " is not aligned to its cache line";
     if (const void* block = extra_pool_block(e)) {

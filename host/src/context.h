@@ -40,7 +40,7 @@ inline constexpr std::uint32_t live_magic = 0x7a657631;  // "zev1"
 // they sit in place, so that a notification reads no block of their own.
 class observer_list {
 public:
-    t_object* const* begin() const { return size_ > inline_count ? many_.data() : few_; }
+    t_object* const* begin() const { return size_ > inline_count ? many_->data() : few_; }
     t_object* const* end() const { return begin() + size_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -50,7 +50,7 @@ public:
     // Removes every entry of o.
     void remove(t_object* o);
     void clear() {
-        many_.clear();
+        many_.reset();
         size_ = 0;
     }
 
@@ -58,7 +58,9 @@ private:
     static constexpr std::size_t inline_count = 2;
     std::size_t size_ = 0;
     t_object* few_[inline_count] = {};
-    std::vector<t_object*> many_;  // every observer, once there are more than inline_count
+    // Every observer, once there are more than inline_count; held by a pointer, so that
+    // the list leaves room in the first cache line of its extra part.
+    std::unique_ptr<std::vector<t_object*>> many_;
 };
 
 // What an object has beyond its header, made the first time it is needed: most
@@ -69,6 +71,12 @@ struct alignas(64) object_extra {
     observer_list observers;
     t_object* box = nullptr;        // the entry "#B" of obex, kept apart for the box lookup
     t_symbol* reg_name = nullptr;   // registration, none when unregistered
+    // What the last notification found of box, at links epoch box_seen (0: nothing yet):
+    // the box was live and not being freed, and box_heard was its extra part when it had
+    // observers, else none. Until the epoch moves (a free or a change of any observer
+    // list) or box changes, that still holds, and a notification skips the box's record.
+    std::uint64_t box_seen = 0;
+    object_extra* box_heard = nullptr;
     t_symbol* reg_space = nullptr;
     std::vector<std::pair<t_symbol*, t_object*>> obex;
     std::vector<t_object*> owned;   // freed with the object (its outlets)
@@ -128,7 +136,7 @@ struct host_context {
     // notification that finds it where it was when it took its snapshot knows that every
     // observer left is still attached and live (an observer listed by a live object is
     // live: freeing it takes it off every list), and skips their re-checks.
-    std::uint64_t links_epoch = 0;
+    std::uint64_t links_epoch = 1;
     small_pool pool;  // the blocks of small objects
     std::unordered_set<const void*> permanent;  // class-level objects (attributes)
     std::uint64_t next_serial = 1;

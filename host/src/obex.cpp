@@ -63,7 +63,10 @@ t_max_err object_obex_store(t_object* x, t_symbol* key, t_object* val) {
     object_record* r = record_of(x);
     if (!r || !key) return MAX_ERR_INVALID_PTR;
     object_extra& e = extra_of(*r);
-    if (key == sym_box_key()) e.box = val;
+    if (key == sym_box_key()) {
+        e.box = val;
+        e.box_seen = 0;
+    }
     auto& obex = e.obex;
     for (auto it = obex.begin(); it != obex.end(); ++it) {
         if (it->first != key) continue;

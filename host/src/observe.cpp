@@ -22,11 +22,11 @@ void observer_list::push_back(t_object* o) {
         return;
     }
     if (size_ == inline_count) {
-        std::vector<t_object*> all(few_, few_ + inline_count);
-        all.push_back(o);
+        auto all = std::make_unique<std::vector<t_object*>>(few_, few_ + inline_count);
+        all->push_back(o);
         many_ = std::move(all);
     } else {
-        many_.push_back(o);
+        many_->push_back(o);
     }
     ++size_;
 }
@@ -34,13 +34,13 @@ void observer_list::push_back(t_object* o) {
 void observer_list::remove(t_object* o) {
     ++ctx().links_epoch;
     bool spilled = size_ > inline_count;
-    t_object** first = spilled ? many_.data() : few_;
+    t_object** first = spilled ? many_->data() : few_;
     size_ = static_cast<std::size_t>(std::remove(first, first + size_, o) - first);
     if (!spilled) return;
-    many_.resize(size_);
+    many_->resize(size_);
     if (size_ > inline_count) return;
-    std::copy(many_.begin(), many_.end(), few_);
-    many_.clear();
+    std::copy(many_->begin(), many_->end(), few_);
+    many_.reset();
 }
 
 namespace {
@@ -77,10 +77,9 @@ void notify_one(t_object* ob, const notice& n) {
     if (m) zev::detail::method_invoke(ob, m, sel, n.name, n.msg, n.sender, n.data);
 }
 
-// Notifies the observers of sender, whose record is r.
-void notify_observers(t_object* sender, const object_record& r, t_symbol* msg, void* data) {
-    if (!r.observed) return;
-    const object_extra& e = *r.extra;
+// Notifies the observers of sender, whose extra part is e.
+void notify_observers(t_object* sender, const object_extra& e, t_symbol* msg, void* data) {
+    if (e.observers.empty()) return;
     const std::uint64_t& epoch = ctx().links_epoch;
     notice n{sender, e.reg_name ? e.reg_name : sym_empty(), msg, data, epoch, epoch};
     // A single observer needs no snapshot: no other call follows its own.
@@ -211,15 +210,28 @@ t_max_err object_notify(t_object* o, t_symbol* msg, void* data) {
     if (!r) return MAX_ERR_INVALID_PTR;
     const std::uint64_t& epoch = ctx().links_epoch;
     std::uint64_t since = epoch;
-    notify_observers(o, *r, msg, data);
+    object_extra* e = r->extra.get();
+    // The box's observers are read once o's have run: their line is asked for now.
+    if (e && e->box_seen == since && e->box_heard) __builtin_prefetch(e->box_heard);
+    if (r->observed) notify_observers(o, *e, msg, data);
     // The observers may have freed o, and its box with it; unless a link changed, o's
     // extra part is still the one at hand.
-    object_extra* e = epoch == since ? r->extra.get() : extra_if(o);
+    if (epoch != since) e = extra_if(o);
     t_object* box = e ? e->box : nullptr;
-    object_record* rb = box != o ? record_of(box) : nullptr;
+    if (!box || box == o) return MAX_ERR_NONE;
+    bool freeing = msg == notify_symbols().free;
+    if (e->box_seen == epoch && !freeing) {
+        if (e->box_heard) notify_observers(box, *e->box_heard, msg, data);
+        return MAX_ERR_NONE;
+    }
+    object_record* rb = record_of(box);
     if (!rb || box->o_class != box_class()) return MAX_ERR_NONE;
-    notify_observers(box, *rb, msg, data);
-    if (msg != notify_symbols().free) return MAX_ERR_NONE;
+    if (!rb->dying) {
+        e->box_seen = epoch;
+        e->box_heard = rb->observed ? rb->extra.get() : nullptr;
+    }
+    if (rb->observed) notify_observers(box, *rb->extra, msg, data);
+    if (!freeing) return MAX_ERR_NONE;
     // A box being deleted has now told its observers; it does not tell them again. Its
     // observers may have freed it meanwhile.
     rb = record_of(box);

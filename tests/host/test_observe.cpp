@@ -72,6 +72,19 @@ TEST_F(observe, a_box_heard_unobserved_relays_once_observed_or_replaced) {
     object_attach_byptr_register(wb, bx, CLASS_BOX);
     object_notify(o, notify_symbols().modified, nullptr);
     EXPECT_EQ(take_events(), std::vector<std::string>{"wb notify modified [obj]"});
+    EXPECT_EQ(zev_check(), "");
+    object_detach_byptr(wb, bx);
+    object_notify(o, notify_symbols().modified, nullptr);
+    EXPECT_TRUE(take_events().empty());
+    // A box stored as o's box and then deleted on its own is told nothing more.
+    object_obex_store(o, gensym("#B"), other);
+    object_notify(o, notify_symbols().modified, nullptr);
+    EXPECT_EQ(take_events(), std::vector<std::string>{"wb notify modified [other]"});
+    jbox_delete(other);
+    take_events();
+    object_notify(o, notify_symbols().modified, nullptr);
+    EXPECT_TRUE(take_events().empty());
+    object_obex_store(o, gensym("#B"), bx);
     object_free(wb);
 }
 
