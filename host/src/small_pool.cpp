@@ -2,7 +2,8 @@
 // small_pool.h).
 #include "small_pool.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
+
 #include <new>
 
 namespace zev::host {
@@ -25,7 +26,7 @@ struct small_pool::slab {
 namespace {
 
 // The blocks begin after the header, at a multiple of the grain.
-constexpr std::uint32_t first_block = 128;
+constexpr std::uint32_t first_block = 64;
 
 }  // namespace
 
@@ -33,8 +34,35 @@ small_pool::~small_pool() {
     while (all_) {
         slab* s = all_;
         all_ = s->all_next;
-        std::free(s);
+        munmap(s, slab_bytes);
     }
+    for (void* m : spare_) munmap(m, slab_bytes);
+    if (region_next_ != region_end_) munmap(region_next_, static_cast<std::size_t>(region_end_ - region_next_));
+}
+
+void* small_pool::slab_memory() {
+    if (!spare_.empty()) {
+        void* m = spare_.back();
+        spare_.pop_back();
+        return m;
+    }
+    if (region_next_ == region_end_) {
+        // Untouched pages of a mapping cost nothing resident: the region is taken whole
+        // and given out slab by slab, one mapping call per 32 slabs.
+        std::size_t room = region_bytes + slab_bytes;
+        void* m = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return nullptr;
+        auto* from = static_cast<char*>(m);
+        auto* start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(from) + slab_bytes - 1) & ~(slab_bytes - 1));
+        char* end = start + region_bytes;
+        if (start != from) munmap(from, static_cast<std::size_t>(start - from));
+        if (end != from + room) munmap(end, static_cast<std::size_t>(from + room - end));
+        region_next_ = start;
+        region_end_ = end;
+    }
+    void* p = region_next_;
+    region_next_ += slab_bytes;
+    return p;
 }
 
 small_pool::slab* small_pool::slab_of(void* p) {
@@ -43,7 +71,7 @@ small_pool::slab* small_pool::slab_of(void* p) {
 
 small_pool::slab* small_pool::slab_new(std::size_t cls) {
     static_assert(sizeof(slab) <= first_block && first_block % grain == 0);
-    void* m = std::aligned_alloc(slab_bytes, slab_bytes);
+    void* m = slab_memory();
     if (!m) return nullptr;
     auto* s = ::new (m) slab;
     s->bump = first_block;
@@ -64,7 +92,15 @@ void small_pool::slab_drop(slab* s) {
         all_ = s->all_next;
     if (s->all_next) s->all_next->all_prev = s->all_prev;
     --slabs_;
-    std::free(s);
+    // Given back lazily: the system takes the pages when it needs them, and until then a
+    // patcher loaded again finds them without faulting them in anew.
+    try {
+        spare_.push_back(s);
+    } catch (const std::bad_alloc&) {
+        munmap(s, slab_bytes);
+        return;
+    }
+    madvise(s, slab_bytes, MADV_FREE);
 }
 
 void* small_pool::allocate(std::size_t n) {

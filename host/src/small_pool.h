@@ -12,19 +12,25 @@
 // Each slab serves one size class and keeps its own free list and count, so memory
 // freed slab by slab is reused slab by slab and objects made together stay together.
 // Slabs are aligned to their size: a block finds its slab from its address alone, and
-// freeing a block touches only the block and its slab's header.
+// freeing a block touches only the block and its slab's header. They are cut from
+// regions mapped from the system, aligned by trimming: an aligned request to the C
+// allocator maps each slab with twice its room and touches a page or two beyond it, an
+// eighth more resident memory per slab. Sizes go by the 8 bytes objects are aligned to,
+// so that a block class fits a record of any size to the word.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace zev::host {
 
 class small_pool {
 public:
     static constexpr std::size_t slab_bytes = std::size_t{1} << 16;
-    static constexpr std::size_t grain = 16;     // block sizes and their alignment
+    static constexpr std::size_t grain = 8;      // block sizes and their alignment
+    static constexpr std::size_t region_bytes = std::size_t{1} << 21;  // mapped at a time
     static constexpr std::size_t largest = 256;  // larger blocks are not served
     static constexpr std::size_t block_align = grain;
 
@@ -41,7 +47,8 @@ public:
     // Gives back a block that allocate made.
     void release(void* p);
     // Returns the slabs whose blocks are all free to the system, but for the one each
-    // size class makes blocks from.
+    // size class makes blocks from: their pages go back when the system needs them, and
+    // new slabs reuse them first.
     void trim();
 
     // Slabs held, the empty ones included.
@@ -66,12 +73,17 @@ private:
 
     // A new slab for class cls; none on failure.
     slab* slab_new(std::size_t cls);
+    // Room for one slab, aligned to its size; none when the system has none.
+    void* slab_memory();
     void slab_drop(slab* s);
 
     std::array<size_class, classes> classes_{};
     slab* all_ = nullptr;
     std::size_t slabs_ = 0;
     std::size_t emptied_ = 0;  // slabs left empty by a release since the last trim
+    std::vector<void*> spare_;     // slabs trimmed, their pages given back lazily
+    char* region_next_ = nullptr;  // the mapped room not yet cut into slabs
+    char* region_end_ = nullptr;
 };
 
 }  // namespace zev::host
