@@ -99,6 +99,15 @@ struct extra_deleter {
 };
 using extra_ptr = std::unique_ptr<object_extra, extra_deleter>;
 
+// Registered names: a patcher of 100,000 clients registers each under a name of its own,
+// which a tree made every insertion wait for several misses.
+struct symbol_pair_hash {
+    std::size_t operator()(const std::pair<t_symbol*, t_symbol*>& k) const {
+        auto a = reinterpret_cast<std::uintptr_t>(k.first), b = reinterpret_cast<std::uintptr_t>(k.second);
+        return static_cast<std::size_t>((a * 0x9e3779b97f4a7c15ull) ^ (b * 0xc2b2ae3d27d4eb4full)) >> 4;
+    }
+};
+
 // Sixteen bytes before every object: a million stored values are a million of these.
 struct object_record {
     std::uint64_t serial : 62 = 0;
@@ -141,7 +150,7 @@ struct host_context {
     std::unordered_set<const void*> permanent;  // class-level objects (attributes)
     std::uint64_t next_serial = 1;
 
-    std::map<std::pair<t_symbol*, t_symbol*>, t_object*> registry;  // (namespace, name)
+    std::unordered_map<std::pair<t_symbol*, t_symbol*>, t_object*, symbol_pair_hash> registry;  // (namespace, name)
 
     std::deque<queued> main_queue;
     std::deque<queued> low_queue;

@@ -136,7 +136,7 @@ t_object* object_register(t_symbol* name_space, t_symbol* name, t_object* o) {
     if (it != reg.end()) return it->second;
     object_extra& x = extra_of(*r);
     if (x.reg_space) reg.erase({x.reg_space, x.reg_name});
-    reg[{name_space, name}] = o;
+    reg.emplace(std::pair{name_space, name}, o);
     x.reg_space = name_space;
     x.reg_name = name;
     return o;

@@ -78,6 +78,12 @@ t_object* jpatcher_resolvebox(t_object* patcher, t_symbol* path, t_symbol** attr
     if (attrname) *attrname = nullptr;
     patcher_body* p = as_patcher(patcher);
     if (!p || !path || path == sym_empty()) return nullptr;
+    // One name, as each level of a client's offer asks: its symbol is the path itself.
+    if (std::string_view(path->s_name).find("::") == std::string_view::npos) {
+        if (box_body* b = patcher_find(p, path)) return b;
+        t_object* voice = nullptr;
+        return voice_of(p, path->s_name, &voice);
+    }
     std::vector<std::string_view> parts = jpatcher_pathparts(path->s_name);
     box_body* prev = nullptr;
     for (std::size_t i = 0; i < parts.size(); ++i) {

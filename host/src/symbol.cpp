@@ -9,6 +9,7 @@
 // clients interns several symbols per client, most of them looked up again later.
 // symbol_unique counts up from the last reset and skips names already interned, so the
 // names it gives depend only on what the session did since then.
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,8 +111,6 @@ symbol_table& table() {
 
 std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
-t_symbol* lookup(std::string_view text) { return table().find(text, text_hash(text)); }
-
 }  // namespace
 
 t_symbol* gensym(std::string_view text) {
@@ -132,10 +131,13 @@ t_symbol* sym_empty() {
 
 t_symbol* symbol_unique() {
     long& n = zev::host::ctx().unique_counter;
+    symbol_table& t = table();
+    char name[24] = "u";
     for (;;) {
-        std::string name("u");
-        name += std::to_string(++n);
-        if (!lookup(name)) return gensym(name);
+        auto end = std::to_chars(name + 1, name + sizeof name, ++n).ptr;
+        std::string_view text(name, static_cast<std::size_t>(end - name));
+        std::size_t hash = text_hash(text);
+        if (!t.find(text, hash)) return t.add(text, hash);
     }
 }
 

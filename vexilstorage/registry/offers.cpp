@@ -165,7 +165,9 @@ t_atom_long offer_walk(t_vexilstorage* x, t_object** patchers, t_symbol** names,
         bool is_top = false;
         t_object* box = level_box(patchers, names, k, &is_top);
         if (!box && !is_top) break;
-        level_step step = take_level(x, l, box, is_top, names[k], gensym(path), !nodes_only && k == 0);
+        // Below the top the first level's path is its own name.
+        t_symbol* level_path = k == n - 2 ? names[k] : gensym(path);
+        level_step step = take_level(x, l, box, is_top, names[k], level_path, !nodes_only && k == 0);
         if (step.failed) return 0;
         if ((k > 0 || nodes_only) && !item_ensure_children(step.item)) {
             object_error(x, "could not iterate patcher tree.");

@@ -121,7 +121,11 @@ void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
         value_fetch(item);
     }
     item->lookupkey = attrobj ? attrobj : item->client;
-    if (t_vexillookup* entry = lookup_new(item); !entry) {
+    // A sub-patcher's node registers again at every offer of a client below it: its
+    // entry stays.
+    if (auto same = x->lookuptable.find(item->lookupkey); same != x->lookuptable.end() && same->second->item == item) {
+        x->pathtable.insert_or_assign(item->path, item);
+    } else if (t_vexillookup* entry = lookup_new(item); !entry) {
         object_error(x, "could not create quick-lookup object for this item %s", item->path->s_name);
     } else {
         // The table owns its entries: a replaced entry is freed, not leaked.
