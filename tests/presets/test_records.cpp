@@ -2,6 +2,7 @@
 // lookups find the first in list order, and removing it hands the slot to the next.
 #include "presets/presets_fixture.h"
 
+#include "frame/check.h"
 #include "presets/records.h"
 #include "registry/tree.h"
 
@@ -44,6 +45,52 @@ TEST_F(records, the_second_record_of_a_slot_takes_over_when_the_first_goes) {
         EXPECT_EQ(slot_record_find(item, n + 1), other) << n;
         EXPECT_EQ(item->slotrecords->first.size(), 1u) << n;
     }
+}
+
+TEST_F(records, a_value_of_any_length_replaces_one_of_any_other) {
+    // Made with one length, then set to another: in place, into a block of its own and
+    // back in place.
+    const long lengths[] = {0, 1, 3, t_recordatoms::inline_atoms, t_recordatoms::inline_atoms + 1, 40};
+    std::vector<t_atom> v(40);
+    for (std::size_t k = 0; k < v.size(); ++k) atom_setfloat(&v[k], 0.5 + static_cast<double>(k));
+    auto holds = [&](const t_vexilslot* r, long n) {
+        if (r->atoms.size() != n) return false;
+        for (long k = 0; k < n; ++k)
+            if (atom_getfloat(&r->atoms[k]) != atom_getfloat(&v[static_cast<std::size_t>(k)])) return false;
+        return true;
+    };
+    for (long made : lengths)
+        for (long set : lengths) {
+            SCOPED_TRACE(std::to_string(made) + " then " + std::to_string(set));
+            ASSERT_TRUE(record_replace(item, 1, made, v.data()));
+            t_vexilslot* r = slot_record_find(item, 1);
+            EXPECT_TRUE(holds(r, made));
+            ASSERT_TRUE(record_set(r, set, v.data()));
+            EXPECT_TRUE(holds(r, set));
+        }
+}
+
+TEST_F(records, removals_anywhere_keep_the_order_of_the_rest) {
+    // Removals from the head and all along the list, with a second record
+    // of a slot among them that takes over when its first goes.
+    std::vector<t_atom_long> kept;
+    for (t_atom_long n = 1; n <= 100; ++n) add(n, n);
+    t_vexilslot* second = add(50, 500);
+    for (t_atom_long n = 1; n <= 100; ++n) {
+        if (n % 4 == 0) {
+            kept.push_back(n);
+            continue;
+        }
+        EXPECT_TRUE(slot_record_remove(item, n)) << n;
+    }
+    EXPECT_EQ(slot_record_find(item, 50), second);
+    kept.push_back(50);
+    std::vector<t_atom_long> order;
+    for (const t_vexilslot* r : *item->slotrecords) order.push_back(r->slot);
+    EXPECT_EQ(order, kept);
+    EXPECT_EQ(item->slotrecords->count, kept.size());
+    for (t_atom_long n : kept) EXPECT_NE(slot_record_find(item, n), nullptr) << n;
+    EXPECT_EQ(vexilstorage_check(x()), "");
 }
 
 TEST_F(records, renumbered_records_keep_their_order_for_each_slot) {
