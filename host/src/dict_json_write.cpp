@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,9 +88,15 @@ char* put_escaped(char* p, unsigned char c) {
 
 class json_text {
 public:
-    // A guess beyond the cap is not trusted with that much memory: the text grows past
-    // it if it must.
-    explicit json_text(std::size_t guess) { text_.reserve(std::min(guess, reserve_cap)); }
+    // Room for the guess is only reserved (pages untouched stay unused), so a large
+    // guess costs address space, not memory; room that cannot be had is not insisted
+    // on, and the text grows as it must.
+    explicit json_text(std::size_t guess) {
+        try {
+            text_.reserve(guess);
+        } catch (const std::exception&) {
+        }
+    }
 
     std::string take() {
         flush();
@@ -155,7 +162,6 @@ public:
 private:
     static constexpr std::size_t stage_size = 16384;
     static constexpr std::size_t piece = 1024;  // of a string, escaped into the stage at once
-    static constexpr std::size_t reserve_cap = std::size_t(1) << 28;
 
     // Bounds of the kept keys: whatever lies beyond them is written afresh each time.
     static constexpr std::size_t memo_places = 65536, memo_key = 255, memo_bytes = 1 << 20;
@@ -205,18 +211,25 @@ private:
 
 // A guess of the text's size from the first entries of each dictionary, taking the
 // others to be alike (a walk over every entry would cost a pass over all the memory
-// the dictionary holds). Room for it is only reserved: a guess too large leaves
-// memory untouched, one too small costs the text a copy as it grows.
+// the dictionary holds). It errs large: one too small costs the whole text a copy, and
+// the pages of the reserved room it does not fill are never touched.
 std::size_t size_guess(const dict_body* d) {
     constexpr std::size_t sample = 16;
     std::size_t all = d->entries.size(), seen = std::min(all, sample), n = 0;
     for (std::size_t i = 0; i < seen; ++i) {
         long count = 0;
-        const t_atom* atoms = entry_atoms(d->entries[i], &count);
-        n += 24 + 16 * static_cast<std::size_t>(count);
-        for (long j = 0; j < count; ++j)
-            if (atoms[j].a_type == A_OBJ && is_dictionary(atoms[j].a_w.w_obj))
-                n += size_guess(static_cast<const dict_body*>(atoms[j].a_w.w_obj));
+        const entry& e = d->entries[i];
+        const t_atom* atoms = entry_atoms(e, &count);
+        n += std::strlen(e.key->s_name) + 6 + 2 * static_cast<std::size_t>(count);
+        for (long j = 0; j < count; ++j) {
+            const t_atom& a = atoms[j];
+            if (a.a_type == A_SYM)
+                n += std::strlen(a.a_w.w_sym->s_name);
+            else if (a.a_type == A_OBJ && is_dictionary(a.a_w.w_obj))
+                n += size_guess(static_cast<const dict_body*>(a.a_w.w_obj));
+            else
+                n += td::float_text_max / 2;  // a float of nine digits, point and exponent
+        }
     }
     return 2 + (seen ? n * all / seen : 0);
 }
