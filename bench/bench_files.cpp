@@ -5,7 +5,8 @@
 // slots, and for the writers also one with 10,000 clients in 100 (ten million values,
 // /100; the million is /10); every client holds a value of 1 to 3 floats in every slot, half of them
 // needing all nine digits of a 32-bit float. Writing builds the whole file text (XML:
-// `xml_write`; JSON: the preset dictionary and its text); reading goes from the text to
+// `xml_write`; JSON: `presets_tojson`, checked against the text of the whole preset
+// dictionary); reading goes from the text to
 // the slot store (XML: `xml_parse`; JSON: the dictionary read from the text and then
 // applied), into an empty store (/0) and over the full one (/1), which a user's read
 // replaces: emptying it is timed then. The floors are expat with handlers that only count elements and attributes,
@@ -215,10 +216,10 @@ void BM_json_write(benchmark::State& state) {
     const preset_files& f = files(static_cast<int>(state.range(0)));
     measure(state, [&] {
         auto t0 = bench_clock::now();
-        zev::object_ptr<t_dictionary> d(presets_todict(f.x));
-        std::string text = dictionary_tojson(d.get());
+        std::string text;
+        bool written = presets_tojson(f.x, &text);
         double t = seconds_since(t0);
-        if (text != f.json) std::abort();
+        if (!written || text != f.json) std::abort();
         return t;
     }, sax_count, f.json);
 }

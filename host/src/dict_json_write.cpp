@@ -1,4 +1,5 @@
-// The JSON text of a dictionary, written in one pass.
+// The JSON text of a dictionary, written in one pass, or of a large one by parts
+// (t_jsontext).
 //
 // Pieces are written straight into room made for them in a small stage that stays in
 // the cache and goes to the text in large appends; the text is reserved once from a
@@ -15,8 +16,10 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dict_store.h"
@@ -91,12 +94,17 @@ public:
     // Room for the guess is only reserved (pages untouched stay unused), so a large
     // guess costs address space, not memory; room that cannot be had is not insisted
     // on, and the text grows as it must.
-    explicit json_text(std::size_t guess) {
+    // Room for about guess bytes; room beyond the present is at least doubled, so a text
+    // whose guesses keep rising is copied a few times only.
+    void reserve(std::size_t guess) {
+        if (guess <= text_.capacity()) return;
         try {
-            text_.reserve(guess);
+            text_.reserve(std::max(guess, text_.empty() ? 0 : 2 * text_.capacity()));
         } catch (const std::exception&) {
         }
     }
+
+    std::size_t size() const { return text_.size() + used_; }
 
     std::string take() {
         flush();
@@ -259,14 +267,13 @@ void write_atom(json_text& out, const t_atom& a, std::size_t depth) {
     out.put_text("null");  // unreachable for what a dictionary accepts
 }
 
-void write_entry(json_text& out, const entry& e, std::size_t depth) {
-    long n = 0;
-    const t_atom* atoms = entry_atoms(e, &n);
-    if (e.kind == entry_kind::none) {
+// The atoms of an entry of this kind.
+void write_value(json_text& out, entry_kind kind, const t_atom* atoms, long n, std::size_t depth) {
+    if (kind == entry_kind::none) {
         out.put_text("null");
         return;
     }
-    if (e.kind == entry_kind::atom) {
+    if (kind == entry_kind::atom) {
         write_atom(out, atoms[0], depth);
         return;
     }
@@ -278,13 +285,24 @@ void write_entry(json_text& out, const entry& e, std::size_t depth) {
     out.put(']');
 }
 
-void write_dict(json_text& out, const dict_body* d, std::size_t depth) {
-    out.put('{');
+void write_entry(json_text& out, const entry& e, std::size_t depth) {
+    long n = 0;
+    const t_atom* atoms = entry_atoms(e, &n);
+    write_value(out, e.kind, atoms, n, depth);
+}
+
+// The entries of d as members of an object at depth, the first at place first.
+void write_members(json_text& out, const dict_body* d, std::size_t depth, std::size_t first) {
     for (std::size_t i = 0; i < d->entries.size(); ++i) {
         const entry& e = d->entries[i];
-        out.put_key(e.key, depth, i);
+        out.put_key(e.key, depth, first + i);
         write_entry(out, e, depth);
     }
+}
+
+void write_dict(json_text& out, const dict_body* d, std::size_t depth) {
+    out.put('{');
+    write_members(out, d, depth, 0);
     out.put('}');
 }
 
@@ -293,7 +311,56 @@ void write_dict(json_text& out, const dict_body* d, std::size_t depth) {
 std::string dictionary_tojson(const t_dictionary* d) {
     if (!d || !is_dictionary(d)) return {};
     const dict_body* b = body(d);
-    json_text out(size_guess(b));
+    json_text out;
+    out.reserve(size_guess(b));
     write_dict(out, b, 0);
     return out.take();
+}
+
+struct t_jsontext::impl {
+    json_text out;
+    std::vector<std::size_t> members;  // of each open object so far
+};
+
+t_jsontext::t_jsontext() : impl_(std::make_unique<impl>()) {}
+t_jsontext::~t_jsontext() = default;
+
+void t_jsontext::reserve(std::size_t bytes) { impl_->out.reserve(bytes); }
+std::size_t t_jsontext::size() const { return impl_->out.size(); }
+
+void t_jsontext::open(t_symbol* key) {
+    std::vector<std::size_t>& m = impl_->members;
+    if (key && !m.empty()) impl_->out.put_key(key, m.size() - 1, m.back()++);
+    impl_->out.put('{');
+    m.push_back(0);
+}
+
+void t_jsontext::members(const t_dictionary* d) {
+    std::vector<std::size_t>& m = impl_->members;
+    if (m.empty() || !d || !is_dictionary(d)) return;
+    const dict_body* b = body(d);
+    write_members(impl_->out, b, m.size() - 1, m.back());
+    m.back() += b->entries.size();
+}
+
+bool t_jsontext::member(t_symbol* key, long ac, const t_atom* av) {
+    std::vector<std::size_t>& m = impl_->members;
+    if (m.empty() || !key || ac < 0 || (ac > 0 && !av) || !std::all_of(av, av + ac, atom_storable)) return false;
+    std::size_t depth = m.size() - 1;
+    impl_->out.put_key(key, depth, m.back()++);
+    // The kind dictionary_appendatoms gives these atoms.
+    entry_kind kind = ac == 0 ? entry_kind::none : ac == 1 ? entry_kind::atom : entry_kind::list;
+    write_value(impl_->out, kind, av, ac, depth);
+    return true;
+}
+
+void t_jsontext::close() {
+    if (impl_->members.empty()) return;
+    impl_->members.pop_back();
+    impl_->out.put('}');
+}
+
+std::string t_jsontext::take() {
+    std::unique_ptr<impl> done = std::exchange(impl_, std::make_unique<impl>());
+    return done->out.take();
 }

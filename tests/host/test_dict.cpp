@@ -559,4 +559,50 @@ TEST_F(dict_test, json_keys_repeated_by_place_are_written_as_they_are) {
     object_free(d);
 }
 
+// Written by parts, the text is that of the dictionary the parts make up: members of
+// several dictionaries in one object, members of atoms of every count (a dictionary
+// among them), and objects opened by key between them.
+TEST_F(dict_test, json_written_by_parts_is_the_whole_dictionarys_text) {
+    t_dictionary* first = dictionary_new();
+    dictionary_appendlong(first, S("id"), 1);
+    dictionary_appendsym(first, S("na\"me"), S("x\ty"));
+    t_dictionary* later = dictionary_new();
+    dictionary_appendfloat(later, S("f"), 2.5);
+    t_dictionary* inner = dictionary_new();
+    dictionary_appendlong(inner, S("deep"), 7);
+    t_atom list[4] = {long_atom(1), long_atom(2), long_atom(3), long_atom(4)};
+    t_atom with_dict[2];
+    atom_setsym(&with_dict[0], S("s"));
+    atom_setobj(&with_dict[1], inner);
+
+    t_jsontext out;
+    out.open(nullptr);
+    out.members(first);
+    out.open(S("values"));
+    EXPECT_TRUE(out.member(S("none"), 0, nullptr));
+    EXPECT_TRUE(out.member(S("one"), 1, list));
+    EXPECT_TRUE(out.member(S("four"), 4, list));
+    EXPECT_TRUE(out.member(S("dict"), 2, with_dict));
+    t_atom bad{};  // no atom a dictionary takes: refused, and nothing written
+    bad.a_type = A_NOTHING;
+    EXPECT_FALSE(out.member(S("bad"), 1, &bad));
+    out.close();
+    out.members(later);
+    out.close();
+
+    t_dictionary* whole = dictionary_new();
+    dictionary_appendlong(whole, S("id"), 1);
+    dictionary_appendsym(whole, S("na\"me"), S("x\ty"));
+    t_dictionary* values = dictionary_new();
+    dictionary_appendatoms(values, S("none"), 0, nullptr);
+    dictionary_appendatoms(values, S("one"), 1, list);
+    dictionary_appendatoms(values, S("four"), 4, list);
+    dictionary_appendatoms(values, S("dict"), 2, with_dict);
+    dictionary_appenddictionary(whole, S("values"), values);
+    dictionary_appendfloat(whole, S("f"), 2.5);
+    EXPECT_EQ(out.take(), dictionary_tojson(whole));
+    EXPECT_EQ(out.take(), "");
+    for (t_dictionary* d : {first, later, inner, whole}) object_free(d);
+}
+
 }  // namespace

@@ -45,6 +45,38 @@ TEST_F(dict, clientstate_lists_inactive_items_in_modes_1_and_3) {
     EXPECT_EQ(built().find("clientstate"), std::string::npos);
 }
 
+// The file's text is written a slot at a time; it must be the whole dictionary's text,
+// whatever the slots, names, values and client states hold.
+TEST_F(dict, the_text_written_by_slots_is_the_text_of_the_dictionary) {
+    auto same = [&](const char* what) {
+        std::string text;
+        ASSERT_TRUE(presets_tojson(x(), &text)) << what;
+        EXPECT_EQ(text, built()) << what;
+    };
+    same("no slots");
+    store(12, "1", "", "1.5 x");
+    store(3, "2 3 4 5", "-7", "0.1");
+    t_atom named[2];
+    atom_setlong(&named[0], 12);
+    atom_setsym(&named[1], gensym("q\"b\\t\tn\n\x01"));
+    typedmess(x(), gensym("slotname"), 2, named);
+    ask("lock 12 1");
+    t_atom odd[2];
+    atom_setsym(&odd[0], gensym("a \"quoted\" \\ value\r"));
+    atom_setfloat(&odd[1], 1e30f);
+    object_setvalueof(jbox_get_object(b), 2, odd);
+    ask("store 7");
+    same("names, locks and values of every length");
+    ask("active sub 0");
+    ask("activewritemode 1");
+    same("inactive clients");
+    // A client whose path is another's: the dictionary keeps one entry for both.
+    make("vexil", "", "sub::c");
+    idle();
+    store(8, "1", "2", "3");
+    same("two clients of one path");
+}
+
 TEST_F(dict, without_clients_there_is_no_dictionary) {
     t_object* other = make("vexilstorage", "other @autorestore 0 @savemode 0", "", subpatcher("lone"));
     idle();

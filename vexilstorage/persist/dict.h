@@ -2,11 +2,16 @@
 // "vexilstorage", for the JSON preset file and the parameter system.
 #pragma once
 
+#include <string>
+
 #include "frame/vexilstorage.h"
 
 // A new preset dictionary (the caller's) of every used slot; none when there is no
 // client tree, its top item has no children, or an allocation fails.
 t_dictionary* presets_todict(t_vexilstorage* x);
+// The JSON text of presets_todict's dictionary, byte for byte, written slot by slot
+// without building it whole; false (text untouched) where presets_todict gives none.
+bool presets_tojson(t_vexilstorage* x, std::string* text);
 // Applies a dictionary holding "vexilstorage": deletes every unlocked slot, then adds
 // the dictionary's slots and active flags, keeps a clone in `paramdict` (unless d is
 // `paramdict`) and notifies "slot_modified". Without the entry nothing changes.

@@ -1,4 +1,4 @@
-// Building the preset dictionary from the slot store.
+// Building the preset dictionary from the slot store, or its JSON text straight away.
 //
 // The tree is visited depth first from the top item's children, each sibling list
 // sorted in place by ascending priority before it is visited (as recall and the XML
@@ -6,9 +6,12 @@
 // that order once per write, and their records are looked up a block of slots at a
 // time, client after client, so that each client's index stays at hand. Any allocation
 // that fails drops the whole dictionary: a half-built preset set must not pass for the
-// whole.
+// whole. The text is written a slot at a time from two small dictionaries filled again
+// for each slot, so a file's text never waits on a dictionary of all its values (at ten
+// million values, more memory than the text, fresh pages that each cost a fault).
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "frame/symbols.h"
@@ -46,15 +49,30 @@ void lay_out(t_itemlist* list, std::vector<t_vexilitem*>& out) {
 // Slots whose records are looked up together.
 constexpr std::size_t slots_per_block = 64;
 
-// One slot's stored values, one per client (none for a client without a record).
-bool fill_values(t_dictionary* v, const std::vector<t_vexilitem*>& clients, const t_vexilslot* const* records) {
+// One slot's stored values, one per client (none for a client without a record), each
+// given to put(path, count, atoms), which answers whether it took it.
+template <class Put>
+bool each_value(const std::vector<t_vexilitem*>& clients, const t_vexilslot* const* records, Put&& put) {
     for (std::size_t k = 0; k < clients.size(); ++k) {
         const t_vexilslot* r = records[k];
         bool some = r && !r->atoms.empty();
-        if (dictionary_appendatoms(v, clients[k]->path, some ? r->atoms.size() : 0, some ? r->atoms.data() : nullptr))
-            return false;
+        if (!put(clients[k]->path, some ? r->atoms.size() : 0, some ? r->atoms.data() : nullptr)) return false;
     }
     return true;
+}
+
+bool fill_values(t_dictionary* v, const std::vector<t_vexilitem*>& clients, const t_vexilslot* const* records) {
+    return each_value(clients, records, [v](t_symbol* path, long ac, const t_atom* av) {
+        return dictionary_appendatoms(v, path, ac, av) == MAX_ERR_NONE;
+    });
+}
+
+// Whether no two clients share a path: values then go straight into the text, as
+// none replaces another in the dictionary it stands for.
+bool paths_distinct(const std::vector<t_vexilitem*>& clients) {
+    std::unordered_set<t_symbol*> seen;
+    seen.reserve(clients.size());
+    return std::all_of(clients.begin(), clients.end(), [&](const t_vexilitem* c) { return seen.insert(c->path).second; });
 }
 
 // The inactive items of list and below, sub-patcher nodes included.
@@ -68,15 +86,24 @@ bool fill_active(t_dictionary* a, t_itemlist* list) {
     return true;
 }
 
-bool add_slot(t_vexilstorage* x, t_dictionary* slots, const std::vector<t_vexilitem*>& clients,
-              const t_vexilslot* const* records, t_atom_long s) {
+t_symbol* slot_key(t_atom_long s) {
     char key[24];
     std::snprintf(key, sizeof key, "%ld", static_cast<long>(s));
-    t_dictionary* e = append_new(slots, gensym(key));
-    if (!e || dictionary_appendlong(e, vsym.id, s)) return false;
+    return gensym(key);
+}
+
+// A slot's entries before its values: its id, lock and name.
+bool slot_head(t_vexilstorage* x, t_dictionary* e, t_atom_long s) {
+    if (dictionary_appendlong(e, vsym.id, s)) return false;
     if (slot_islocked(x, s) && dictionary_appendlong(e, vsym.lock, 1)) return false;
     t_symbol* name = slotname_get(x, s);
-    if (name && name != vsym.empty && dictionary_appendsym(e, vsym.name, name)) return false;
+    return !name || name == vsym.empty || !dictionary_appendsym(e, vsym.name, name);
+}
+
+bool add_slot(t_vexilstorage* x, t_dictionary* slots, const std::vector<t_vexilitem*>& clients,
+              const t_vexilslot* const* records, t_atom_long s) {
+    t_dictionary* e = append_new(slots, slot_key(s));
+    if (!e || !slot_head(x, e, s)) return false;
     dict_ptr v(dictionary_new());
     if (!v || !fill_values(v.get(), clients, records)) return false;
     if (dictionary_getentrycount(v.get()) == 0) return true;
@@ -91,12 +118,10 @@ bool add_clientstate(t_dictionary* d, t_itemlist* top) {
     return q && dictionary_appenddictionary(q, vsym.active, a.release()) == MAX_ERR_NONE;
 }
 
-bool fill_preset_set(t_vexilstorage* x, t_dictionary* d, t_itemlist* top) {
-    if (dictionary_appendsym(d, vsym.name, x->name ? x->name : vsym.empty)) return false;
-    t_dictionary* slots = append_new(d, vsym.slots);
-    if (!slots) return false;
-    std::vector<t_vexilitem*> clients;
-    lay_out(top, clients);
+// Calls each(slot, records) for every used slot in ascending order, records[k] being
+// client k's record of the slot (or none); false as soon as a call is.
+template <class Each>
+bool each_slot(t_vexilstorage* x, const std::vector<t_vexilitem*>& clients, Each&& each) {
     std::vector<t_atom_long> used;
     for (long s : x->usedslots.used(1)) used.push_back(s);
     // records[j * clients + k] is client k's record of the block's slot j.
@@ -108,9 +133,99 @@ bool fill_preset_set(t_vexilstorage* x, t_dictionary* d, t_itemlist* top) {
             for (std::size_t j = 0; j < count; ++j)
                 records[j * clients.size() + k] = slot_record_find(clients[k], used[b + j]);
         for (std::size_t j = 0; j < count; ++j)
-            if (!add_slot(x, slots, clients, records.data() + j * clients.size(), used[b + j])) return false;
+            if (!each(used[b + j], records.data() + j * clients.size())) return false;
     }
-    return !activewritemode_writes(x->activewritemode) || add_clientstate(d, top);
+    return true;
+}
+
+t_symbol* set_name(t_vexilstorage* x) { return x->name ? x->name : vsym.empty; }
+
+bool fill_preset_set(t_vexilstorage* x, t_dictionary* d, t_itemlist* top) {
+    if (dictionary_appendsym(d, vsym.name, set_name(x))) return false;
+    t_dictionary* slots = append_new(d, vsym.slots);
+    if (!slots) return false;
+    std::vector<t_vexilitem*> clients;
+    lay_out(top, clients);
+    bool filled = each_slot(x, clients, [&](t_atom_long s, const t_vexilslot* const* records) {
+        return add_slot(x, slots, clients, records, s);
+    });
+    return filled && (!activewritemode_writes(x->activewritemode) || add_clientstate(d, top));
+}
+
+// The text of the slots, a slot at a time: its head from a small dictionary filled
+// again for each, its values straight from the records (through a dictionary filled
+// again for each where clients share a path). Room for the whole text is reserved from
+// the slots written so far.
+class slots_text {
+public:
+    slots_text(t_vexilstorage* x, t_jsontext& out, t_itemlist* top) : x_(x), out_(out) {
+        lay_out(top, clients_);
+        direct_ = paths_distinct(clients_);
+    }
+
+    bool write() {
+        if (!head_ || !values_) return false;
+        std::size_t slots = x_->usedslots.used(1).size();
+        out_.open(vsym.slots);
+        std::size_t start = out_.size(), written = 0;
+        bool whole = each_slot(x_, clients_, [&](t_atom_long s, const t_vexilslot* const* records) {
+            if (!slot(s, records)) return false;
+            // The slots to come taken to be like those so far, with a margin.
+            ++written;
+            out_.reserve(start + (out_.size() - start) * slots / written * 5 / 4);
+            return true;
+        });
+        out_.close();
+        return whole;
+    }
+
+private:
+    t_vexilstorage* x_;
+    t_jsontext& out_;
+    std::vector<t_vexilitem*> clients_;
+    bool direct_ = true;
+    dict_ptr head_{dictionary_new()};
+    dict_ptr values_{dictionary_new()};
+
+    bool slot(t_atom_long s, const t_vexilslot* const* records) {
+        dictionary_clear(head_.get());
+        if (!slot_head(x_, head_.get(), s)) return false;
+        out_.open(slot_key(s));
+        out_.members(head_.get());
+        bool whole = clients_.empty() || values(records);
+        out_.close();
+        return whole;
+    }
+
+    bool values(const t_vexilslot* const* records) {
+        out_.open(vsym.data);
+        bool whole = true;
+        if (direct_) {
+            whole = each_value(clients_, records, [this](t_symbol* path, long ac, const t_atom* av) {
+                return out_.member(path, ac, av);
+            });
+        } else {
+            dictionary_clear(values_.get());
+            whole = fill_values(values_.get(), clients_, records);
+            out_.members(values_.get());
+        }
+        out_.close();
+        return whole;
+    }
+};
+
+bool write_preset_set(t_vexilstorage* x, t_jsontext& out, t_itemlist* top) {
+    dict_ptr head(dictionary_new()), tail(dictionary_new());
+    if (!head || !tail || dictionary_appendsym(head.get(), vsym.name, set_name(x))) return false;
+    if (activewritemode_writes(x->activewritemode) && !add_clientstate(tail.get(), top)) return false;
+    out.open(nullptr);
+    out.open(sym_vexilstorage());
+    out.members(head.get());
+    if (!slots_text(x, out, top).write()) return false;
+    out.members(tail.get());
+    out.close();
+    out.close();
+    return true;
 }
 
 }  // namespace
@@ -123,6 +238,15 @@ t_dictionary* presets_todict(t_vexilstorage* x) {
     t_dictionary* d = append_new(outer.get(), sym_vexilstorage());
     if (!d || !fill_preset_set(x, d, top->children.get())) return nullptr;
     return outer.release();
+}
+
+bool presets_tojson(t_vexilstorage* x, std::string* text) {
+    t_vexilitem* top = item_top(x);
+    if (!top || !top->children) return false;
+    t_jsontext out;
+    if (!write_preset_set(x, out, top->children.get())) return false;
+    *text = out.take();
+    return true;
 }
 
 bool presets_isdict(const t_dictionary* d) {

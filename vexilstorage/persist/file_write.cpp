@@ -152,13 +152,11 @@ outcome outcome_of(replaced r) {
 // a write failed in the same words.
 outcome write_json(t_vexilstorage* x, const target& t) {
     if (!has_clients(x)) return backups(x, t) ? outcome::nothing : outcome::failed;
-    zev::object_ptr<t_dictionary> d(presets_todict(x));
-    if (!d) {
+    std::string text;
+    if (!presets_tojson(x, &text)) {
         object_error(x, "could not allocate preset dictionary");
         return outcome::failed;
     }
-    std::string text = dictionary_tojson(d.get());
-    d.reset();
     return outcome_of(replace_file(x, t, text.data(), static_cast<long>(text.size())));
 }
 

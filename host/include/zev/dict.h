@@ -12,6 +12,7 @@
 // MAX_ERR_OUT_OF_MEM, and nothing changes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -98,6 +99,35 @@ t_atom_long atomarray_getsize(const t_atomarray* x);
 // when empty), a dictionary an object. What this writes, dictionary_fromjson reads
 // back exactly (a NaN reads back as a NaN, without its payload).
 std::string dictionary_tojson(const t_dictionary* d);
+// The JSON text of dictionary_tojson, written a piece at a time, for a dictionary too
+// large to be built whole first: objects opened under a key (none for the outermost)
+// and closed in turn, and between them the entries of dictionaries, each written as
+// members of the innermost open object. Written by parts, the text is byte for byte
+// the one dictionary_tojson gives of the dictionary those parts make up.
+class t_jsontext {
+public:
+    t_jsontext();
+    ~t_jsontext();
+    t_jsontext(const t_jsontext&) = delete;
+    t_jsontext& operator=(const t_jsontext&) = delete;
+
+    // Room for a text of about bytes (a hint).
+    void reserve(std::size_t bytes);
+    // The bytes written so far.
+    std::size_t size() const;
+    void open(t_symbol* key);
+    void members(const t_dictionary* d);
+    // A member as dictionary_appendatoms would make it of these atoms; false (nothing
+    // written) where that refuses them. Its key must not repeat one of the object's.
+    bool member(t_symbol* key, long ac, const t_atom* av);
+    void close();
+    // The text, once every object is closed; the writer is empty afterwards.
+    std::string take();
+
+private:
+    struct impl;
+    std::unique_ptr<impl> impl_;
+};
 // A new dictionary from JSON text (the top value must be an object), or none with
 // *error (when given) naming the byte offset and the fault. Integers that fit 32 bits
 // are longs, other numbers floats; strings are symbols; true and false are the longs
