@@ -82,7 +82,12 @@ t_max_err atom_setparse(long* ac, t_atom** av, const char* text) {
 
 t_max_err atom_gettext(long ac, const t_atom* av, long* textsize, char** text, long flags) {
     if (!textsize || !text || ac < 0 || (ac > 0 && !av)) return MAX_ERR_GENERIC;
-    std::string out;
+    // One text kept per thread, as a writer of files asks this of every value; what a
+    // rare long value made it grow to is given back at the next call.
+    static thread_local std::string out;
+    constexpr std::size_t kept = 4096;
+    if (out.capacity() > kept) std::string().swap(out);
+    out.clear();
     zev::text_detail::append_atoms_text(out, ac, av, (flags & ATOM_GETTEXT_QUOTE) != 0);
     auto need = static_cast<long>(out.size() + 1);
     if (*text) {

@@ -89,45 +89,56 @@ void lay_out(t_itemlist* list, long depth, std::vector<piece>& out) {
 // after slot, so that its index stays at hand, and then the lines go out slot by slot.
 constexpr std::size_t slots_per_block = 64;
 
+// Whether the text of these atoms may go into the file as it is: numbers are written
+// without any of the characters that need a reference.
+bool all_numbers(long ac, const t_atom* av) {
+    return std::all_of(av, av + ac, [](const t_atom& a) { return a.a_type == A_LONG || a.a_type == A_FLOAT; });
+}
+
 // One write in progress: the text buffer lives in x, the value renderer here.
 struct writer {
     t_vexilstorage* x;
     zev::object_ptr<t_binbuf> values;
     t_handle valuetext = nullptr;
+    std::size_t cap = 0;  // of the text buffer, kept here as every piece asks for it
     bool failed = false;
 
-    explicit writer(t_vexilstorage* owner) : x(owner) {}
+    explicit writer(t_vexilstorage* owner) : x(owner), cap(sysmem_ptrsize(owner->textbuf.get())) {}
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
     ~writer() {
         if (valuetext) disposhandle(valuetext);
     }
 
+    // Room for need bytes and the NUL after them.
     bool grow(std::size_t need) {
-        std::size_t cap = sysmem_ptrsize(x->textbuf.get());
         if (need < cap) return true;
-        while (need >= cap) cap *= 2;
-        char* bigger = sysmem_resizeptr(x->textbuf.get(), cap);
+        std::size_t bigger_cap = cap;
+        while (need >= bigger_cap) bigger_cap *= 2;
+        char* bigger = sysmem_resizeptr(x->textbuf.get(), bigger_cap);
         if (!bigger) {
             error("error resizing write buffer");
             return false;
         }
         (void)x->textbuf.release();
         x->textbuf.reset(bigger);
+        cap = bigger_cap;
         return true;
     }
 
+    // Room for k more bytes at the end of the text; none once the write has failed.
+    char* room(std::size_t k) {
+        if (failed) return nullptr;
+        if (grow(static_cast<std::size_t>(x->textlen) + k)) return x->textbuf.get() + x->textlen;
+        failed = true;
+        return nullptr;
+    }
+
     void put(const char* s, std::size_t k) {
-        if (failed) return;
-        auto len = static_cast<std::size_t>(x->textlen);
-        if (!grow(len + k)) {
-            failed = true;
-            return;
+        if (char* p = room(k)) {
+            std::memcpy(p, s, k);
+            x->textlen += static_cast<long>(k);
         }
-        char* buf = x->textbuf.get();
-        std::memcpy(buf + len, s, k);
-        buf[len + k] = '\0';
-        x->textlen += static_cast<long>(k);
     }
     void put(std::string_view s) { put(s.data(), s.size()); }
     void put_escaped(const char* s, std::size_t k) {
@@ -143,13 +154,25 @@ struct writer {
     // The value in the host's text form of atoms: in a local buffer when it fits, else
     // through a message buffer.
     void put_value(const t_vexilslot* r) {
-        char local[512];
-        char* text = local;
-        long room = sizeof local;
-        if (atom_gettext(r->atoms.size(), r->atoms.data(), &room, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) {
-            put_escaped(local, static_cast<std::size_t>(room - 1));
-            return;
+        constexpr long local_size = 512;
+        if (all_numbers(r->atoms.size(), r->atoms.data())) {
+            // Straight into the text: nothing in it to replace.
+            char* text = room(local_size);
+            long size = local_size;
+            if (text && atom_gettext(r->atoms.size(), r->atoms.data(), &size, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) {
+                x->textlen += size - 1;
+                return;
+            }
+        } else {
+            char local[local_size];
+            char* text = local;
+            long size = local_size;
+            if (atom_gettext(r->atoms.size(), r->atoms.data(), &size, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) {
+                put_escaped(local, static_cast<std::size_t>(size - 1));
+                return;
+            }
         }
+        if (failed) return;
         t_ptr_size size = 0;
         if (binbuf_set(values.get(), nullptr, r->atoms.size(), r->atoms.data()) != MAX_ERR_NONE ||
             binbuf_totext(values.get(), valuetext, &size) != MAX_ERR_NONE) {
@@ -248,9 +271,11 @@ long xml_write(t_vexilstorage* x) {
         object_error(x, "could not allocate text buffer");
         return -1;
     }
-    x->textbuf.get()[0] = '\0';
     w.file(top->children.get());
-    if (!w.failed) return 0;
+    if (!w.failed) {
+        x->textbuf.get()[x->textlen] = '\0';
+        return 0;
+    }
     x->textbuf.reset();
     x->textlen = 0;
     return -1;
