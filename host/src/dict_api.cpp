@@ -20,7 +20,7 @@ const entry* find(const t_dictionary* d, t_symbol* key) {
 
 t_max_err append_atom(t_dictionary* d, t_symbol* key, const t_atom& a) {
     if (!usable(d, key)) return MAX_ERR_GENERIC;
-    entry* e = dict_slot(body(d), key);
+    entry* e = dict_slot(body(d), key, atoms_plain(&a, 1));
     if (!e) return MAX_ERR_OUT_OF_MEM;
     entry_set_atoms(*e, &a, 1);
     return MAX_ERR_NONE;
@@ -79,7 +79,7 @@ t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const 
     auto n = static_cast<std::uint32_t>(ac);
     if (plain && n <= inline_atoms) {
         // Most values: straight into their entry, as nothing can fail once it is had.
-        entry* e = dict_slot(body(d), key);
+        entry* e = dict_slot(body(d), key, true);
         if (!e) return MAX_ERR_OUT_OF_MEM;
         if (n > 0) entry_set_atoms(*e, av, n);
         return MAX_ERR_NONE;
@@ -207,6 +207,7 @@ t_max_err dictionary_getatomarray(t_dictionary* d, t_symbol* key, t_object** val
         entry_free_big(*e);  // the array owns the dictionaries among the atoms now
         e->count = 0;
         e->kind = entry_kind::array;
+        body(d)->owns = true;
         atom_setobj(&e->small[0], a);
     }
     if (e->kind != entry_kind::array) return MAX_ERR_GENERIC;

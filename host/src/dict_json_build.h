@@ -42,7 +42,7 @@ public:
     bool Null() {
         if (stack_.empty()) return fail("the text is no object");
         if (!in_object()) return fail("null stands in an array");
-        entry* e = slot();
+        entry* e = slot(true);
         return e != nullptr;
     }
     bool Bool(bool b) {
@@ -103,7 +103,7 @@ public:
         std::size_t first = stack_.back().first;
         stack_.pop_back();
         auto n = static_cast<std::uint32_t>(atoms_.size() - first);
-        entry* e = slot();
+        entry* e = slot(atoms_plain(atoms_.data() + first, n));
         if (!e) return false;  // the array's dictionaries go with the builder
         entry_set_atoms(*e, atoms_.data() + first, n);
         e->kind = entry_kind::list;  // a one-atom array stays an array
@@ -147,10 +147,10 @@ private:
     }
     bool in_object() const { return !stack_.empty() && stack_.back().dict; }
 
-    // The entry for the waiting key of the innermost object.
-    entry* slot() {
+    // The entry for the waiting key of the innermost object (plain: see dict_slot).
+    entry* slot(bool plain) {
         frame& f = stack_.back();
-        entry* e = dict_slot(f.dict, f.key);
+        entry* e = dict_slot(f.dict, f.key, plain);
         f.key = nullptr;
         if (!e) fail("out of memory");
         return e;
@@ -162,7 +162,7 @@ private:
             atoms_.push_back(a);
             return true;
         }
-        entry* e = slot();
+        entry* e = slot(atoms_plain(&a, 1));
         if (!e) return false;
         entry_set_atoms(*e, &a, 1);
         return true;

@@ -65,7 +65,8 @@ void index_rebuild(dict_body* d) {
 }  // namespace
 
 dict_body::~dict_body() {
-    for (entry& e : entries) entry_release(e);
+    if (owns)
+        for (entry& e : entries) entry_release(e);
 }
 
 atomarray_body::~atomarray_body() { atoms_free_dictionaries(atoms.data(), atoms.size()); }
@@ -100,8 +101,9 @@ void dict_reserve(dict_body* d, std::size_t n) {
     for (std::size_t i = 0; i < d->entries.size(); ++i) index_insert(d, i);
 }
 
-entry* dict_slot(dict_body* d, t_symbol* key) {
+entry* dict_slot(dict_body* d, t_symbol* key, bool plain) {
     if (fault_point(fault_kind::alloc)) return nullptr;
+    if (!plain) d->owns = true;
     if (d->index.empty()) {
         if (entry* e = dict_find(d, key)) {
             entry_release(*e);
@@ -138,9 +140,18 @@ void dict_erase(dict_body* d, entry* e) {
 }
 
 void dict_clear(dict_body* d) {
-    for (entry& e : d->entries) entry_release(e);
+    if (d->owns)
+        for (entry& e : d->entries) entry_release(e);
     d->entries.clear();
     d->index.clear();
+    d->owns = false;
+}
+
+bool atoms_plain(const t_atom* atoms, std::size_t n) {
+    if (n > inline_atoms) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (atoms[i].a_type == A_OBJ) return false;
+    return true;
 }
 
 void entry_release(entry& e) {
@@ -215,7 +226,10 @@ dict_body* dict_clone(const dict_body* d) {
     dict_body* copy = dict_make();
     if (!copy) return nullptr;
     for (const entry& e : d->entries) {
-        entry* slot = dict_slot(copy, e.key);
+        long n = 0;
+        const t_atom* atoms = entry_atoms(e, &n);
+        bool plain = e.kind != entry_kind::array && atoms_plain(atoms, static_cast<std::size_t>(n));
+        entry* slot = dict_slot(copy, e.key, plain);
         if (!slot || !entry_clone(e, *slot)) {
             object_free(copy);
             return nullptr;

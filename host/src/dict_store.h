@@ -104,6 +104,10 @@ struct dict_body : t_dictionary {
     // order (getkeys, then each key) finds each entry there without a probe. Only a
     // guess, checked against the key.
     mutable std::size_t next_guess = 0;
+    // Whether an entry may hold something it owns (a dictionary, an array, atoms beyond
+    // the inline ones): a dictionary of plain values only is freed without a look at
+    // each of its entries, which for a large one is a pass over all its memory.
+    bool owns = false;
     ~dict_body();
 };
 
@@ -124,8 +128,11 @@ atomarray_body* array_make();
 // Makes room for n entries (and their index) ahead of appends; a hint only.
 void dict_reserve(dict_body* d, std::size_t n);
 // The entry to fill for key: the present one emptied, or a new one at the end. A fault
-// point: none when it fails, and d is unchanged.
-entry* dict_slot(dict_body* d, t_symbol* key);
+// point: none when it fails, and d is unchanged. plain: the caller fills it with at
+// most inline_atoms atoms and no dictionary among them (see dict_body::owns).
+entry* dict_slot(dict_body* d, t_symbol* key, bool plain = false);
+// Whether n atoms are plain in that sense.
+bool atoms_plain(const t_atom* atoms, std::size_t n);
 // Removes e from d, freeing its value.
 void dict_erase(dict_body* d, entry* e);
 // Removes and frees every entry.

@@ -133,6 +133,40 @@ TEST_F(dict_test, nested_values_are_owned_and_refused_values_do_not_leak) {
     object_free(other);
 }
 
+// A dictionary of plain values is freed without a look at its entries: whatever it
+// comes to own afterwards must still go with it (the fixture counts the objects).
+TEST_F(dict_test, what_a_dictionary_of_plain_values_comes_to_own_goes_with_it) {
+    t_atom two[2] = {long_atom(1), long_atom(2)};
+    t_atom five[5] = {long_atom(1), long_atom(2), long_atom(3), long_atom(4), long_atom(5)};
+    auto plain = [&] {
+        t_dictionary* d = dictionary_fromjson(R"({"a":1,"b":[1,2],"c":null,"d":"s"})", nullptr);
+        dictionary_appendatoms(d, S("e"), 2, two);
+        return d;
+    };
+    auto each = [&](auto&& then) {
+        t_dictionary* d = plain();
+        then(d);
+        t_dictionary* copy = static_cast<t_dictionary*>(object_clone(d));
+        object_free(d);
+        object_free(copy);
+        d = plain();
+        dictionary_clear(d);  // emptied, it owns nothing again, until it does
+        then(d);
+        object_free(d);
+    };
+    each([&](t_dictionary* d) {
+        t_object* arr = nullptr;
+        dictionary_appendatoms(d, S("b"), 2, two);
+        EXPECT_EQ(dictionary_getatomarray(d, S("b"), &arr), MAX_ERR_NONE);
+    });
+    each([&](t_dictionary* d) { dictionary_appenddictionary(d, S("in"), dictionary_new()); });
+    each([&](t_dictionary* d) { dictionary_appendatoms(d, S("long"), 5, five); });
+    each([&](t_dictionary* d) { dictionary_appendatomarray(d, S("arr"), atomarray_new(2, two)); });
+    t_dictionary* read = dictionary_fromjson(R"({"a":1,"in":{"x":[1,2,3,4]},"l":[1,{"y":2}],"m":[1,2,3,4]})", nullptr);
+    ASSERT_NE(read, nullptr);
+    object_free(read);
+}
+
 TEST_F(dict_test, copyatoms_hands_out_a_block_and_clone_is_deep) {
     t_dictionary* d = dictionary_new();
     t_atom two[2] = {long_atom(4), long_atom(5)};
