@@ -215,6 +215,16 @@ t_max_err dictionary_getatomarray(t_dictionary* d, t_symbol* key, t_object** val
     return MAX_ERR_NONE;
 }
 
+void dictionary_foreach(const t_dictionary* d, void (*each)(void* data, t_symbol* key, long ac, t_atom* av),
+                        void* data) {
+    if (!d || !each || !is_dictionary(d)) return;
+    for (const entry& e : body(d)->entries) {
+        long n = 0;
+        t_atom* atoms = entry_atoms(e, &n);
+        each(data, e.key, n, atoms);
+    }
+}
+
 t_max_err dictionary_getkeys(const t_dictionary* d, long* numkeys, t_symbol*** keys) {
     if (!numkeys || !keys) return MAX_ERR_GENERIC;
     *numkeys = 0;

@@ -10,6 +10,7 @@
 
 #include "dict_check.h"
 #include "zev/dict.h"
+#include "zev/text.h"
 
 namespace {
 
@@ -165,6 +166,26 @@ TEST_F(dict_test, what_a_dictionary_of_plain_values_comes_to_own_goes_with_it) {
     t_dictionary* read = dictionary_fromjson(R"({"a":1,"in":{"x":[1,2,3,4]},"l":[1,{"y":2}],"m":[1,2,3,4]})", nullptr);
     ASSERT_NE(read, nullptr);
     object_free(read);
+}
+
+// The walk gives every entry in order, with the atoms a lookup of its key gives.
+TEST_F(dict_test, each_walks_the_entries_as_getatoms_gives_them) {
+    t_dictionary* d = dictionary_fromjson(R"({"none":null,"one":1,"list":[1,2,3,4,5],"arr":[2],"s":"t"})", nullptr);
+    ASSERT_NE(d, nullptr);
+    t_object* arr = nullptr;
+    dictionary_getatomarray(d, S("arr"), &arr);
+    std::string walked, looked_up;
+    dictionary_each(d, [&](t_symbol* key, long ac, t_atom* av) {
+        walked += std::string(key->s_name) + "=" + atoms_to_text(ac, av) + ";";
+        long n = 0;
+        t_atom* atoms = nullptr;
+        dictionary_getatoms(d, key, &n, &atoms);
+        looked_up += std::string(key->s_name) + "=" + atoms_to_text(n, atoms) + ";";
+        EXPECT_EQ(atoms, av) << key->s_name;
+    });
+    EXPECT_EQ(walked, "none=;one=1;list=1 2 3 4 5;arr=2;s=t;");
+    EXPECT_EQ(walked, looked_up);
+    object_free(d);
 }
 
 TEST_F(dict_test, copyatoms_hands_out_a_block_and_clone_is_deep) {

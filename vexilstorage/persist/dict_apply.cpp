@@ -111,23 +111,19 @@ bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, std::size_
                   bool* nomem) {
     bool landed = false;
     bool marked = false;
-    key_list keys(v);
-    if (keys.failed()) *nomem = true;
-    for (long i = 0; i < keys.size(); ++i) {
-        t_vexilitem* item = cache.find(x, i, keys[i]);
-        if (!item) continue;
+    long i = 0;
+    dictionary_each(v, [&](t_symbol* key, long ac, t_atom* av) {
+        t_vexilitem* item = cache.find(x, i++, key);
+        if (!item) return;
         if (!item->slotrecords) item_records_reserve(item, coming);
-        long ac = 0;
-        t_atom* av = nullptr;
-        dictionary_getatoms(v, keys[i], &ac, &av);
-        if (!plain_atoms(ac, av)) continue;
+        if (!plain_atoms(ac, av)) return;
         // The slot is marked first: a record must never stand in a slot that is not used.
         if (!marked) marked = slot_mark_used(x, id);
         if (marked && record_append_copy(item, id, ac, av))
             landed = true;
         else
             *nomem = true;
-    }
+    });
     return landed;
 }
 

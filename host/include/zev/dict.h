@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "zev/object.h"
 
@@ -70,6 +71,18 @@ t_max_err dictionary_getatomarray(t_dictionary* d, t_symbol* key, t_object** val
 // The keys in order, in a sysmem block for dictionary_freekeys (none when there are
 // no keys). MAX_ERR_OUT_OF_MEM (0 keys, none) when the block cannot be made.
 t_max_err dictionary_getkeys(const t_dictionary* d, long* numkeys, t_symbol*** keys);
+// Calls each(data, key, ac, av) for every entry in order, with the atoms
+// dictionary_getatoms gives; nothing may change d meanwhile. Unlike the keys and a
+// lookup of each, it allocates nothing and checks d once.
+void dictionary_foreach(const t_dictionary* d, void (*each)(void* data, t_symbol* key, long ac, t_atom* av),
+                        void* data);
+// The same with f(key, ac, av).
+template <class F>
+void dictionary_each(const t_dictionary* d, F&& f) {
+    dictionary_foreach(
+        d, [](void* p, t_symbol* key, long ac, t_atom* av) { (*static_cast<std::remove_reference_t<F>*>(p))(key, ac, av); },
+        &f);
+}
 void dictionary_freekeys(t_dictionary* d, long numkeys, t_symbol** keys);
 long dictionary_getentrycount(const t_dictionary* d);
 // 1 when key has an entry, else 0.
