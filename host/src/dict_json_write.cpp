@@ -146,7 +146,7 @@ public:
     // Keys repeat from one dictionary to the next at the same depth (the same clients
     // in every slot), so the text of each place's last key is kept and written again
     // when the same symbol stands there.
-    void put_key(t_symbol* key, std::size_t depth, std::size_t pos) {
+    [[gnu::always_inline]] void put_key(t_symbol* key, std::size_t depth, std::size_t pos) {
         if (depth < memo_.size() && pos < memo_[depth].size() && memo_[depth][pos].sym == key) {
             const key_text& k = memo_[depth][pos];
             put_text(std::string_view(memo_text_).substr(k.offset, k.length));
@@ -244,7 +244,9 @@ std::size_t size_guess(const dict_body* d) {
 
 void write_dict(json_text& out, const dict_body* d, std::size_t depth);
 
-void write_atom(json_text& out, const t_atom& a, std::size_t depth) {
+// The writers of an entry's key and atoms are inlined by force: every value passes
+// through them, and with two writers sharing them the compiler would make each a call.
+[[gnu::always_inline]] inline void write_atom(json_text& out, const t_atom& a, std::size_t depth) {
     switch (a.a_type) {
     case A_LONG:
         out.put_long(a.a_w.w_long);
@@ -268,7 +270,8 @@ void write_atom(json_text& out, const t_atom& a, std::size_t depth) {
 }
 
 // The atoms of an entry of this kind.
-void write_value(json_text& out, entry_kind kind, const t_atom* atoms, long n, std::size_t depth) {
+[[gnu::always_inline]] inline void write_value(json_text& out, entry_kind kind, const t_atom* atoms, long n,
+                                               std::size_t depth) {
     if (kind == entry_kind::none) {
         out.put_text("null");
         return;
@@ -330,7 +333,8 @@ std::size_t t_jsontext::size() const { return impl_->out.size(); }
 
 void t_jsontext::open(t_symbol* key) {
     std::vector<std::size_t>& m = impl_->members;
-    if (key && !m.empty()) impl_->out.put_key(key, m.size() - 1, m.back()++);
+    // Written afresh: the few objects opened by key need no kept text.
+    if (key && !m.empty()) impl_->out.put_string(key->s_name, m.back()++ ? ',' : 0, ':');
     impl_->out.put('{');
     m.push_back(0);
 }
