@@ -72,7 +72,8 @@ bool fill_values(t_dictionary* v, const std::vector<t_vexilitem*>& clients, cons
 bool paths_distinct(const std::vector<t_vexilitem*>& clients) {
     std::unordered_set<t_symbol*> seen;
     seen.reserve(clients.size());
-    return std::all_of(clients.begin(), clients.end(), [&](const t_vexilitem* c) { return seen.insert(c->path).second; });
+    return std::all_of(clients.begin(), clients.end(),
+                       [&](const t_vexilitem* c) { return seen.insert(c->path).second; });
 }
 
 // The inactive items of list and below, sub-patcher nodes included.

@@ -151,26 +151,22 @@ struct writer {
         put(digits, static_cast<std::size_t>(r.ptr - digits));
     }
 
-    // The value in the host's text form of atoms: in a local buffer when it fits, else
-    // through a message buffer.
+    // The value in the host's text form of atoms: in the text or a local buffer when it
+    // fits, else through a message buffer.
     void put_value(const t_vexilslot* r) {
         constexpr long local_size = 512;
-        if (all_numbers(r->atoms.size(), r->atoms.data())) {
-            // Straight into the text: nothing in it to replace.
-            char* text = room(local_size);
-            long size = local_size;
-            if (text && atom_gettext(r->atoms.size(), r->atoms.data(), &size, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) {
-                x->textlen += size - 1;
-                return;
-            }
-        } else {
-            char local[local_size];
-            char* text = local;
-            long size = local_size;
-            if (atom_gettext(r->atoms.size(), r->atoms.data(), &size, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) {
-                put_escaped(local, static_cast<std::size_t>(size - 1));
-                return;
-            }
+        // Numbers go straight into the text: there is nothing in them to replace.
+        bool numbers = all_numbers(r->atoms.size(), r->atoms.data());
+        char local[local_size];
+        char* text = numbers ? room(local_size) : local;
+        long length = local_size;
+        if (text &&
+            atom_gettext(r->atoms.size(), r->atoms.data(), &length, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) {
+            if (numbers)
+                x->textlen += length - 1;
+            else
+                put_escaped(local, static_cast<std::size_t>(length - 1));
+            return;
         }
         if (failed) return;
         t_ptr_size size = 0;

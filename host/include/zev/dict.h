@@ -79,9 +79,10 @@ void dictionary_foreach(const t_dictionary* d, void (*each)(void* data, t_symbol
 // The same with f(key, ac, av).
 template <class F>
 void dictionary_each(const t_dictionary* d, F&& f) {
-    dictionary_foreach(
-        d, [](void* p, t_symbol* key, long ac, t_atom* av) { (*static_cast<std::remove_reference_t<F>*>(p))(key, ac, av); },
-        &f);
+    auto call = [](void* p, t_symbol* key, long ac, t_atom* av) {
+        (*static_cast<std::remove_reference_t<F>*>(p))(key, ac, av);
+    };
+    dictionary_foreach(d, call, &f);
 }
 void dictionary_freekeys(t_dictionary* d, long numkeys, t_symbol** keys);
 long dictionary_getentrycount(const t_dictionary* d);
