@@ -210,6 +210,17 @@ bool describable(t_vexilstorage* x) {
     return ok;
 }
 
+// getslotnamelist without a flag answers one line for every slot up to the largest one
+// the table holds, as it is defined to: after a store far up that is billions of lines,
+// so the walk leaves it out while the table is long.
+bool answers_every_slot(t_object* top, const t_step& step) {
+    if (step_form(step) != "{S} getslotnamelist {F}") return false;
+    t_vexilstorage* x = storage_at(top, std::string(step_choice(step, 0)).c_str());
+    std::vector<t_atom> flag = step_atoms(step_choice(step, 1));
+    bool every = flag.empty() || atom_getlong(&flag[0]) == 0;
+    return x && every && x->usedslots.length() > 65536;
+}
+
 }  // namespace
 
 void walk_run(const std::vector<t_step>& steps, bool print) {
@@ -236,6 +247,7 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
             failing_kind = step_kind_of(step) == step_kind::fail ? fault_kind::alloc : fault_kind::file;
             continue;
         }
+        if (answers_every_slot(z.top(), step)) continue;
         t_vexilstorage* x = storage_at(z.top(), "presets");
         std::optional<t_state> predicted;
         model.note(step);
