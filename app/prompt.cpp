@@ -53,11 +53,7 @@ bool prompt_history_write(const std::string& file, const std::vector<std::string
     std::string text;
     std::size_t first = lines.size() > prompt_history_max ? lines.size() - prompt_history_max : 0;
     for (std::size_t i = first; i < lines.size(); ++i) text += lines[i] + '\n';
-    std::size_t slash = file.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    short path = zev_folder_path(folder.c_str());
-    return path && path_writefile(name.c_str(), path, 0, text.data(), text.size()) == 0;
+    return zev_writefile(file.c_str(), text.data(), text.size()) == 0;
 }
 
 void prompt_run(zev_interpreter& z) {

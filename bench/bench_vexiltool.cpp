@@ -12,13 +12,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include <zev/document.h>
+#include <zev/file.h>
 #include <zev/patcher.h>
 #include <zev/queue.h>
 #include <zev/text.h>
@@ -47,6 +49,14 @@ std::string value_text(std::mt19937& rng) {
 
 // The files, made once in a folder of their own: the preset file in the XML form and
 // the patcher document of its clients.
+// The benchmark's files go through the host's replacement like every other; one that
+// cannot be written stops the run.
+void write(const std::string& path, const std::string& text) {
+    if (zev_writefile(path.c_str(), text.data(), text.size()) == 0) return;
+    std::fprintf(stderr, "bench_vexiltool: could not write %s\n", path.c_str());
+    std::abort();
+}
+
 struct bench_files {
     fs::path dir = fs::temp_directory_path() / "bench_vexiltool";
     std::string xml = (dir / "presets.xml").string();
@@ -68,7 +78,7 @@ struct bench_files {
             out << "\t</slot>\n";
         }
         out << "</vexilstorage>\n\n";
-        std::ofstream(xml, std::ios::binary) << out.str();
+        write(xml, out.str());
         std::ostringstream doc;
         doc << R"({"patcher": {"boxes": [{"class": "vexilstorage", "varname": "presets", "args": ["presets", "@autorestore", 0, "@savemode", 0]})";
         for (int p = 0; p < subpatchers; ++p) {
@@ -78,7 +88,7 @@ struct bench_files {
             doc << "]}}";
         }
         doc << "]}}";
-        std::ofstream(patcher, std::ios::binary) << doc.str();
+        write(patcher, doc.str());
     }
     ~bench_files() { fs::remove_all(dir); }
 };

@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include <zev/file.h>
 
 #include "tool.h"
 
@@ -26,8 +27,7 @@ const std::string& folder() {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     if (size == 0) return 0;
     std::string path = folder() + "/in";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data) + 1,
-                                                                   static_cast<std::streamsize>(size - 1));
+    if (zev_writefile(path.c_str(), data + 1, size - 1)) return 0;
     const char* argv[] = {"vexiltool", "show", path.c_str(), "--json"};
     std::ostringstream out, err;
     vexiltool_main(data[0] & 1 ? 4 : 3, argv, out, err);

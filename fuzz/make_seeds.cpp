@@ -1,9 +1,12 @@
 // Writes the fuzz targets' seeds into the folders given: preset files as the XML and
 // JSON writers make them, of several random preset sets, and their values as atom text.
 //   fuzz_seeds XMLDIR JSONDIR TEXTDIR
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
+
+#include <zev/file.h>
 
 #include "harness.h"
 #include "persist/dict.h"
@@ -13,7 +16,10 @@
 
 namespace {
 
-void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void put(const std::string& path, const std::string& text) {
+    if (short err = zev_writefile(path.c_str(), text.data(), text.size()))
+        std::fprintf(stderr, "fuzz_seeds: could not write %s (%s)\n", path.c_str(), std::strerror(err));
+}
 
 }  // namespace
 

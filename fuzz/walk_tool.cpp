@@ -4,10 +4,13 @@
 //   fuzz_walk encode STEPS OUT     writes the fuzz input of a step list
 // A step list is a text of one step per line; empty lines and lines from "#" are skipped.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+
+#include <zev/file.h>
 
 #include "walk.h"
 
@@ -63,8 +66,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::vector<std::uint8_t> bytes = steps_encode(steps);
-        std::ofstream(argv[3], std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
+        if (short err = zev_writefile(argv[3], bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "fuzz_walk: could not write %s (%s)\n", argv[3], std::strerror(err));
+            return 1;
+        }
         return 0;
     }
     std::fprintf(stderr, "usage: fuzz_walk run FILE... | show FILE | encode STEPS OUT\n");

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "file_state.h"
 #include "sysfile.h"
@@ -212,4 +213,14 @@ short path_writefile(const char* name, short path, t_fourcc type, const void* da
         return static_cast<short>(err);
     }
     return sysfile_commit(fh);
+}
+
+short zev_writefile(const char* pathname, const void* data, t_ptr_size size) {
+    std::string_view text = pathname ? pathname : "";
+    std::size_t slash = text.rfind('/');
+    std::string folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(text.substr(0, slash));
+    std::string name(slash == std::string_view::npos ? text : text.substr(slash + 1));
+    if (name.empty() || name == "." || name == "..") return EINVAL;
+    short path = zev_folder_path(folder.c_str());
+    return path ? path_writefile(name.c_str(), path, 0, data, size) : ENOENT;
 }

@@ -175,4 +175,20 @@ void file_replace::faults_keep_the_old_file() {
     sysfile_close(fh);
 }
 
+// A program writing where it is told, by pathname, gets the same replacement.
+TEST_F(file_replace, a_pathname_is_replaced_like_a_name_in_a_folder) {
+    put("out.steps", "an old version that is longer");
+    subfolder("shared");
+    put("shared/real.steps", "old");
+    link("hop.steps", "shared/real.steps");
+    EXPECT_EQ(zev_writefile(full("out.steps").c_str(), "new", 3), 0);
+    EXPECT_EQ(get("out.steps"), "new");
+    EXPECT_EQ(zev_writefile(full("hop.steps").c_str(), "through", 7), 0);
+    EXPECT_TRUE(is_link("hop.steps"));
+    EXPECT_EQ(get("shared/real.steps"), "through");
+    EXPECT_EQ(zev_writefile(full("none/x.steps").c_str(), "x", 1), ENOENT);
+    EXPECT_EQ(zev_writefile((full("shared") + "/").c_str(), "x", 1), EINVAL);
+    EXPECT_EQ(listing(), "hop.steps out.steps shared");
+}
+
 }  // namespace

@@ -145,6 +145,11 @@ short sysfile_commit(t_filehandle fh);
 // bytes written before a write failed. 0 or an error code, the file as it was.
 short path_writefile(const char* name, short path, t_fourcc type, const void* data, t_ptr_size size,
                      t_ptr_size* written = nullptr);
+// Replaces the file at pathname (its folder, taken as zev_folder_path takes it, and a
+// plain name) as path_writefile does: for programs that write where they are told, outside
+// the search path. 0, ENOENT for a folder that does not exist, EINVAL for no name, or the
+// write's error code, the file as it was.
+short zev_writefile(const char* pathname, const void* data, t_ptr_size size);
 // An unpredictable plain name for a temporary file, short enough for any folder.
 std::string path_temporaryname();
 // For tests: the temporary names that follow come from seed, so that they can be known
