@@ -52,10 +52,12 @@ void shift(M& m, long from, long delta) {
     m = std::move(out);
 }
 
-bool is_plain_client(const std::string& c) {
+bool is_plain_client(const t_state& s, const std::string& c) {
     // Attribute clients convert what they are given, a storage object recalls its own
-    // clients, and clients of a sub-patcher may belong to the storage object there.
-    return c.find("amp") == std::string::npos && c.rfind("sub", 0) != 0 && c.rfind("zz", 0) != 0;
+    // clients, and clients of a sub-patcher may belong to the storage object there: by
+    // name as the patch was made, and as the object's items say after renamings.
+    return c.find("amp") == std::string::npos && c.rfind("sub", 0) != 0 && c.rfind("zz", 0) != 0 &&
+           s.plain.count(c);
 }
 
 // A stored value the model does not predict: a client that converts or refuses what a
@@ -86,7 +88,7 @@ void t_model::store(t_state& s, long n) const {
     for (const std::string& c : s.clients) {
         auto it = s.cached.find(c);
         if (it == s.cached.end() || it->second.empty()) continue;
-        s.values[n][c] = is_plain_client(c) ? it->second : unknown;
+        s.values[n][c] = is_plain_client(s, c) ? it->second : unknown;
     }
     s.used[n].locked = false;
 }
@@ -128,7 +130,7 @@ bool t_model::recall(t_state& s, long n) {
     // sent, so what a client then holds is not the stored text.
     if (changemode_) return true;
     for (auto& [c, v] : s.values[n]) {
-        if (!is_plain_client(c) || untouchable_.count(c) || !s.live.count(c)) continue;
+        if (!is_plain_client(s, c) || untouchable_.count(c) || !s.live.count(c)) continue;
         s.live[c] = v;
         recalled_.insert(c);
     }

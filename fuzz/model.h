@@ -27,6 +27,7 @@ struct t_state {
     std::map<long, std::map<std::string, std::string>> values; // slot -> client -> atom text
     std::map<std::string, std::string> live;                  // client -> its value, as dump gives it
     std::map<std::string, std::string> cached;                // client -> the value the object holds for it
+    std::set<std::string> plain;                              // clients that take a recalled value as it is
     std::vector<std::string> clients;                          // getclientlist, in order
 };
 

@@ -123,6 +123,18 @@ std::string rest(const std::string& line) {
     return space == std::string::npos ? "" : line.substr(space + 1);
 }
 
+// Whether a client takes a recalled value as it is: not an attribute client (it
+// converts), not a storage object, and not below a storage object other than x, which
+// recalls the clients it holds in turn.
+bool plain_client(const t_vexilstorage* x, const t_vexilitem* item) {
+    if (item->attribute) return false;
+    t_symbol* storage = gensym("vexilstorage");
+    if (object_classname(jbox_get_object(item->client)) == storage) return false;
+    for (t_object* p = jbox_get_patcher(item->client); p && p != x->patcher; p = jpatcher_get_parentpatcher(p))
+        if (!jpatcher_get_boxes_of_class(p, storage).empty()) return false;
+    return true;
+}
+
 t_state state_of(t_walk& w, t_vexilstorage* x) {
     t_state s;
     for (const std::string& line : ask(w, x, "getclientlist"))
@@ -133,10 +145,12 @@ t_state state_of(t_walk& w, t_vexilstorage* x) {
         if (av.empty() || line == "dump done") continue;
         s.live[atom_getsym(&av[0])->s_name] = atoms_to_text(static_cast<long>(av.size()) - 1, av.data() + 1);
     }
-    // What a store takes is not asked for by any message: it is read from the items.
+    // What a store takes, and which clients take a recalled value as it is, no message
+    // answers: they are read from the items.
     items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
-        if (!item->is_node() && item->has_client() && item->path)
-            s.cached[item->path->s_name] = atoms_to_text(item->value.size(), item->value.data());
+        if (item->is_node() || !item->has_client() || !item->path) return;
+        s.cached[item->path->s_name] = atoms_to_text(item->value.size(), item->value.data());
+        if (plain_client(x, item)) s.plain.insert(item->path->s_name);
     });
     for (const std::string& line : ask(w, x, "getslotlist")) {
         std::vector<t_atom> av;
