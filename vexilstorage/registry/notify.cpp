@@ -143,8 +143,8 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
     t_vexilitem* above = nullptr;
     bool alone = false;
     t_vexilitem* item = find_client(x, sender, &above, &alone);
+    x->attributeboxes.erase(sender);  // asked only by find_client, and the box is going
     if (!item) {
-        x->attributeboxes.erase(sender);
         object_detach_byptr(x, sender);
         return;
     }
@@ -159,7 +159,6 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
     } else {
         detach_clients_of(x, target, sender, alone || target != item);
     }
-    x->attributeboxes.erase(sender);
 
     t_object* inner = jbox_get_object(sender);
     long index = 0;
