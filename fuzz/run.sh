@@ -21,7 +21,8 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=512
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/ubsan.supp
 
-work="$build/fuzz-corpus"
+# Absolute, since a walk runs in a folder of its own and a finding is written from there.
+work="$(realpath "$build")/fuzz-corpus"
 rm -rf "$work/seeds"
 mkdir -p "$work/seeds/xml" "$work/seeds/json" "$work/seeds/text" "$work/seeds/walk"
 "$build/bin/fuzz_seeds" "$work/seeds/xml" "$work/seeds/json" "$work/seeds/text"

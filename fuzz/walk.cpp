@@ -54,6 +54,7 @@ constexpr const char* document_text = R"({"patcher": {"name": "walk", "boxes": [
 
 struct t_walk {
     std::filesystem::path folder;  // the default folder is folder/files
+    std::filesystem::path home;    // the working folder outside a walk
     t_document_patcher document;
     std::vector<std::string> dump;  // dump outlet lines of the object asked
     t_object* asked = nullptr;
@@ -67,6 +68,7 @@ t_walk& walk() {
         char name[] = "/tmp/zev-walk-XXXXXX";
         if (!mkdtemp(name)) std::abort();
         w->folder = name;
+        w->home = std::filesystem::current_path();
         std::string why;
         if (!document_parse(document_text, &w->document, &why)) {
             std::fprintf(stderr, "walk document: %s\n", why.c_str());
@@ -84,6 +86,11 @@ void host_fresh(t_walk& w, bool print) {
     std::filesystem::remove_all(w.folder, ec);
     std::filesystem::create_directories(w.folder / "files", ec);
     path_setdefault(zev_folder_path((w.folder / "files").c_str()));
+    // A directive's relative pathname is taken from the working folder: without this,
+    // `:save ../p.json` would write beside the checkout, where parallel runs share it.
+    // The fuzzer's own relative paths (corpus, artifacts) need the old one back after.
+    std::filesystem::current_path(w.folder / "files", ec);
+    if (ec) std::abort();
     zev_set_console_sink([print](const t_console_line& l) {
         if (print) std::printf("%s: %s\n", l.kind == console_kind::error ? "error" : "post", l.text.c_str());
     });
@@ -103,6 +110,8 @@ t_vexilstorage* storage_at(t_object* top, const char* path) {
 }
 
 [[noreturn]] void finding(const std::vector<t_step>& steps, std::size_t upto, const std::string& what) {
+    std::error_code ec;
+    std::filesystem::current_path(walk().home, ec);
     std::fprintf(stderr, "walk: %s\nwalk: after these steps:\n", what.c_str());
     for (std::size_t i = 0; i <= upto && i < steps.size(); ++i) std::fprintf(stderr, "%s\n", step_text(steps[i]).c_str());
     std::abort();
@@ -296,4 +305,5 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         finding(steps, steps.size(), "host objects or blocks left after the close: " +
                                          std::to_string(zev_live_objects() - objects) + " objects, " +
                                          std::to_string(sysmem_liveblocks() - blocks) + " blocks");
+    std::filesystem::current_path(w.home);
 }
