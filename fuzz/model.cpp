@@ -320,6 +320,8 @@ bool t_model::write_rule(t_state& s, const t_step& step) {
     // record, and that reads back as a record with no atoms.
     for (auto& [slot, st] : w.used)
         for (const std::string& c : w.clients) w.values[slot].try_emplace(c, atoms_to_text(0, nullptr));
+    // A watched file that changes is read again, and a write changes the file it watches.
+    if (s.watching) read_back(s, file);
     return true;
 }
 

@@ -29,6 +29,7 @@ struct t_state {
     std::map<std::string, std::string> cached;                // client -> the value the object holds for it
     std::set<std::string> plain;                              // clients that take a recalled value as it is
     std::vector<std::string> clients;                          // getclientlist, in order
+    bool watching = false;                                     // autowatch: a write is read back
 };
 
 // The slots whose numbers the model follows; steps naming others are not followed.

@@ -161,6 +161,7 @@ t_state state_of(t_walk& w, t_vexilstorage* x) {
         s.cached[item->path->s_name] = atoms_to_text(item->value.size(), item->value.data());
         if (plain_client(x, item)) s.plain.insert(item->path->s_name);
     });
+    s.watching = x->autowatch != 0;
     for (const std::string& line : ask(w, x, "getslotlist")) {
         std::vector<t_atom> av;
         text_to_atoms(line, av);

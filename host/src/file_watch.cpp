@@ -1,7 +1,7 @@
 // The file watcher: host objects that tell their owner when a file changes.
 //
 // A started watcher keeps the file's state as of its start or its last report
-// (existence, size, modification time). The idle poller compares each started watcher
+// (existence, identity, size, modification time). The idle poller compares each started watcher
 // with the disk once per scheduler turn and reports a difference, or a change marked by
 // filewatcher_touch, once: the state is taken anew before the owner is told, so one
 // change is one report however long the owner takes to look at it.
@@ -18,6 +18,9 @@ namespace {
 
 struct file_state {
     bool exists = false;
+    // Every write replaces the file by a rename, so a new inode marks it even when the
+    // size and the clock's tick are the same as the old one's.
+    unsigned long long dev = 0, ino = 0;
     long long size = 0;
     long long sec = 0;
     long long nsec = 0;
@@ -44,6 +47,8 @@ file_state state_of(const std::string& full) {
     struct stat st;
     if (::stat(full.c_str(), &st) != 0) return s;
     s.exists = true;
+    s.dev = static_cast<unsigned long long>(st.st_dev);
+    s.ino = static_cast<unsigned long long>(st.st_ino);
     s.size = static_cast<long long>(st.st_size);
     s.sec = static_cast<long long>(st.st_mtim.tv_sec);
     s.nsec = static_cast<long long>(st.st_mtim.tv_nsec);

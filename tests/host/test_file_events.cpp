@@ -1,5 +1,8 @@
 // Dialogs answered from the queue, the file watcher through the idle turns, and
 // file-usage gathering.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -147,6 +150,16 @@ TEST_F(file_test, a_started_watcher_reports_each_change_once_in_the_idle_turns) 
     EXPECT_EQ(owner->changes[0], std::make_pair(std::string("a.json"), path_));
     owner->changes.clear();
     EXPECT_EQ(reports(), 0u);
+
+    // A file replaced, as every writer here replaces one, by one of the same size
+    // within the same tick of the clock.
+    struct stat before;
+    ASSERT_EQ(::stat(full("a.json").c_str(), &before), 0);
+    put("a.json.new", "33");
+    std::filesystem::rename(full("a.json.new"), full("a.json"));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, full("a.json").c_str(), times, 0), 0);
+    EXPECT_EQ(reports(), 1u);
 
     put("b.json", "other");
     filewatcher_touch(path_, "b.json");
