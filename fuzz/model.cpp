@@ -131,6 +131,8 @@ bool t_model::recall(t_state& s, long n) {
     if (changemode_) return true;
     for (auto& [c, v] : s.values[n]) {
         if (!is_plain_client(s, c) || untouchable_.count(c) || !s.live.count(c)) continue;
+        // A record with no atoms sends nothing: the client keeps what it holds.
+        if (v.empty()) continue;
         s.live[c] = v;
         recalled_.insert(c);
     }
