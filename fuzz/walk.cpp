@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <set>
 #include <unordered_set>
 
 #include <zev/document.h>
@@ -156,11 +157,17 @@ t_state state_of(t_walk& w, t_vexilstorage* x) {
     }
     // What a store takes, and which clients take a recalled value as it is, no message
     // answers: they are read from the items.
+    std::set<std::string> unnamed;
     items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
         if (item->is_node() || !item->has_client() || !item->path) return;
         s.cached[item->path->s_name] = atoms_to_text(item->value.size(), item->value.data());
         if (plain_client(x, item)) s.plain.insert(item->path->s_name);
+        // A client whose registration failed is not in the path table, so no message
+        // can name it: the model leaves it out.
+        auto it = x->pathtable.find(item->path);
+        if (it == x->pathtable.end() || it->second != item) unnamed.insert(item->path->s_name);
     });
+    std::erase_if(s.clients, [&](const std::string& c) { return unnamed.count(c) > 0; });
     s.watching = x->autowatch != 0;
     for (const std::string& line : ask(w, x, "getslotlist")) {
         std::vector<t_atom> av;
@@ -225,6 +232,11 @@ bool describable(t_vexilstorage* x) {
     items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
         if (!item->is_node() && item->path && !paths.insert(item->path).second) ok = false;
         if (!item->slotrecords) return;
+        // Records of a client no message can name (see state_of) still go into files.
+        if (item->slotrecords->count > 0 && item->has_client() && item->path) {
+            auto it = x->pathtable.find(item->path);
+            if (it == x->pathtable.end() || it->second != item) ok = false;
+        }
         if (item->slotrecords->seconds > 0) ok = false;
         for (const t_vexilslot* r : *item->slotrecords)
             if (r->slot >= model_slots) ok = false;
