@@ -145,6 +145,13 @@ bool plain_client(const t_vexilstorage* x, const t_vexilitem* item) {
     return true;
 }
 
+// Whether messages can name the item by its path: a client whose registration failed is
+// not in the path table, and the model leaves it out.
+bool named(const t_vexilstorage* x, const t_vexilitem* item) {
+    auto it = x->pathtable.find(item->path);
+    return it != x->pathtable.end() && it->second == item;
+}
+
 t_state state_of(t_walk& w, t_vexilstorage* x) {
     t_state s;
     for (const std::string& line : ask(w, x, "getclientlist"))
@@ -162,10 +169,7 @@ t_state state_of(t_walk& w, t_vexilstorage* x) {
         if (item->is_node() || !item->has_client() || !item->path) return;
         s.cached[item->path->s_name] = atoms_to_text(item->value.size(), item->value.data());
         if (plain_client(x, item)) s.plain.insert(item->path->s_name);
-        // A client whose registration failed is not in the path table, so no message
-        // can name it: the model leaves it out.
-        auto it = x->pathtable.find(item->path);
-        if (it == x->pathtable.end() || it->second != item) unnamed.insert(item->path->s_name);
+        if (!named(x, item)) unnamed.insert(item->path->s_name);
     });
     std::erase_if(s.clients, [&](const std::string& c) { return unnamed.count(c) > 0; });
     s.watching = x->autowatch != 0;
@@ -232,11 +236,8 @@ bool describable(t_vexilstorage* x) {
     items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
         if (!item->is_node() && item->path && !paths.insert(item->path).second) ok = false;
         if (!item->slotrecords) return;
-        // Records of a client no message can name (see state_of) still go into files.
-        if (item->slotrecords->count > 0 && item->has_client() && item->path) {
-            auto it = x->pathtable.find(item->path);
-            if (it == x->pathtable.end() || it->second != item) ok = false;
-        }
+        // Records of a client no message can name still go into files.
+        if (item->slotrecords->count > 0 && item->has_client() && item->path && !named(x, item)) ok = false;
         if (item->slotrecords->seconds > 0) ok = false;
         for (const t_vexilslot* r : *item->slotrecords)
             if (r->slot >= model_slots) ok = false;
