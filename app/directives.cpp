@@ -42,7 +42,7 @@ bool want_words(zev_interpreter& z, const script_statement& s, std::size_t count
 }
 
 void thread_directive(zev_interpreter& z, const script_statement& s) {
-    if (s.words.size() != 2 || atom_gettype(&s.words[1]) != A_SYM) {
+    if (s.words.size() != 2 || atom_gettype(&s.words[1]) != ZEV_SYM) {
         z.problem(s.line, "usage: :thread main|scheduler");
         return;
     }
@@ -60,9 +60,9 @@ void set_directive(zev_interpreter& z, const script_statement& s) {
     std::vector<t_atom> value = words_from(s, 2);
     t_object* o = jbox_get_object(box);
     long ac = static_cast<long>(value.size());
-    t_max_err result = attr ? object_attr_setvalueof(o, attr, ac, value.data())
+    t_zev_err result = attr ? object_attr_setvalueof(o, attr, ac, value.data())
                             : object_setvalueof(o, ac, value.data());
-    if (result != MAX_ERR_NONE) z.problem(s.line, word_text(s, 1) + " takes no value");
+    if (result != ZEV_ERR_NONE) z.problem(s.line, word_text(s, 1) + " takes no value");
 }
 
 void print_directive(zev_interpreter& z, const script_statement& s) {
@@ -76,9 +76,9 @@ void print_directive(zev_interpreter& z, const script_statement& s) {
     t_object* o = jbox_get_object(box);
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err result = attr ? object_attr_getvalueof(o, attr, &ac, &av) : object_getvalueof(o, &ac, &av);
+    t_zev_err result = attr ? object_attr_getvalueof(o, attr, &ac, &av) : object_getvalueof(o, &ac, &av);
     zev::atoms value(ac, av);
-    if (result != MAX_ERR_NONE) {
+    if (result != ZEV_ERR_NONE) {
         z.problem(s.line, word_text(s, 1) + " has no value");
         return;
     }
@@ -118,7 +118,7 @@ t_object* parent_patcher(zev_interpreter& z, const script_statement& s, std::str
 
 void new_directive(zev_interpreter& z, const script_statement& s) {
     if (!want_words(z, s, 3, ":new PATH CLASS ARGS...")) return;
-    if (atom_gettype(&s.words[1]) != A_SYM || atom_gettype(&s.words[2]) != A_SYM) {
+    if (atom_gettype(&s.words[1]) != ZEV_SYM || atom_gettype(&s.words[2]) != ZEV_SYM) {
         z.problem(s.line, "usage: :new PATH CLASS ARGS...");
         return;
     }
@@ -143,25 +143,25 @@ void delete_directive(zev_interpreter& z, const script_statement& s) {
 }
 
 void rename_directive(zev_interpreter& z, const script_statement& s) {
-    if (s.words.size() != 3 || atom_gettype(&s.words[2]) != A_SYM) {
+    if (s.words.size() != 3 || atom_gettype(&s.words[2]) != ZEV_SYM) {
         z.problem(s.line, "usage: :rename PATH NAME");
         return;
     }
     t_object* box = z.resolve(s, 1, nullptr);
     if (!box) return;
-    if (jbox_set_varname(box, atom_getsym(&s.words[2])) != MAX_ERR_NONE)
+    if (jbox_set_varname(box, atom_getsym(&s.words[2])) != ZEV_ERR_NONE)
         z.problem(s.line, "could not rename " + word_text(s, 1));
 }
 
 void table_directive(zev_interpreter& z, const script_statement& s) {
     const char* usage = "usage: :table NAME LONGS...";
-    if (s.words.size() < 2 || atom_gettype(&s.words[1]) != A_SYM) {
+    if (s.words.size() < 2 || atom_gettype(&s.words[1]) != ZEV_SYM) {
         z.problem(s.line, usage);
         return;
     }
-    std::vector<t_atom_long> values;
+    std::vector<t_zev_long> values;
     for (std::size_t i = 2; i < s.words.size(); ++i) {
-        if (atom_gettype(&s.words[i]) != A_LONG) {
+        if (atom_gettype(&s.words[i]) != ZEV_LONG) {
             z.problem(s.line, word_text(s, i) + " is not a long; " + usage);
             return;
         }

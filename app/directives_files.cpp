@@ -48,13 +48,13 @@ temp_folders& temps() {
 // A plain file name is in the default folder; anything else is taken as given.
 std::string file_pathname(const script_statement& s) {
     const char* name = atom_getsym(&s.words[1])->s_name;
-    if (path_getstyle(name) != PATH_STYLE_PLAIN) return name;
+    if (path_getstyle(name) != ZEV_PATH_PLAIN) return name;
     char full[max_path_chars];
-    return path_topathname(path_getdefault(), name, full) == MAX_ERR_NONE ? full : name;
+    return path_topathname(path_getdefault(), name, full) == ZEV_ERR_NONE ? full : name;
 }
 
 bool want_file(zev_interpreter& z, const script_statement& s, const char* usage) {
-    if (s.words.size() == 2 && atom_gettype(&s.words[1]) == A_SYM) return true;
+    if (s.words.size() == 2 && atom_gettype(&s.words[1]) == ZEV_SYM) return true;
     z.problem(s.line, std::string("usage: ") + usage);
     return false;
 }
@@ -75,7 +75,7 @@ void save_directive(zev_interpreter& z, const script_statement& s) {
     }
     short path = 0;
     char name[max_path_chars];
-    short err = path_frompotentialpathname(pathname.c_str(), &path, name) == MAX_ERR_NONE
+    short err = path_frompotentialpathname(pathname.c_str(), &path, name) == ZEV_ERR_NONE
                     ? path_writefile(name, path, 0, text.data(), text.size())
                     : ENOENT;
     if (err) z.fail(s.line, "could not save " + pathname + ": " + std::strerror(err));
@@ -86,7 +86,7 @@ void load_directive(zev_interpreter& z, const script_statement& s) {
     std::string pathname = file_pathname(s);
     short folder_id = 0;
     char name[max_path_chars];
-    if (zev_files_confined() && path_frompotentialpathname(pathname.c_str(), &folder_id, name) != MAX_ERR_NONE) {
+    if (zev_files_confined() && path_frompotentialpathname(pathname.c_str(), &folder_id, name) != ZEV_ERR_NONE) {
         z.problem(s.line, pathname + ": not in the patcher's folder or the default folder");
         return;
     }

@@ -27,7 +27,7 @@ namespace {
 
 // The view box of an open window of the storage object named by words 1 and 2.
 t_object* window_view(zev_interpreter& z, const script_statement& s, const char* usage) {
-    if (s.words.size() < 3 || atom_gettype(&s.words[1]) != A_SYM) {
+    if (s.words.size() < 3 || atom_gettype(&s.words[1]) != ZEV_SYM) {
         z.problem(s.line, std::string("usage: ") + usage);
         return nullptr;
     }
@@ -49,7 +49,7 @@ t_object* view_window(t_object* view) { return window_table_window(view); }
 
 // A word as the text it stands for: a symbol's own text, else its atom text.
 std::string word_plain(const t_atom& a) {
-    return atom_gettype(&a) == A_SYM ? atom_getsym(&a)->s_name : atom_to_text(&a);
+    return atom_gettype(&a) == ZEV_SYM ? atom_getsym(&a)->s_name : atom_to_text(&a);
 }
 
 std::string padded(std::string text, std::size_t width, char fill = ' ') {
@@ -106,7 +106,7 @@ void show_directive(zev_interpreter& z, const script_statement& s) {
     t_object* view = window_view(z, s, usage);
     if (!view) return;
     t_dataview_table t;
-    if (window_render(view_window(view), &t) != MAX_ERR_NONE) {
+    if (window_render(view_window(view), &t) != ZEV_ERR_NONE) {
         z.problem(s.line, "the window of " + atom_to_text(&s.words[2]) + " shows no table");
         return;
     }
@@ -114,9 +114,9 @@ void show_directive(zev_interpreter& z, const script_statement& s) {
 }
 
 // The listed row whose name cell reads name, or none.
-t_rowref row_named(t_object* view, const std::string& name) {
+t_zev_rowref row_named(t_object* view, const std::string& name) {
     t_dataview_table t;
-    if (window_render(view_window(view), &t) != MAX_ERR_NONE) return nullptr;
+    if (window_render(view_window(view), &t) != ZEV_ERR_NONE) return nullptr;
     auto col = std::find_if(t.columns.begin(), t.columns.end(),
                             [](const t_dataview_column& c) { return c.name == gensym("name"); });
     if (col == t.columns.end()) return nullptr;
@@ -135,14 +135,14 @@ void edit_directive(zev_interpreter& z, const script_statement& s) {
     t_object* view = window_view(z, s, usage);
     if (!view) return;
     std::string row = word_plain(s.words[3]), column = word_plain(s.words[4]);
-    t_rowref rr = row_named(view, row);
+    t_zev_rowref rr = row_named(view, row);
     if (!rr) {
         z.problem(s.line, "no row " + row + " in the window");
         return;
     }
     std::vector<t_atom> atoms(s.words.begin() + 5, s.words.end());
     if (jdataview_edit_cell(jdataview_getforclient(view), gensym(column), rr, static_cast<long>(atoms.size()),
-                            atoms.data()) != MAX_ERR_NONE)
+                            atoms.data()) != ZEV_ERR_NONE)
         z.problem(s.line, "cannot edit " + column + " of " + row);
 }
 

@@ -53,9 +53,9 @@ void write_atoms(json_writer& w, long ac, const t_atom* av) {
     w.StartArray();
     for (long i = 0; i < ac; ++i) {
         switch (atom_gettype(av + i)) {
-            case A_LONG: w.Int(atom_getlong(av + i)); break;
-            case A_FLOAT: write_float(w, atom_getfloat(av + i)); break;
-            case A_SYM: w.String(atom_getsym(av + i)->s_name); break;
+            case ZEV_LONG: w.Int(atom_getlong(av + i)); break;
+            case ZEV_FLOAT: write_float(w, atom_getfloat(av + i)); break;
+            case ZEV_SYM: w.String(atom_getsym(av + i)->s_name); break;
             default: w.Null(); break;
         }
     }
@@ -79,14 +79,14 @@ void write_saved(document_out& out, t_object* box, t_object* o) {
         out.complete = false;
         return;
     }
-    if (o && zgetfn(o, append) && object_method(o, append, d.get()) != MAX_ERR_NONE) out.complete = false;
+    if (o && zgetfn(o, append) && object_method(o, append, d.get()) != ZEV_ERR_NONE) out.complete = false;
     if (dictionary_getentrycount(d.get()) > 0) write_dictionary(out.w, "saved", d.get());
 }
 
 void write_parameter(document_out& out, t_object* o) {
     long ac = 0;
     t_atom* av = nullptr;
-    if (object_parameter_getinfo(o, 12, &ac, &av) != MAX_ERR_NONE) out.complete = false;
+    if (object_parameter_getinfo(o, 12, &ac, &av) != ZEV_ERR_NONE) out.complete = false;
     zev::atoms supplied(ac, av);
     bool is_supplied = supplied.size() > 0 && atom_getlong(supplied.data()) != 0;
     bool enabled = object_attr_getlong(o, gensym("parameter_enable")) != 0;
@@ -108,7 +108,7 @@ void write_value(document_out& out, t_object* o) {
     if (!zgetfn(o, getvalueof)) return;
     long ac = 0;
     t_atom* av = nullptr;
-    if (object_getvalueof(o, &ac, &av) != MAX_ERR_NONE) {
+    if (object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) {
         out.complete = false;
         return;
     }

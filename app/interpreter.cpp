@@ -17,7 +17,7 @@ std::string word_text(const script_statement& s, std::size_t word) {
 // A number as selector sends int or float, and a list when more atoms follow.
 t_symbol* number_selector(const script_statement& s) {
     if (s.words.size() > 2) return gensym("list");
-    return gensym(atom_gettype(&s.words[1]) == A_FLOAT ? "float" : "int");
+    return gensym(atom_gettype(&s.words[1]) == ZEV_FLOAT ? "float" : "int");
 }
 
 // Whether anything of o takes a message sel: a method, an attribute, or a catch-all.
@@ -52,7 +52,7 @@ t_object* zev_interpreter::resolve(const script_statement& s, std::size_t word, 
         problem(s.line, "a path is missing");
         return nullptr;
     }
-    if (atom_gettype(&s.words[word]) != A_SYM) {
+    if (atom_gettype(&s.words[word]) != ZEV_SYM) {
         problem(s.line, word_text(s, word) + " is not a path");
         return nullptr;
     }
@@ -80,15 +80,15 @@ void zev_interpreter::send_message(const script_statement& s) {
     }
     t_object* o = jbox_get_object(box);
     const t_atom& first = s.words[1];
-    bool number = atom_gettype(&first) == A_LONG || atom_gettype(&first) == A_FLOAT;
+    bool number = atom_gettype(&first) == ZEV_LONG || atom_gettype(&first) == ZEV_FLOAT;
     t_symbol* sel = number ? number_selector(s) : atom_getsym(&first);
     std::vector<t_atom> atoms(s.words.begin() + (number ? 1 : 2), s.words.end());
-    t_max_err result;
+    t_zev_err result;
     {
         thread_scope scope(thread_);
         result = typedmess(o, sel, static_cast<long>(atoms.size()), atoms.data());
     }
-    if (result != MAX_ERR_NONE && object_valid(o) && !answers(o, sel))
+    if (result != ZEV_ERR_NONE && object_valid(o) && !answers(o, sel))
         problem(s.line, word_text(s, 0) + " does not understand " + sel->s_name);
 }
 

@@ -47,7 +47,7 @@ bool script_parse_line(std::string_view text, long line, std::vector<script_stat
             continue;
         }
         std::size_t start = pos;
-        t_ptr_size next = pos;
+        t_zev_size next = pos;
         t_atom a;
         if (!readatom(text, &next, &a)) break;
         if (text[start] == '"' && next >= text.size() && !quote_closed(text.substr(start))) {
@@ -63,6 +63,6 @@ bool script_parse_line(std::string_view text, long line, std::vector<script_stat
 }
 
 bool script_is_directive(const script_statement& s) {
-    if (s.words.empty() || atom_gettype(&s.words[0]) != A_SYM) return false;
+    if (s.words.empty() || atom_gettype(&s.words[0]) != ZEV_SYM) return false;
     return atom_getsym(&s.words[0])->s_name[0] == ':';
 }

@@ -13,7 +13,7 @@ namespace {
 bool colour_of(t_object* view, const char* attr, double rgb[3]) {
     long ac = 0;
     t_atom* av = nullptr;
-    if (!object_attr_get(view, gensym(attr)) || object_attr_getvalueof(view, gensym(attr), &ac, &av) != MAX_ERR_NONE) {
+    if (!object_attr_get(view, gensym(attr)) || object_attr_getvalueof(view, gensym(attr), &ac, &av) != ZEV_ERR_NONE) {
         if (av) sysmem_freeptr(av);
         return false;
     }
@@ -43,11 +43,11 @@ t_object* window_table_window(t_object* view) { return jbox_get_patcher(object_g
 
 std::string window_cell_shown(const t_dataview_cell& cell) {
     std::string text(static_cast<std::size_t>(std::max(0L, cell.indent)) * 2, ' ');
-    if (cell.component == JCOLUMN_COMPONENT_CHECKBOX)
+    if (cell.component == ZEV_COMPONENT_CHECKBOX)
         text += !cell.value.empty() && atom_getfloat(cell.value.data()) != 0 ? "[x]" : "[ ]";
     else
         text += cell.text;
-    if (cell.style == JCOLUMN_STYLE_MARKED && !cell.text.empty()) text += '*';
+    if (cell.style == ZEV_STYLE_MARKED && !cell.text.empty()) text += '*';
     return text;
 }
 
@@ -63,7 +63,7 @@ std::vector<double> window_tint_strengths(t_object* view, const t_dataview_table
     double span = plain[channel] - tint[channel];
     if (std::fabs(span) < 1e-9) return strength;
     for (std::size_t c = 0; c < t.columns.size(); ++c) {
-        const t_jrgba& got = t.rows[0].cells[c].color;
+        const t_zev_rgba& got = t.rows[0].cells[c].color;
         double value[3] = {got.red, got.green, got.blue};
         double s = (plain[channel] - value[channel]) / span;
         strength[c] = s > 0.005 ? s : 0.0;
@@ -71,7 +71,7 @@ std::vector<double> window_tint_strengths(t_object* view, const t_dataview_table
     return strength;
 }
 
-std::vector<t_atom> window_cell_menu(t_object* view, t_symbol* column, t_rowref row) {
+std::vector<t_atom> window_cell_menu(t_object* view, t_symbol* column, t_zev_rowref row) {
     if (!zgetfn(view, gensym("getcellmenu"))) return {};
     std::vector<t_atom> av(static_cast<std::size_t>(jdataview_cellmenu_size));
     long ac = jdataview_cellmenu_size;
@@ -79,6 +79,6 @@ std::vector<t_atom> window_cell_menu(t_object* view, t_symbol* column, t_rowref 
     object_method(view, gensym("getcellmenu"), column, row, &ac, av.data(), &enabled);
     if (enabled) sysmem_freeptr(enabled);
     av.resize(static_cast<std::size_t>(std::clamp(ac, 0L, jdataview_cellmenu_size)));
-    while (!av.empty() && av.back().a_type == A_NOTHING) av.pop_back();
+    while (!av.empty() && av.back().a_type == ZEV_NONE) av.pop_back();
     return av;
 }

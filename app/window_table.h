@@ -23,4 +23,4 @@ std::string window_cell_shown(const t_dataview_cell& cell);
 // colours against the view's plain colour and its tint.
 std::vector<double> window_tint_strengths(t_object* view, const t_dataview_table& t);
 // The menu entries of a menu cell, through the view box's own "getcellmenu".
-std::vector<t_atom> window_cell_menu(t_object* view, t_symbol* column, t_rowref row);
+std::vector<t_atom> window_cell_menu(t_object* view, t_symbol* column, t_zev_rowref row);

@@ -76,7 +76,7 @@ t_object* new_box(t_object* p, const char* cls, const std::string& varname) {
 
 void fill(t_vexilstorage* x, int slots) {
     std::mt19937 rng(20261222);
-    for (t_atom_long s = 1; s <= slots; ++s) {
+    for (t_zev_long s = 1; s <= slots; ++s) {
         slot_mark_used(x, s);
         items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
             if (item->children) return;

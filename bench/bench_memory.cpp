@@ -79,7 +79,7 @@ int main() {
 
     long before = peak_kib();
     std::size_t made = 0;
-    for (t_atom_long s = 1; s <= slots; ++s) {
+    for (t_zev_long s = 1; s <= slots; ++s) {
         slot_mark_used(x, s);
         items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
             if (item->children) return;

@@ -29,13 +29,13 @@ double ns_since(bench_clock::time_point t0) {
 }
 
 struct t_benchrec : t_object {
-    t_atom_long slot = -1;
+    t_zev_long slot = -1;
     zev::atoms atoms;
 };
 
 t_class* rec_class = nullptr;
 
-t_benchrec* benchrec_new(t_atom_long n) {
+t_benchrec* benchrec_new(t_zev_long n) {
     auto* r = object_alloc<t_benchrec>(rec_class);
     if (r) r->slot = n;
     return r;
@@ -44,7 +44,7 @@ t_benchrec* benchrec_new(t_atom_long n) {
 void register_once() {
     if (rec_class) return;
     rec_class = class_new("benchrec", benchrec_new, static_cast<void (*)(t_benchrec*)>(nullptr));
-    class_register(CLASS_NOBOX, rec_class);
+    class_register(ZEV_CLASS_NOBOX, rec_class);
 }
 
 struct plain_rec {
@@ -66,7 +66,7 @@ phase_times host_round(std::size_t count, std::mt19937& rng) {
     phase_times t;
     auto t0 = bench_clock::now();
     for (std::size_t i = 0; i < count; ++i) {
-        auto* r = static_cast<t_benchrec*>(object_new(CLASS_NOBOX, cls, static_cast<t_atom_long>(i)));
+        auto* r = static_cast<t_benchrec*>(object_new(ZEV_CLASS_NOBOX, cls, static_cast<t_zev_long>(i)));
         r->atoms.assign(2, value);
         made[i] = r;
     }

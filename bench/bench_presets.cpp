@@ -64,10 +64,10 @@ void send(t_object* o, const char* sel, std::vector<t_atom> av = {}) {
     typedmess(o, gensym(sel), static_cast<long>(av.size()), av.data());
 }
 
-std::vector<t_atom> longs(std::initializer_list<t_atom_long> v) {
+std::vector<t_atom> longs(std::initializer_list<t_zev_long> v) {
     std::vector<t_atom> av(v.size());
     std::size_t k = 0;
-    for (t_atom_long n : v) atom_setlong(&av[k++], n);
+    for (t_zev_long n : v) atom_setlong(&av[k++], n);
     return av;
 }
 
@@ -81,7 +81,7 @@ void check_clients(const std::vector<t_object*>& objects, const values& want, fl
     for (std::size_t i = 0; i < objects.size(); ++i) {
         long ac = 0;
         t_atom* av = nullptr;
-        if (object_getvalueof(objects[i], &ac, &av) != MAX_ERR_NONE) std::abort();
+        if (object_getvalueof(objects[i], &ac, &av) != ZEV_ERR_NONE) std::abort();
         bool same = ac == static_cast<long>(want[i].size());
         for (long k = 0; same && k < ac; ++k)
             same = std::fabs(atom_getfloat(av + k) - atom_getfloat(&want[i][static_cast<std::size_t>(k)])) <= tolerance;
@@ -285,17 +285,17 @@ struct t_counter : t_object {
     long heard = 0;
 };
 
-t_max_err counter_notify(t_counter* x, t_symbol*, t_symbol*, t_object*, void*) {
+t_zev_err counter_notify(t_counter* x, t_symbol*, t_symbol*, t_object*, void*) {
     ++x->heard;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_counter* counter_new() { return object_alloc<t_counter>(class_findbyname(CLASS_NOBOX, gensym("bench_counter"))); }
+t_counter* counter_new() { return object_alloc<t_counter>(class_findbyname(ZEV_CLASS_NOBOX, gensym("bench_counter"))); }
 
 void counter_class_register() {
     t_class* c = class_new("bench_counter", counter_new, static_cast<void (*)(t_counter*)>(nullptr));
-    class_addmethod(c, counter_notify, "notify", A_CANT);
-    class_register(CLASS_NOBOX, c);
+    class_addmethod(c, counter_notify, "notify", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_NOBOX, c);
 }
 
 // The host's set-value loop over the same clients with one plain observer each and no
@@ -310,9 +310,9 @@ void BM_setvalue(benchmark::State& state) {
         zev_run_until_idle();
         return made;
     }();
-    static auto* counter = reinterpret_cast<t_counter*>(object_new(CLASS_NOBOX, gensym("bench_counter")));
+    static auto* counter = reinterpret_cast<t_counter*>(object_new(ZEV_CLASS_NOBOX, gensym("bench_counter")));
     static bool attached = [] {
-        for (t_object* o : p->objects) object_attach_byptr_register(counter, o, CLASS_NOBOX);
+        for (t_object* o : p->objects) object_attach_byptr_register(counter, o, ZEV_CLASS_NOBOX);
         return true;
     }();
     (void)attached;

@@ -85,7 +85,7 @@ long read_all(t_object* top) {
         for (t_object* c = jpatcher_get_firstobject(inner); c; c = jbox_get_nextobject(c)) {
             long ac = 0;
             t_atom* av = nullptr;
-            if (object_getvalueof(jbox_get_object(c), &ac, &av) == MAX_ERR_NONE) atoms += ac;
+            if (object_getvalueof(jbox_get_object(c), &ac, &av) == ZEV_ERR_NONE) atoms += ac;
             if (av) sysmem_freeptr(av);
         }
     }

@@ -16,9 +16,9 @@ namespace {
 bool same(const t_atom& a, const t_atom& b) {
     if (a.a_type != b.a_type) return false;
     switch (a.a_type) {
-        case A_LONG: return a.a_w.w_long == b.a_w.w_long;
-        case A_FLOAT: return std::memcmp(&a.a_w.w_float, &b.a_w.w_float, sizeof(float)) == 0;
-        case A_SYM: return a.a_w.w_sym == b.a_w.w_sym;
+        case ZEV_LONG: return a.a_w.w_long == b.a_w.w_long;
+        case ZEV_FLOAT: return std::memcmp(&a.a_w.w_float, &b.a_w.w_float, sizeof(float)) == 0;
+        case ZEV_SYM: return a.a_w.w_sym == b.a_w.w_sym;
         default: return false;
     }
 }
@@ -29,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::string_view text(reinterpret_cast<const char*>(data), size);
     text = text.substr(0, text.find('\0'));
     std::vector<t_atom> atoms;
-    t_ptr_size pos = 0;
+    t_zev_size pos = 0;
     t_atom a;
     while (readatom(text, &pos, &a)) {
         atoms.push_back(a);
         if (pos > text.size()) std::abort();
     }
     zev::object_ptr<t_binbuf> b(binbuf_new());
-    t_handle h = newhandle(0);
-    t_ptr_size length = 0;
+    t_zev_handle h = newhandle(0);
+    t_zev_size length = 0;
     if (!b || !h || binbuf_set(b.get(), nullptr, static_cast<long>(atoms.size()), atoms.data()) ||
         binbuf_totext(b.get(), h, &length))
         std::abort();

@@ -38,7 +38,7 @@ t_atom random_atom(std::mt19937& rng) {
     static const char* words[] = {"", "a b", "\"q\"", "<&>", "3", "x;y", "caf\xc3\xa9", "tab\there", "inf"};
     t_atom a;
     switch (rng() % 3) {
-        case 0: atom_setlong(&a, static_cast<t_atom_long>(rng())); break;
+        case 0: atom_setlong(&a, static_cast<t_zev_long>(rng())); break;
         case 1: atom_setsym(&a, gensym(words[rng() % (sizeof words / sizeof *words)])); break;
         default: {
             float f;

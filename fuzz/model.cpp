@@ -31,7 +31,7 @@ bool plain_flag(std::string_view text, long* f) {
 std::string name_of(std::string_view text) {
     std::vector<t_atom> av = step_atoms(text);
     if (av.empty()) return "";
-    if (atom_gettype(&av[0]) == A_LONG) return std::to_string(atom_getlong(&av[0]));
+    if (atom_gettype(&av[0]) == ZEV_LONG) return std::to_string(atom_getlong(&av[0]));
     return atom_getsym(&av[0])->s_name;
 }
 
@@ -69,7 +69,7 @@ const std::string unknown = "\x01unknown";
 std::vector<long> probe_slots() {
     std::vector<long> slots;
     for (long n = 0; n <= 12; ++n) slots.push_back(n);
-    slots.push_back(std::numeric_limits<t_atom_long>::max());
+    slots.push_back(std::numeric_limits<t_zev_long>::max());
     return slots;
 }
 
@@ -77,7 +77,7 @@ std::vector<t_atom> step_atoms(std::string_view text) {
     std::vector<t_atom> av;
     text_to_atoms(text, av);
     for (t_atom& a : av)
-        if (atom_gettype(&a) == A_SYM && atom_getsym(&a) == gensym("NaN"))
+        if (atom_gettype(&a) == ZEV_SYM && atom_getsym(&a) == gensym("NaN"))
             atom_setfloat(&a, std::numeric_limits<float>::quiet_NaN());
     return av;
 }

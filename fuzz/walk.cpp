@@ -212,12 +212,12 @@ void checks(const std::vector<t_step>& steps, std::size_t i, t_object* top) {
 // Sends a message line with the word NaN as a float, from the walk's thread.
 void deliver(t_object* top, const std::string& text, zev_thread thread) {
     std::vector<t_atom> av = step_atoms(text);
-    if (av.size() < 2 || atom_gettype(&av[0]) != A_SYM) return;
+    if (av.size() < 2 || atom_gettype(&av[0]) != ZEV_SYM) return;
     t_object* box = jpatcher_resolvebox(top, atom_getsym(&av[0]), nullptr);
     if (!box) return;
-    t_symbol* sel = atom_gettype(&av[1]) == A_SYM ? atom_getsym(&av[1]) : nullptr;
-    if (!sel) sel = gensym(av.size() > 2 ? "list" : atom_gettype(&av[1]) == A_FLOAT ? "float" : "int");
-    std::size_t first = atom_gettype(&av[1]) == A_SYM ? 2 : 1;
+    t_symbol* sel = atom_gettype(&av[1]) == ZEV_SYM ? atom_getsym(&av[1]) : nullptr;
+    if (!sel) sel = gensym(av.size() > 2 ? "list" : atom_gettype(&av[1]) == ZEV_FLOAT ? "float" : "int");
+    std::size_t first = atom_gettype(&av[1]) == ZEV_SYM ? 2 : 1;
     zev_thread_set(thread);
     typedmess(jbox_get_object(box), sel, static_cast<long>(av.size() - first), av.data() + first);
     zev_thread_set(zev_thread::main);

@@ -8,7 +8,7 @@ namespace {
 
 struct t_attrbox : t_object {
     float gain = 0;
-    t_atom_long mode = 0;
+    t_zev_long mode = 0;
     t_symbol* label = nullptr;
 };
 
@@ -29,5 +29,5 @@ void attrbox_register() {
     attr_setdefault(class_addattr(attrbox_class, "gain", &t_attrbox::gain), "0.");
     attr_setdefault(class_addattr(attrbox_class, "mode", &t_attrbox::mode), "0");
     attr_setdefault(class_addattr(attrbox_class, "label", &t_attrbox::label), "");
-    class_register(CLASS_BOX, attrbox_class);
+    class_register(ZEV_CLASS_BOX, attrbox_class);
 }

@@ -54,7 +54,7 @@ bool exposable(t_object* box) {
 
 void expose(t_autovexil* x, t_object* box) {
     t_symbol* name = jbox_get_varname(box);
-    if (hashtab_store(x->table.get(), name, box) != MAX_ERR_NONE) return;
+    if (hashtab_store(x->table.get(), name, box) != ZEV_ERR_NONE) return;
     x->names[box] = name;
     object_notify(x, as().notify_new, name);
 }
@@ -68,8 +68,8 @@ void withdraw(t_autovexil* x, t_object* box) {
     object_notify(x, as().notify_free, name);
 }
 
-t_max_err autovexil_notify(t_autovexil* x, t_symbol*, t_symbol* msg, t_object* sender, void* data) {
-    if (sender != x->patcher) return MAX_ERR_NONE;
+t_zev_err autovexil_notify(t_autovexil* x, t_symbol*, t_symbol* msg, t_object* sender, void* data) {
+    if (sender != x->patcher) return ZEV_ERR_NONE;
     auto* box = static_cast<t_object*>(data);
     const t_patcher_notify_symbols& ps = patcher_notify_symbols();
     if (msg == ps.box_free) {
@@ -80,7 +80,7 @@ t_max_err autovexil_notify(t_autovexil* x, t_symbol*, t_symbol* msg, t_object* s
     } else if (msg == ps.box_new && exposable(box)) {
         expose(x, box);
     }
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void autovexil_getattachtab(t_autovexil* x, t_hashtab** tab, t_object** unused) {
@@ -131,7 +131,7 @@ t_autovexil* autovexil_new(t_symbol*, long ac, t_atom* av) {
         return nullptr;
     }
     if (x->patcher) {
-        object_attach_byptr_register(x, x->patcher, CLASS_BOX);
+        object_attach_byptr_register(x, x->patcher, ZEV_CLASS_BOX);
         for (t_object* b = jpatcher_get_firstobject(x->patcher); b; b = jbox_get_nextobject(b))
             if (exposable(b)) expose(x, b);
     }
@@ -144,11 +144,11 @@ t_autovexil* autovexil_new(t_symbol*, long ac, t_atom* av) {
 
 void autovexil_register() {
     autovexil_class = class_new("autovexil", autovexil_new, static_cast<void (*)(t_autovexil*)>(nullptr));
-    class_addmethod(autovexil_class, autovexil_notify, "notify", A_CANT);
-    class_addmethod(autovexil_class, autovexil_getattachtab, "getattachtab", A_CANT);
-    class_addmethod(autovexil_class, autovexil_resolvename, "resolvename", A_CANT);
-    class_addmethod(autovexil_class, autovexil_bubble_now, "bubble_now", A_CANT);
-    class_addmethod(autovexil_class, autovexil_getp, "getp", A_CANT);
-    class_addmethod(autovexil_class, autovexil_getn, "getn", A_CANT);
-    class_register(CLASS_BOX, autovexil_class);
+    class_addmethod(autovexil_class, autovexil_notify, "notify", ZEV_PRIVATE);
+    class_addmethod(autovexil_class, autovexil_getattachtab, "getattachtab", ZEV_PRIVATE);
+    class_addmethod(autovexil_class, autovexil_resolvename, "resolvename", ZEV_PRIVATE);
+    class_addmethod(autovexil_class, autovexil_bubble_now, "bubble_now", ZEV_PRIVATE);
+    class_addmethod(autovexil_class, autovexil_getp, "getp", ZEV_PRIVATE);
+    class_addmethod(autovexil_class, autovexil_getn, "getn", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_BOX, autovexil_class);
 }

@@ -29,5 +29,5 @@ t_numbox* numbox_new(t_symbol*, long ac, t_atom* av) {
 void numbox_register() {
     numbox_class = class_new("numbox", numbox_new, static_cast<void (*)(t_numbox*)>(nullptr));
     kit_value_addmethods<t_numbox>(numbox_class);
-    class_register(CLASS_BOX, numbox_class);
+    class_register(ZEV_CLASS_BOX, numbox_class);
 }

@@ -6,7 +6,7 @@
 namespace {
 
 void register_once(const char* name, void (*registration)()) {
-    if (!class_findbyname(CLASS_BOX, gensym(name))) registration();
+    if (!class_findbyname(ZEV_CLASS_BOX, gensym(name))) registration();
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ t_object* subpatcher_subpatcher(t_subpatcher* x, long index, void*) {
 
 t_class* subpatcher_class(const char* name, t_subpatcher* (*ctor)(t_symbol*, long, t_atom*)) {
     t_class* c = class_new(name, ctor, subpatcher_free);
-    class_addmethod(c, subpatcher_subpatcher, "subpatcher", A_CANT);
-    class_register(CLASS_BOX, c);
+    class_addmethod(c, subpatcher_subpatcher, "subpatcher", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_BOX, c);
     return c;
 }
 

@@ -25,7 +25,7 @@ t_class* swarm_class = nullptr;
 
 long voice_count(const t_document_box* doc, long ac, t_atom* av) {
     if (doc && doc->voices > 0) return doc->voices;
-    t_atom_long n = 1;
+    t_zev_long n = 1;
     if (attr_args_offset(ac, av) > 0) atom_arg_getlong(&n, 0, ac, av);
     return n < 1 ? 1 : n;
 }
@@ -69,9 +69,9 @@ void swarm_parentpatcher(t_swarm* x, t_object** patcher) {
     *patcher = box ? jbox_get_patcher(box) : x->patcher;
 }
 
-t_atom_long swarm_getindex(t_swarm* x, t_object* voice) {
+t_zev_long swarm_getindex(t_swarm* x, t_object* voice) {
     for (std::size_t i = 0; i < x->voices.size(); ++i)
-        if (x->voices[i].get() == voice) return static_cast<t_atom_long>(i + 1);
+        if (x->voices[i].get() == voice) return static_cast<t_zev_long>(i + 1);
     return 0;
 }
 
@@ -84,8 +84,8 @@ t_object* swarm_subpatcher(t_swarm* x, long index, void*) {
 
 void swarm_register() {
     swarm_class = class_new("swarm~", swarm_new, swarm_free);
-    class_addmethod(swarm_class, swarm_parentpatcher, "parentpatcher", A_CANT);
-    class_addmethod(swarm_class, swarm_getindex, "getindex", A_CANT);
-    class_addmethod(swarm_class, swarm_subpatcher, "subpatcher", A_CANT);
-    class_register(CLASS_BOX, swarm_class);
+    class_addmethod(swarm_class, swarm_parentpatcher, "parentpatcher", ZEV_PRIVATE);
+    class_addmethod(swarm_class, swarm_getindex, "getindex", ZEV_PRIVATE);
+    class_addmethod(swarm_class, swarm_subpatcher, "subpatcher", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_BOX, swarm_class);
 }

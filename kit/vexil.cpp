@@ -22,7 +22,7 @@ struct t_vexil : t_object {
     t_object* patcher = nullptr;  // the patcher being loaded when it was made
     t_symbol* name = nullptr;     // its name while it has no box
     char default_active = 1;
-    t_atom_long default_priority = 0;
+    t_zev_long default_priority = 0;
     zev::atoms default_interp;
     zev::object_ptr<> record;  // its vexil_obex, also kept in its extension
 };
@@ -62,44 +62,44 @@ void vexil_bubble(t_vexil* x, t_symbol* offer) {
 
 void vexil_bubble_now(t_vexil* x, t_symbol* offer) { vexil_bubble(x, offer); }
 
-t_max_err name_get(t_vexil* x, t_object*, long* ac, t_atom** av) {
+t_zev_err name_get(t_vexil* x, t_object*, long* ac, t_atom** av) {
     char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (atom_alloc(ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     atom_setsym(*av, vexil_name(x));
     *ac = 1;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 // In a box, the empty name keeps the box's name (a record with no pending name sets it
 // so); any other name renames the box. Either way the vexil then offers itself.
-t_max_err name_set(t_vexil* x, t_object*, long ac, t_atom* av) {
+t_zev_err name_set(t_vexil* x, t_object*, long ac, t_atom* av) {
     t_symbol* s = ac > 0 ? atom_getsym(av) : sym_empty();
     t_object* box = object_get_box(x);
     if (!box) {
         x->name = s;
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
-    t_max_err err = MAX_ERR_NONE;
+    t_zev_err err = ZEV_ERR_NONE;
     if (s != sym_empty() && s != jbox_get_varname(box)) err = jbox_set_varname(box, s);
     vexil_bubble(x, vs().vexil_new);
     return err;
 }
 
-t_max_err default_interp_get(t_vexil* x, t_object*, long* ac, t_atom** av) {
+t_zev_err default_interp_get(t_vexil* x, t_object*, long* ac, t_atom** av) {
     return kit_value_get(x->default_interp, ac, av);
 }
 
-t_max_err default_interp_set(t_vexil* x, t_object*, long ac, t_atom* av) {
-    if (!x->default_interp.assign(ac, av)) return MAX_ERR_OUT_OF_MEM;
-    return MAX_ERR_NONE;
+t_zev_err default_interp_set(t_vexil* x, t_object*, long ac, t_atom* av) {
+    if (!x->default_interp.assign(ac, av)) return ZEV_ERR_OUT_OF_MEM;
+    return ZEV_ERR_NONE;
 }
 
-t_atom_long vexil_isvexil(t_vexil*) { return 1; }
+t_zev_long vexil_isvexil(t_vexil*) { return 1; }
 
 // The record names the vexil once its box is known; without the plug-in's class the
 // vexil goes on without it.
 void vexil_record_make(t_vexil* x) {
-    t_object* record = object_new(CLASS_NOBOX, vs().vexil_obex, static_cast<t_object*>(x), std::intptr_t{0},
+    t_object* record = object_new(ZEV_CLASS_NOBOX, vs().vexil_obex, static_cast<t_object*>(x), std::intptr_t{0},
                                   static_cast<t_object*>(nullptr), std::intptr_t{0});
     if (!record) return;
     x->record.reset(record);
@@ -128,15 +128,15 @@ void vexil_free(t_vexil* x) {
 void vexil_register() {
     vexil_class = class_new("vexil", vexil_new, vexil_free);
     kit_value_addmethods<t_vexil>(vexil_class);
-    class_addmethod(vexil_class, vexil_isvexil, "isvexil", A_CANT);
-    class_addmethod(vexil_class, vexil_getp, "getp", A_CANT);
-    class_addmethod(vexil_class, vexil_getn, "getn", A_CANT);
-    class_addmethod(vexil_class, vexil_bubble_now, "bubble_now", A_CANT);
-    t_object* name = class_addattr_nofield(vexil_class, "name", A_SYM, 1);
+    class_addmethod(vexil_class, vexil_isvexil, "isvexil", ZEV_PRIVATE);
+    class_addmethod(vexil_class, vexil_getp, "getp", ZEV_PRIVATE);
+    class_addmethod(vexil_class, vexil_getn, "getn", ZEV_PRIVATE);
+    class_addmethod(vexil_class, vexil_bubble_now, "bubble_now", ZEV_PRIVATE);
+    t_object* name = class_addattr_nofield(vexil_class, "name", ZEV_SYM, 1);
     attr_setaccessors<t_vexil>(name, name_get, name_set);
     attr_setdefault(class_addattr(vexil_class, "default_active", &t_vexil::default_active), "1");
     attr_setdefault(class_addattr(vexil_class, "default_priority", &t_vexil::default_priority), "0");
-    t_object* interp = class_addattr_nofield(vexil_class, "default_interp", A_GIMME, 3);
+    t_object* interp = class_addattr_nofield(vexil_class, "default_interp", ZEV_LIST, 3);
     attr_setaccessors<t_vexil>(interp, default_interp_get, default_interp_set);
-    class_register(CLASS_BOX, vexil_class);
+    class_register(ZEV_CLASS_BOX, vexil_class);
 }

@@ -13,14 +13,14 @@ void json_atom(serve_json& w, const t_atom& a, std::string* text) {
     if (!text->empty()) *text += ' ';
     *text += shown;
     switch (atom_gettype(&a)) {
-    case A_LONG:
+    case ZEV_LONG:
         w.Int64(atom_getlong(&a));
         break;
-    case A_FLOAT:
+    case ZEV_FLOAT:
         if (std::isfinite(atom_getfloat(&a))) w.RawValue(shown.data(), shown.size(), rapidjson::kNumberType);
         else w.Null();
         break;
-    case A_SYM:
+    case ZEV_SYM:
         json_string(w, atom_getsym(&a)->s_name);
         break;
     default:
@@ -30,9 +30,9 @@ void json_atom(serve_json& w, const t_atom& a, std::string* text) {
 
 char type_letter(const t_atom& a) {
     switch (atom_gettype(&a)) {
-    case A_LONG: return 'l';
-    case A_FLOAT: return 'f';
-    case A_SYM: return 's';
+    case ZEV_LONG: return 'l';
+    case ZEV_FLOAT: return 'f';
+    case ZEV_SYM: return 's';
     default: return 'o';
     }
 }

@@ -77,7 +77,7 @@ std::string value_json(t_object* box, rapidjson::StringBuffer& text) {
     t_object* o = jbox_get_object(box);
     long ac = 0;
     t_atom* av = nullptr;
-    if (!o || object_getvalueof(o, &ac, &av) != MAX_ERR_NONE) return "";
+    if (!o || object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) return "";
     zev::atoms value(ac, av);
     text.Clear();
     serve_json w(text);

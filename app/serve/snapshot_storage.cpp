@@ -23,7 +23,7 @@ void slots_json(serve_json& w, t_object* o) {
     if (object_method(o, gensym("usedslotlist"), &ac, &av) == 0) {
         zev::atoms used(ac, av);
         for (long i = 0; i < ac; ++i) {
-            t_atom_long n = atom_getlong(av + i);
+            t_zev_long n = atom_getlong(av + i);
             auto* name = reinterpret_cast<t_symbol*>(object_method(o, gensym("slotname_get"), n));
             auto entry = object_method(o, gensym("isusedslot"), n);
             w.StartObject();
@@ -42,7 +42,7 @@ void slots_json(serve_json& w, t_object* o) {
 void current_json(serve_json& w, t_object* o) {
     long ac = 0;
     t_atom* av = nullptr;
-    if (object_getvalueof(o, &ac, &av) != MAX_ERR_NONE) {
+    if (object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) {
         w.Null();
         return;
     }
@@ -52,14 +52,14 @@ void current_json(serve_json& w, t_object* o) {
 
 const char* component_name(long component) {
     switch (component) {
-    case JCOLUMN_COMPONENT_CHECKBOX: return "checkbox";
-    case JCOLUMN_COMPONENT_TEXTEDIT: return "text";
-    case JCOLUMN_COMPONENT_MENU: return "menu";
+    case ZEV_COMPONENT_CHECKBOX: return "checkbox";
+    case ZEV_COMPONENT_TEXTEDIT: return "text";
+    case ZEV_COMPONENT_MENU: return "menu";
     default: return "none";
     }
 }
 
-std::string colour_text(const t_jrgba& c) {
+std::string colour_text(const t_zev_rgba& c) {
     auto channel = [](double v) { return static_cast<int>(v < 0 ? 0 : v > 1 ? 255 : v * 255 + 0.5); };
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x", channel(c.red), channel(c.green), channel(c.blue));
@@ -78,19 +78,19 @@ void cell_json(serve_json& w, t_object* view, const t_dataview_column& col, cons
     w.Key("component");
     w.String(component_name(cell.component));
     w.Key("marked");
-    w.Bool(cell.style == JCOLUMN_STYLE_MARKED);
+    w.Bool(cell.style == ZEV_STYLE_MARKED);
     w.Key("color");
     json_string(w, colour_text(cell.color));
-    if (cell.component == JCOLUMN_COMPONENT_CHECKBOX) {
+    if (cell.component == ZEV_COMPONENT_CHECKBOX) {
         w.Key("checked");
         w.Bool(!cell.value.empty() && atom_getfloat(cell.value.data()) != 0);
     }
-    if (cell.component == JCOLUMN_COMPONENT_MENU) {
+    if (cell.component == ZEV_COMPONENT_MENU) {
         std::vector<t_atom> menu = window_cell_menu(view, col.name, row.row);
         w.Key("menu");
         w.StartArray();
         for (const t_atom& entry : menu)
-            json_string(w, atom_gettype(&entry) == A_SYM ? atom_getsym(&entry)->s_name : atom_to_text(&entry));
+            json_string(w, atom_gettype(&entry) == ZEV_SYM ? atom_getsym(&entry)->s_name : atom_to_text(&entry));
         w.EndArray();
     }
     w.EndObject();
@@ -128,7 +128,7 @@ void table_json(serve_json& w, t_object* view, const t_dataview_table& t) {
 void window_json(serve_json& w, t_object* o, bool clients) {
     t_object* view = window_table_view(o, clients ? window_kind::clients : window_kind::storage, nullptr);
     t_dataview_table t;
-    if (!view || window_render(window_table_window(view), &t) != MAX_ERR_NONE) {
+    if (!view || window_render(window_table_window(view), &t) != ZEV_ERR_NONE) {
         w.Null();
         return;
     }

@@ -23,9 +23,9 @@ namespace {
 
 const char* kind_name(const t_atom& a) {
     switch (atom_gettype(&a)) {
-        case A_LONG: return "long";
-        case A_FLOAT: return "float";
-        case A_SYM: return "symbol";
+        case ZEV_LONG: return "long";
+        case ZEV_FLOAT: return "float";
+        case ZEV_SYM: return "symbol";
         default: return "object";
     }
 }
@@ -59,7 +59,7 @@ struct checker {
         return it->second;
     }
 
-    void slot(t_atom_long n, std::vector<std::string>& lines) {
+    void slot(t_zev_long n, std::vector<std::string>& lines) {
         for (t_symbol* c : file.clients())
             if (file.stored(c, n) && !patcher.stored(c, n)) lines.push_back("  orphan " + path_text(c) + suggest(c));
         for (t_symbol* c : clients) {
@@ -125,7 +125,7 @@ int tool_check(tool_run& run) {
     preset_set taken(box);
     checker c(held, taken);
     bool found = false;
-    for (t_atom_long n : held.slots()) {
+    for (t_zev_long n : held.slots()) {
         std::vector<std::string> lines;
         c.slot(n, lines);
         if (lines.empty()) continue;

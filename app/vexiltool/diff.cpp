@@ -20,8 +20,8 @@ namespace {
 bool atoms_same(const t_atom& a, const t_atom& b) {
     if (atom_gettype(&a) != atom_gettype(&b)) return false;
     switch (atom_gettype(&a)) {
-        case A_LONG: return atom_getlong(&a) == atom_getlong(&b);
-        case A_FLOAT: {
+        case ZEV_LONG: return atom_getlong(&a) == atom_getlong(&b);
+        case ZEV_FLOAT: {
             float fa = atom_getfloat(&a), fb = atom_getfloat(&b);
             return std::memcmp(&fa, &fb, sizeof fa) == 0;
         }
@@ -52,7 +52,7 @@ std::vector<t_symbol*> clients_of_both(const preset_set& a, const preset_set& b)
     return all;
 }
 
-void slot_values(const preset_set& a, const preset_set& b, t_atom_long n, const std::vector<t_symbol*>& clients,
+void slot_values(const preset_set& a, const preset_set& b, t_zev_long n, const std::vector<t_symbol*>& clients,
                  std::vector<std::string>& lines) {
     for (t_symbol* c : clients) {
         std::optional<atom_view> va = a.stored(c, n), vb = b.stored(c, n);
@@ -62,7 +62,7 @@ void slot_values(const preset_set& a, const preset_set& b, t_atom_long n, const 
     }
 }
 
-void slot_settings(const preset_set& a, const preset_set& b, t_atom_long n, std::vector<std::string>& lines) {
+void slot_settings(const preset_set& a, const preset_set& b, t_zev_long n, std::vector<std::string>& lines) {
     t_symbol* na = a.slot_name(n);
     t_symbol* nb = b.slot_name(n);
     if (na != nb) {
@@ -73,7 +73,7 @@ void slot_settings(const preset_set& a, const preset_set& b, t_atom_long n, std:
 }
 
 // A slot only one side has, with its values.
-void slot_alone(std::ostream& out, char sign, const preset_set& set, t_atom_long n) {
+void slot_alone(std::ostream& out, char sign, const preset_set& set, t_zev_long n) {
     out << sign << ' ' << slot_heading(set, n) << '\n';
     for (t_symbol* c : set.clients())
         if (std::optional<atom_view> v = set.stored(c, n)) out << value_line(sign, c, *v) << '\n';
@@ -91,7 +91,7 @@ bool diff_inactive(std::ostream& out, const preset_set& a, const preset_set& b) 
 }
 
 bool diff_sets(std::ostream& out, const preset_set& a, const preset_set& b) {
-    std::vector<t_atom_long> sa = a.slots(), sb = b.slots();
+    std::vector<t_zev_long> sa = a.slots(), sb = b.slots();
     std::vector<t_symbol*> clients = clients_of_both(a, b);
     bool differ = false;
     std::size_t i = 0, j = 0;

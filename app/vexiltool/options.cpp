@@ -41,7 +41,7 @@ bool value_of(int argc, const char* const* argv, int* i, std::string* value, std
 
 bool take_option(std::string_view arg, const std::string& value, tool_options* out, std::string* error) {
     if (arg == "--slot") {
-        t_atom_long n = 0;
+        t_zev_long n = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (ec != std::errc() || end != value.data() + value.size() || n < 1) {
             *error = "--slot needs a slot number from 1 up, not " + value;

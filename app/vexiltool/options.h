@@ -18,7 +18,7 @@
 struct tool_options {
     std::string command;
     std::vector<std::string> operands;
-    std::optional<t_atom_long> slot;  // show --slot
+    std::optional<t_zev_long> slot;  // show --slot
     std::string client;               // show --client
     bool json = false;                // show --json
     std::string storage;              // check --storage

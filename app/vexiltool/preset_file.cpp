@@ -68,7 +68,7 @@ namespace {
 
 t_dictionary* subdict(t_dictionary* d, const char* key) {
     t_object* o = nullptr;
-    if (!d || dictionary_getdictionary(d, gensym(key), &o) != MAX_ERR_NONE) return nullptr;
+    if (!d || dictionary_getdictionary(d, gensym(key), &o) != ZEV_ERR_NONE) return nullptr;
     return static_cast<t_dictionary*>(o);
 }
 
@@ -76,7 +76,7 @@ t_dictionary* subdict(t_dictionary* d, const char* key) {
 void add_keys(file_outline& outline, t_dictionary* d) {
     long n = 0;
     t_symbol** keys = nullptr;
-    if (!d || dictionary_getkeys(d, &n, &keys) != MAX_ERR_NONE) return;
+    if (!d || dictionary_getkeys(d, &n, &keys) != ZEV_ERR_NONE) return;
     std::vector<std::size_t> cursor;
     for (long i = 0; i < n; ++i) outline.add_path(keys[i]->s_name, &cursor);
     dictionary_freekeys(d, n, keys);
@@ -87,11 +87,11 @@ void add_keys(file_outline& outline, t_dictionary* d) {
 void preset_outline_dict(t_dictionary* file, preset_file* f) {
     t_dictionary* d = subdict(file, "vexilstorage");
     t_symbol* name = nullptr;
-    if (dictionary_getsym(d, gensym("name"), &name) == MAX_ERR_NONE) f->name = name->s_name;
+    if (dictionary_getsym(d, gensym("name"), &name) == ZEV_ERR_NONE) f->name = name->s_name;
     t_dictionary* slots = subdict(d, "slots");
     long n = 0;
     t_symbol** keys = nullptr;
-    if (slots && dictionary_getkeys(slots, &n, &keys) == MAX_ERR_NONE) {
+    if (slots && dictionary_getkeys(slots, &n, &keys) == ZEV_ERR_NONE) {
         for (long i = 0; i < n; ++i) add_keys(f->outline, subdict(subdict(slots, keys[i]->s_name), "data"));
         dictionary_freekeys(slots, n, keys);
     }

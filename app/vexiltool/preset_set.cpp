@@ -22,14 +22,14 @@
 preset_set::preset_set(t_object* storage_box)
     : x_(static_cast<t_vexilstorage*>(jbox_get_object(storage_box))) {}
 
-std::vector<t_atom_long> preset_set::slots() const {
+std::vector<t_zev_long> preset_set::slots() const {
     std::vector<long> used = x_->usedslots.used(1);
     return {used.begin(), used.end()};
 }
 
-bool preset_set::locked(t_atom_long slot) const { return slot_islocked(x_, slot); }
+bool preset_set::locked(t_zev_long slot) const { return slot_islocked(x_, slot); }
 
-t_symbol* preset_set::slot_name(t_atom_long slot) const {
+t_symbol* preset_set::slot_name(t_zev_long slot) const {
     t_symbol* name = slotname_get(x_, slot);
     return name && name->s_name[0] ? name : nullptr;
 }
@@ -77,7 +77,7 @@ bool preset_set::is_client(t_symbol* path) const {
     return item && !item->is_node() && item->has_client();
 }
 
-std::optional<atom_view> preset_set::stored(t_symbol* path, t_atom_long slot) const {
+std::optional<atom_view> preset_set::stored(t_symbol* path, t_zev_long slot) const {
     const t_vexilitem* item = item_bypath(x_, path);
     const t_vexilslot* record = item ? slot_record_find(item, slot) : nullptr;
     if (!record) return std::nullopt;
@@ -210,7 +210,7 @@ void outline_order(t_vexilstorage* x, const file_outline& outline, int at, const
         const file_outline::node& n = outline.at(i);
         std::string path = above.empty() ? n.name : above + "::" + n.name;
         atom_setsym(&av[0], gensym(path));
-        atom_setlong(&av[1], static_cast<t_atom_long>(n.place));
+        atom_setlong(&av[1], static_cast<t_zev_long>(n.place));
         typedmess(x, gensym("priority"), 2, av);
         outline_order(x, outline, i, path);
     }

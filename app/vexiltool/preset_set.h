@@ -32,17 +32,17 @@ public:
     explicit preset_set(t_object* storage_box);
 
     // Used slot numbers, ascending.
-    std::vector<t_atom_long> slots() const;
-    bool locked(t_atom_long slot) const;
+    std::vector<t_zev_long> slots() const;
+    bool locked(t_zev_long slot) const;
     // The slot's name, or none.
-    t_symbol* slot_name(t_atom_long slot) const;
+    t_symbol* slot_name(t_zev_long slot) const;
     // The path names of the clients, in the order the plug-in writes them.
     std::vector<t_symbol*> clients() const;
     // Whether path names a client item (not a sub-patcher) that has a client.
     bool is_client(t_symbol* path) const;
     // The stored value of a client for a slot (the first record of the slot), or none
     // when it has no record for it.
-    std::optional<atom_view> stored(t_symbol* path, t_atom_long slot) const;
+    std::optional<atom_view> stored(t_symbol* path, t_zev_long slot) const;
     // A client's current value as the storage object last fetched it.
     std::optional<atom_view> current(t_symbol* path) const;
     // The inactive items the plug-in would list, in its order.

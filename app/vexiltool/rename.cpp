@@ -56,7 +56,7 @@ std::vector<t_symbol*> known_paths(const preset_set& set) {
 }
 
 std::string taken(const preset_set& set, t_symbol* p) {
-    for (t_atom_long n : set.slots())
+    for (t_zev_long n : set.slots())
         if (set.stored(p, n)) return std::string(p->s_name) + " already exists in slot " + std::to_string(n);
     return std::string(p->s_name) + " already exists";
 }
@@ -98,7 +98,7 @@ t_dictionary* renamed_keys(t_dictionary* d, const renaming& r) {
     t_dictionary* out = dictionary_new();
     long n = 0;
     t_symbol** keys = nullptr;
-    if (!out || dictionary_getkeys(d, &n, &keys) != MAX_ERR_NONE) return out;
+    if (!out || dictionary_getkeys(d, &n, &keys) != ZEV_ERR_NONE) return out;
     for (long i = 0; i < n; ++i) {
         long ac = 0;
         t_atom* av = nullptr;
@@ -112,7 +112,7 @@ t_dictionary* renamed_keys(t_dictionary* d, const renaming& r) {
 
 t_dictionary* entry(t_dictionary* d, const char* key) {
     t_object* o = nullptr;
-    return d && dictionary_getdictionary(d, gensym(key), &o) == MAX_ERR_NONE ? static_cast<t_dictionary*>(o) : nullptr;
+    return d && dictionary_getdictionary(d, gensym(key), &o) == ZEV_ERR_NONE ? static_cast<t_dictionary*>(o) : nullptr;
 }
 
 void rename_in(t_dictionary* holder, const char* key, const renaming& r) {
@@ -125,7 +125,7 @@ void rename_dict(t_dictionary* file, const renaming& r) {
     t_dictionary* slots = entry(d, "slots");
     long n = 0;
     t_symbol** keys = nullptr;
-    if (slots && dictionary_getkeys(slots, &n, &keys) == MAX_ERR_NONE) {
+    if (slots && dictionary_getkeys(slots, &n, &keys) == ZEV_ERR_NONE) {
         for (long i = 0; i < n; ++i) rename_in(entry(slots, keys[i]->s_name), "data", r);
         dictionary_freekeys(slots, n, keys);
     }

@@ -27,14 +27,14 @@ bool client_wanted(const tool_options& o, t_symbol* path) {
 }
 
 struct show_view {
-    std::vector<t_atom_long> slots;
+    std::vector<t_zev_long> slots;
     std::vector<t_symbol*> clients;
     std::vector<t_symbol*> inactive;
 };
 
 show_view select(const tool_options& o, const preset_set& set) {
     show_view v;
-    for (t_atom_long n : set.slots())
+    for (t_zev_long n : set.slots())
         if (!o.slot || *o.slot == n) v.slots.push_back(n);
     for (t_symbol* c : set.clients())
         if (client_wanted(o, c)) v.clients.push_back(c);
@@ -46,7 +46,7 @@ show_view select(const tool_options& o, const preset_set& set) {
 
 void show_text(std::ostream& out, const preset_set& set, const show_view& v) {
     std::string line;
-    for (t_atom_long n : v.slots) {
+    for (t_zev_long n : v.slots) {
         out << slot_heading(set, n) << '\n';
         for (t_symbol* c : v.clients) {
             std::optional<atom_view> value = set.stored(c, n);
@@ -66,8 +66,8 @@ using json_writer = rapidjson::Writer<rapidjson::OStreamWrapper, rapidjson::UTF8
 // text form's, so a 32-bit float reads back exactly), symbols strings.
 void json_atom(json_writer& w, const t_atom& a) {
     switch (atom_gettype(&a)) {
-        case A_LONG: w.Int64(atom_getlong(&a)); break;
-        case A_FLOAT: {
+        case ZEV_LONG: w.Int64(atom_getlong(&a)); break;
+        case ZEV_FLOAT: {
             float f = atom_getfloat(&a);
             if (std::isfinite(f)) {
                 std::string text = atom_to_text(&a);
@@ -94,7 +94,7 @@ void show_json(std::ostream& out, const std::string& name, const preset_set& set
     w.String(name.c_str());
     w.Key("slots");
     w.StartArray();
-    for (t_atom_long n : v.slots) {
+    for (t_zev_long n : v.slots) {
         w.StartObject();
         w.Key("number");
         w.Int64(n);

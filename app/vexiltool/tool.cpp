@@ -49,7 +49,7 @@ namespace {
 bool write_file(const std::string& pathname, const std::string& text, std::string* why) {
     short folder = 0;
     char name[max_path_chars] = "";
-    if (path_frompotentialpathname(pathname.c_str(), &folder, name) != MAX_ERR_NONE) {
+    if (path_frompotentialpathname(pathname.c_str(), &folder, name) != ZEV_ERR_NONE) {
         *why = "no such folder, or not a file name";
         return false;
     }
@@ -76,7 +76,7 @@ std::string path_text(t_symbol* path) {
 
 std::string value_text(atom_view v) { return atoms_to_text(v.ac, v.av); }
 
-std::string slot_heading(const preset_set& set, t_atom_long slot) {
+std::string slot_heading(const preset_set& set, t_zev_long slot) {
     std::string line = "slot " + std::to_string(slot);
     if (t_symbol* name = set.slot_name(slot)) line.append(" ").append(path_text(name));
     if (set.locked(slot)) line += " locked";

@@ -45,4 +45,4 @@ bool tool_write(tool_run& run, const std::string& path, const std::string& text,
 // slot's heading "slot N [NAME] [locked]".
 std::string path_text(t_symbol* path);
 std::string value_text(atom_view v);
-std::string slot_heading(const preset_set& set, t_atom_long slot);
+std::string slot_heading(const preset_set& set, t_zev_long slot);

@@ -9,52 +9,52 @@
 
 #include "zev/sysmem.h"
 
-void atom_setlong(t_atom* a, t_atom_long v) {
-    a->a_type = A_LONG;
+void atom_setlong(t_atom* a, t_zev_long v) {
+    a->a_type = ZEV_LONG;
     a->a_w.w_long = v;
 }
 
 void atom_setfloat(t_atom* a, double v) {
-    a->a_type = A_FLOAT;
-    a->a_w.w_float = static_cast<t_atom_float>(v);
+    a->a_type = ZEV_FLOAT;
+    a->a_w.w_float = static_cast<t_zev_float>(v);
 }
 
 void atom_setsym(t_atom* a, t_symbol* s) {
-    a->a_type = A_SYM;
+    a->a_type = ZEV_SYM;
     a->a_w.w_sym = s ? s : sym_empty();
 }
 
 void atom_setobj(t_atom* a, t_object* o) {
-    a->a_type = A_OBJ;
+    a->a_type = ZEV_OBJ;
     a->a_w.w_obj = o;
 }
 
-e_argtype atom_gettype(const t_atom* a) { return a ? a->a_type : A_NOTHING; }
+e_zev_kind atom_gettype(const t_atom* a) { return a ? a->a_type : ZEV_NONE; }
 
-t_atom_long atom_getlong(const t_atom* a) {
+t_zev_long atom_getlong(const t_atom* a) {
     if (!a) return 0;
-    if (a->a_type == A_LONG) return a->a_w.w_long;
-    if (a->a_type != A_FLOAT) return 0;
+    if (a->a_type == ZEV_LONG) return a->a_w.w_long;
+    if (a->a_type != ZEV_FLOAT) return 0;
     // Out of range and NaN have no long; clamp rather than invoke undefined conversion.
     float f = a->a_w.w_float;
     if (f != f) return 0;
     if (f >= 2147483648.0f) return INT32_MAX;
     if (f <= -2147483648.0f) return INT32_MIN;
-    return static_cast<t_atom_long>(f);
+    return static_cast<t_zev_long>(f);
 }
 
-t_atom_float atom_getfloat(const t_atom* a) {
+t_zev_float atom_getfloat(const t_atom* a) {
     if (!a) return 0;
-    if (a->a_type == A_FLOAT) return a->a_w.w_float;
-    if (a->a_type == A_LONG) return static_cast<t_atom_float>(a->a_w.w_long);
+    if (a->a_type == ZEV_FLOAT) return a->a_w.w_float;
+    if (a->a_type == ZEV_LONG) return static_cast<t_zev_float>(a->a_w.w_long);
     return 0;
 }
 
 t_symbol* atom_getsym(const t_atom* a) {
-    return a && a->a_type == A_SYM && a->a_w.w_sym ? a->a_w.w_sym : sym_empty();
+    return a && a->a_type == ZEV_SYM && a->a_w.w_sym ? a->a_w.w_sym : sym_empty();
 }
 
-t_object* atom_getobj(const t_atom* a) { return a && a->a_type == A_OBJ ? a->a_w.w_obj : nullptr; }
+t_object* atom_getobj(const t_atom* a) { return a && a->a_type == ZEV_OBJ ? a->a_w.w_obj : nullptr; }
 
 namespace {
 
@@ -63,48 +63,48 @@ const t_atom* argument(long idx, long ac, const t_atom* av) {
     return av + idx;
 }
 
-bool is_number(const t_atom* a) { return a && (a->a_type == A_LONG || a->a_type == A_FLOAT); }
+bool is_number(const t_atom* a) { return a && (a->a_type == ZEV_LONG || a->a_type == ZEV_FLOAT); }
 
 }  // namespace
 
-t_max_err atom_arg_getsym(t_symbol** c, long idx, long ac, const t_atom* av) {
+t_zev_err atom_arg_getsym(t_symbol** c, long idx, long ac, const t_atom* av) {
     const t_atom* a = argument(idx, ac, av);
-    if (!a || a->a_type != A_SYM) return MAX_ERR_GENERIC;
+    if (!a || a->a_type != ZEV_SYM) return ZEV_ERR_GENERIC;
     *c = atom_getsym(a);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err atom_arg_getlong(t_atom_long* c, long idx, long ac, const t_atom* av) {
+t_zev_err atom_arg_getlong(t_zev_long* c, long idx, long ac, const t_atom* av) {
     const t_atom* a = argument(idx, ac, av);
-    if (!is_number(a)) return MAX_ERR_GENERIC;
+    if (!is_number(a)) return ZEV_ERR_GENERIC;
     *c = atom_getlong(a);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err atom_arg_getfloat(float* c, long idx, long ac, const t_atom* av) {
+t_zev_err atom_arg_getfloat(float* c, long idx, long ac, const t_atom* av) {
     const t_atom* a = argument(idx, ac, av);
-    if (!is_number(a)) return MAX_ERR_GENERIC;
+    if (!is_number(a)) return ZEV_ERR_GENERIC;
     *c = atom_getfloat(a);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err atom_alloc(long* ac, t_atom** av, char* alloc) { return atom_alloc_array(1, ac, av, alloc); }
+t_zev_err atom_alloc(long* ac, t_atom** av, char* alloc) { return atom_alloc_array(1, ac, av, alloc); }
 
-t_max_err atom_alloc_array(long minsize, long* ac, t_atom** av, char* alloc) {
-    if (!ac || !av) return MAX_ERR_GENERIC;
+t_zev_err atom_alloc_array(long minsize, long* ac, t_atom** av, char* alloc) {
+    if (!ac || !av) return ZEV_ERR_GENERIC;
     if (minsize < 1) minsize = 1;
     if (*av) {
         // A caller's array that is too small would be overrun by whoever fills it.
-        if (*ac < minsize) return MAX_ERR_GENERIC;
+        if (*ac < minsize) return ZEV_ERR_GENERIC;
         if (alloc) *alloc = 0;
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     auto* block = reinterpret_cast<t_atom*>(sysmem_newptrclear(sizeof(t_atom) * static_cast<std::size_t>(minsize)));
-    if (!block) return MAX_ERR_OUT_OF_MEM;
+    if (!block) return ZEV_ERR_OUT_OF_MEM;
     *av = block;
     *ac = minsize;
     if (alloc) *alloc = 1;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void symbolarray_sort(long ac, t_symbol** av) {

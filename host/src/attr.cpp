@@ -22,7 +22,7 @@ t_symbol* attr_getname_method(attr_record* a) { return a->name; }
 t_class* attr_class() {
     static t_class* c = [] {
         t_class* k = internal_class<attr_record>("attribute", static_cast<void (*)(attr_record*)>(nullptr));
-        class_addmethod(k, attr_getname_method, "getname", A_CANT);
+        class_addmethod(k, attr_getname_method, "getname", ZEV_PRIVATE);
         return k;
     }();
     return c;
@@ -38,7 +38,7 @@ t_symbol* attr_instance_getname(attr_instance* a) { return a->record->name; }
 t_class* attr_instance_class() {
     static t_class* c = [] {
         t_class* k = internal_class<attr_instance>("attribute", static_cast<void (*)(attr_instance*)>(nullptr));
-        class_addmethod(k, attr_instance_getname, "getname", A_CANT);
+        class_addmethod(k, attr_instance_getname, "getname", ZEV_PRIVATE);
         return k;
     }();
     return c;
@@ -46,7 +46,7 @@ t_class* attr_instance_class() {
 
 t_symbol* or_empty(t_symbol* s) { return s ? s : sym_empty(); }
 
-attr_record* declare(t_class* c, const char* name, e_argtype type, long size) {
+attr_record* declare(t_class* c, const char* name, e_zev_kind type, long size) {
     t_symbol* sym = gensym(name);
     attr_record* a = class_attr_find(c, sym);
     if (!a) {
@@ -101,7 +101,7 @@ using zev::host::attr_record;
 
 namespace zev::detail {
 
-t_object* class_addattr_impl(t_class* c, const char* name, e_argtype type, long size, field_access field) {
+t_object* class_addattr_impl(t_class* c, const char* name, e_zev_kind type, long size, field_access field) {
     if (!c) return nullptr;
     attr_record* a = zev::host::declare(c, name, type, size);
     a->field = std::move(field);
@@ -117,7 +117,7 @@ void attr_setaccessors_impl(t_object* attr, erased_getter get, erased_setter set
 
 }  // namespace zev::detail
 
-t_object* class_addattr_nofield(t_class* c, const char* name, e_argtype type, long size) {
+t_object* class_addattr_nofield(t_class* c, const char* name, e_zev_kind type, long size) {
     if (!c) return nullptr;
     attr_record* a = zev::host::declare(c, name, type, size);
     a->field = {};

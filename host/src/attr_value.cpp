@@ -48,13 +48,13 @@ double load_long(const void* p, int width) {
 
 void field_store(t_object* o, const attr_record* a, const t_atom* v) {
     void* p = a->field.address(o);
-    if (a->field.type == A_SYM) {
+    if (a->field.type == ZEV_SYM) {
         *static_cast<t_symbol**>(p) = atom_getsym(v);
         return;
     }
-    double x = a->field.type == A_FLOAT ? static_cast<double>(atom_getfloat(v)) : atom_getlong(v);
+    double x = a->field.type == ZEV_FLOAT ? static_cast<double>(atom_getfloat(v)) : atom_getlong(v);
     if (a->clip) x = std::max(a->low, std::min(x, a->high));
-    if (a->field.type == A_FLOAT) {
+    if (a->field.type == ZEV_FLOAT) {
         if (a->field.width == 8)
             *static_cast<double*>(p) = x;
         else
@@ -66,13 +66,13 @@ void field_store(t_object* o, const attr_record* a, const t_atom* v) {
 
 void field_load(t_object* o, const attr_record* a, t_atom* v) {
     const void* p = a->field.address(o);
-    if (a->field.type == A_SYM) {
+    if (a->field.type == ZEV_SYM) {
         t_symbol* s = *static_cast<t_symbol* const*>(p);
         atom_setsym(v, s ? s : sym_empty());
-    } else if (a->field.type == A_FLOAT) {
+    } else if (a->field.type == ZEV_FLOAT) {
         atom_setfloat(v, a->field.width == 8 ? *static_cast<const double*>(p) : *static_cast<const float*>(p));
     } else {
-        atom_setlong(v, clamp_to<t_atom_long>(load_long(p, a->field.width)));
+        atom_setlong(v, clamp_to<t_zev_long>(load_long(p, a->field.width)));
     }
 }
 
@@ -90,14 +90,14 @@ bool first_value(t_object* o, attr_record* a, t_atom* out) {
     }
     long ac = 0;
     t_atom* av = nullptr;
-    bool ok = a->get(o, a, &ac, &av) == MAX_ERR_NONE && ac > 0 && av;
+    bool ok = a->get(o, a, &ac, &av) == ZEV_ERR_NONE && ac > 0 && av;
     if (ok) *out = av[0];
     sysmem_freeptr(av);
     return ok;
 }
 
 bool is_attr_word(const t_atom& a) {
-    return a.a_type == A_SYM && a.a_w.w_sym && a.a_w.w_sym->s_name[0] == '@';
+    return a.a_type == ZEV_SYM && a.a_w.w_sym && a.a_w.w_sym->s_name[0] == '@';
 }
 
 unsigned char& state_of(t_object* o, const attr_record* a) {
@@ -115,25 +115,25 @@ unsigned char state_bits(t_object* o, const attr_record* a) {
     return a->invisible ? 2 : 0;
 }
 
-t_max_err set_state(t_object* o, t_symbol* name, unsigned char bit, long on) {
+t_zev_err set_state(t_object* o, t_symbol* name, unsigned char bit, long on) {
     attr_record* a = attr_of(o, name);
-    if (!a || !record_of(o)) return MAX_ERR_GENERIC;
+    if (!a || !record_of(o)) return ZEV_ERR_GENERIC;
     unsigned char& bits = state_of(o, a);
     bits = static_cast<unsigned char>(on ? bits | bit : bits & ~bit);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 }  // namespace
 
-t_max_err attr_store(t_object* o, attr_record* a, long ac, t_atom* av) {
+t_zev_err attr_store(t_object* o, attr_record* a, long ac, t_atom* av) {
     if (!av) ac = 0;
-    t_max_err err = MAX_ERR_NONE;
+    t_zev_err err = ZEV_ERR_NONE;
     if (a->set) {
         err = a->set(o, a, ac, av);
     } else if (a->field.address && ac > 0) {
         field_store(o, a, av);
     } else {
-        return MAX_ERR_GENERIC;
+        return ZEV_ERR_GENERIC;
     }
     object_notify(o, notify_symbols().attr_modified, attr_object_of(o, a));
     return err;
@@ -148,7 +148,7 @@ t_object* object_attr_get(t_object* o, t_symbol* name) {
     return a ? attr_object_of(o, a) : nullptr;
 }
 
-t_atom_long object_attr_getlong(t_object* o, t_symbol* name) {
+t_zev_long object_attr_getlong(t_object* o, t_symbol* name) {
     attr_record* a = attr_of(o, name);
     t_atom v;
     return a && first_value(o, a, &v) ? atom_getlong(&v) : 0;
@@ -160,44 +160,44 @@ t_symbol* object_attr_getsym(t_object* o, t_symbol* name) {
     return a && first_value(o, a, &v) ? atom_getsym(&v) : sym_empty();
 }
 
-t_max_err object_attr_setlong(t_object* o, t_symbol* name, t_atom_long v) {
+t_zev_err object_attr_setlong(t_object* o, t_symbol* name, t_zev_long v) {
     t_atom a;
     atom_setlong(&a, v);
     return object_attr_setvalueof(o, name, 1, &a);
 }
 
-t_max_err object_attr_setsym(t_object* o, t_symbol* name, t_symbol* s) {
+t_zev_err object_attr_setsym(t_object* o, t_symbol* name, t_symbol* s) {
     t_atom a;
     atom_setsym(&a, s);
     return object_attr_setvalueof(o, name, 1, &a);
 }
 
-t_max_err object_attr_getvalueof(t_object* o, t_symbol* name, long* ac, t_atom** av) {
+t_zev_err object_attr_getvalueof(t_object* o, t_symbol* name, long* ac, t_atom** av) {
     attr_record* a = attr_of(o, name);
-    if (!a || !ac || !av) return MAX_ERR_GENERIC;
+    if (!a || !ac || !av) return ZEV_ERR_GENERIC;
     if (a->get) return a->get(o, a, ac, av);
-    if (!a->field.address) return MAX_ERR_GENERIC;
+    if (!a->field.address) return ZEV_ERR_GENERIC;
     char alloc = 0;
-    t_max_err err = atom_alloc(ac, av, &alloc);
-    if (err != MAX_ERR_NONE) return err;
+    t_zev_err err = atom_alloc(ac, av, &alloc);
+    if (err != ZEV_ERR_NONE) return err;
     field_load(o, a, *av);
     *ac = 1;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err object_attr_setvalueof(t_object* o, t_symbol* name, long ac, t_atom* av) {
+t_zev_err object_attr_setvalueof(t_object* o, t_symbol* name, long ac, t_atom* av) {
     attr_record* a = attr_of(o, name);
-    return a ? attr_store(o, a, ac, av) : MAX_ERR_GENERIC;
+    return a ? attr_store(o, a, ac, av) : ZEV_ERR_GENERIC;
 }
 
-t_max_err object_attr_setdisabled(t_object* o, t_symbol* name, long disabled) { return set_state(o, name, 1, disabled); }
+t_zev_err object_attr_setdisabled(t_object* o, t_symbol* name, long disabled) { return set_state(o, name, 1, disabled); }
 
 long object_attr_getdisabled(t_object* o, t_symbol* name) {
     attr_record* a = attr_of(o, name);
     return a && (state_bits(o, a) & 1) ? 1 : 0;
 }
 
-t_max_err object_attr_setinvisible(t_object* o, t_symbol* name, long invisible) {
+t_zev_err object_attr_setinvisible(t_object* o, t_symbol* name, long invisible) {
     return set_state(o, name, 2, invisible);
 }
 
@@ -213,8 +213,8 @@ long attr_args_offset(long ac, const t_atom* av) {
     return ac;
 }
 
-t_max_err attr_args_process(t_object* o, long ac, t_atom* av) {
-    if (!o || !object_valid(o)) return MAX_ERR_INVALID_PTR;
+t_zev_err attr_args_process(t_object* o, long ac, t_atom* av) {
+    if (!o || !object_valid(o)) return ZEV_ERR_INVALID_PTR;
     long i = attr_args_offset(ac, av);
     while (i < ac) {
         t_symbol* name = gensym(av[i].a_w.w_sym->s_name + 1);
@@ -222,5 +222,5 @@ t_max_err attr_args_process(t_object* o, long ac, t_atom* av) {
         while (i < ac && !is_attr_word(av[i])) ++i;
         if (attr_record* a = attr_of(o, name)) attr_store(o, a, i - first, av + first);
     }
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

@@ -40,9 +40,9 @@ void box_rename(box_body* b, t_symbol* name) {
     object_notify(p, patcher_notify_symbols().box_rename, b);
 }
 
-t_max_err box_varname_set(box_body* b, t_object*, long ac, t_atom* av) {
+t_zev_err box_varname_set(box_body* b, t_object*, long ac, t_atom* av) {
     box_rename(b, ac > 0 ? atom_getsym(av) : sym_empty());
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ const t_patcher_notify_symbols& patcher_notify_symbols() {
 t_object* jpatcher_newbox(t_object* patcher, t_symbol* classname, long ac, t_atom* av, t_symbol* varname,
                           t_dictionary* saved) {
     zev::host::patcher_body* p = zev::host::as_patcher(patcher);
-    t_class* c = class_findbyname(CLASS_BOX, classname);
+    t_class* c = class_findbyname(ZEV_CLASS_BOX, classname);
     box_body* b = p && c && c->atoms ? object_alloc<box_body>(zev::host::box_class()) : nullptr;
     if (!b) {
         if (saved) object_free(saved);
@@ -153,8 +153,8 @@ t_symbol* jbox_get_varname(t_object* box) {
     return b && b->varname ? b->varname : sym_empty();
 }
 
-t_max_err jbox_set_varname(t_object* box, t_symbol* name) {
-    if (!as_box(box)) return MAX_ERR_GENERIC;
+t_zev_err jbox_set_varname(t_object* box, t_symbol* name) {
+    if (!as_box(box)) return ZEV_ERR_GENERIC;
     t_atom a;
     atom_setsym(&a, name ? name : sym_empty());
     return object_attr_setvalueof(box, gensym("varname"), 1, &a);

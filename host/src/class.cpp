@@ -44,7 +44,7 @@ t_class* class_new_impl(const char* name, const instance_type& type, atoms_ctor 
     return &c;
 }
 
-void class_addmethod_impl(t_class* c, const char* name, e_argtype kind, std::any erased, typed_invoker typed) {
+void class_addmethod_impl(t_class* c, const char* name, e_zev_kind kind, std::any erased, typed_invoker typed) {
     if (!c) return;
     t_symbol* sel = gensym(name);
     auto [it, fresh] = c->methods.try_emplace(sel);
@@ -100,12 +100,12 @@ const zev::detail::method_entry* zev::host::class_method_find(const t_class* c, 
     return set[0].entry;
 }
 
-t_max_err class_register(t_symbol* name_space, t_class* c) {
-    if (!c || !name_space) return MAX_ERR_GENERIC;
+t_zev_err class_register(t_symbol* name_space, t_class* c) {
+    if (!c || !name_space) return ZEV_ERR_GENERIC;
     auto [it, fresh] = store().registered.try_emplace({name_space, c->name}, c);
-    if (!fresh && it->second != c) return MAX_ERR_GENERIC;
+    if (!fresh && it->second != c) return ZEV_ERR_GENERIC;
     c->name_space = name_space;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 t_class* class_findbyname(t_symbol* name_space, t_symbol* classname) {

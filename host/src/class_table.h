@@ -22,7 +22,7 @@ namespace zev::detail {
 
 struct method_entry {
     t_symbol* name = nullptr;
-    e_argtype kind = A_NOTHING;
+    e_zev_kind kind = ZEV_NONE;
     std::any erased;
     typed_invoker typed;  // public kinds only
     // The signature last found to be the method's own, by the address of its type_info
@@ -48,7 +48,7 @@ namespace zev::host {
 
 struct attr_record : t_object {
     t_symbol* name = nullptr;
-    e_argtype type = A_NOTHING;
+    e_zev_kind type = ZEV_NONE;
     long size = 1;
     zev::detail::field_access field;  // no address for an attribute without a field
     zev::detail::erased_getter get;
@@ -75,8 +75,8 @@ attr_record* class_attr_find(const t_class* c, t_symbol* name);
 // The method of class c for sel, or none; for callers that know their object is live.
 const zev::detail::method_entry* class_method_find(const t_class* c, t_symbol* sel);
 // Sets an attribute of o from atoms: the setter, else the field (clipped); then the
-// attribute-changed notification. MAX_ERR_GENERIC when the attribute takes no value.
-t_max_err attr_store(t_object* o, attr_record* a, long ac, t_atom* av);
+// attribute-changed notification. ZEV_ERR_GENERIC when the attribute takes no value.
+t_zev_err attr_store(t_object* o, attr_record* a, long ac, t_atom* av);
 
 // Makes an internal class (not registered in any namespace).
 template <class T>

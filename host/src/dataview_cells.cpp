@@ -18,7 +18,7 @@ t_object* client_of(const t_jdataview* dv) { return dv ? dv->client : nullptr; }
 
 }  // namespace
 
-std::string cell_text(const t_jdataview* dv, t_symbol* colname, t_rowref rr) {
+std::string cell_text(const t_jdataview* dv, t_symbol* colname, t_zev_rowref rr) {
     t_object* client = client_of(dv);
     if (!client) return {};
     std::vector<char> text(static_cast<std::size_t>(jdataview_celltext_size), '\0');
@@ -27,7 +27,7 @@ std::string cell_text(const t_jdataview* dv, t_symbol* colname, t_rowref rr) {
     return text.data();
 }
 
-std::vector<t_atom> cell_value(const t_jdataview* dv, t_symbol* colname, t_rowref rr) {
+std::vector<t_atom> cell_value(const t_jdataview* dv, t_symbol* colname, t_zev_rowref rr) {
     t_object* client = client_of(dv);
     if (!client || !zgetfn(client, gensym("getcellvalue"))) return {};
     std::vector<t_atom> av(static_cast<std::size_t>(jdataview_cellvalue_size));
@@ -35,11 +35,11 @@ std::vector<t_atom> cell_value(const t_jdataview* dv, t_symbol* colname, t_rowre
     object_method(client, gensym("getcellvalue"), colname, rr, &ac, av.data());
     av.resize(static_cast<std::size_t>(bounded(ac, jdataview_cellvalue_size)));
     // A client that wrote less than it reported leaves empty atoms, which are no value.
-    while (!av.empty() && av.back().a_type == A_NOTHING) av.pop_back();
+    while (!av.empty() && av.back().a_type == ZEV_NONE) av.pop_back();
     return av;
 }
 
-std::vector<t_atom> cell_menu(const t_jdataview* dv, t_symbol* colname, t_rowref rr,
+std::vector<t_atom> cell_menu(const t_jdataview* dv, t_symbol* colname, t_zev_rowref rr,
                               std::vector<char>* enabled) {
     t_object* client = client_of(dv);
     enabled->clear();
@@ -58,31 +58,31 @@ std::vector<t_atom> cell_menu(const t_jdataview* dv, t_symbol* colname, t_rowref
     return av;
 }
 
-void cell_component(const t_jdataview* dv, const t_jcolumn_info& col, t_rowref rr, long* component,
+void cell_component(const t_jdataview* dv, const t_zev_column_info& col, t_zev_rowref rr, long* component,
                     long* options) {
-    *component = JCOLUMN_COMPONENT_NONE;
+    *component = ZEV_COMPONENT_NONE;
     *options = 0;
     t_object* client = client_of(dv);
     if (!client || !col.rowcomponentmsg) return;
     object_method(client, col.rowcomponentmsg, col.name, rr, component, options);
 }
 
-long cell_textstyle(const t_jdataview* dv, const t_jcolumn_info& col, t_rowref rr) {
-    long style = JCOLUMN_STYLE_PLAIN;
+long cell_textstyle(const t_jdataview* dv, const t_zev_column_info& col, t_zev_rowref rr) {
+    long style = ZEV_STYLE_PLAIN;
     t_object* client = client_of(dv);
     if (client && col.textstylemsg) object_method(client, col.textstylemsg, col.name, rr, &style);
     return style;
 }
 
-t_jrgba cell_color(const t_jdataview* dv, t_symbol* colname, t_rowref rr, long alternate) {
-    const t_jrgba* row = alternate ? dv->settings.rowcolor2 : dv->settings.rowcolor1;
-    t_jrgba color = row ? *row : t_jrgba{1, 1, 1, 1};
+t_zev_rgba cell_color(const t_jdataview* dv, t_symbol* colname, t_zev_rowref rr, long alternate) {
+    const t_zev_rgba* row = alternate ? dv->settings.rowcolor2 : dv->settings.rowcolor1;
+    t_zev_rgba color = row ? *row : t_zev_rgba{1, 1, 1, 1};
     if (t_object* client = client_of(dv))
         object_method(client, gensym("getcellcolor"), colname, rr, alternate, &color);
     return color;
 }
 
-long cell_indent(const t_jdataview* dv, t_symbol* colname, t_rowref rr) {
+long cell_indent(const t_jdataview* dv, t_symbol* colname, t_zev_rowref rr) {
     long level = 0;
     if (t_object* client = client_of(dv))
         object_method(client, gensym("getcellindentlevel"), colname, rr, &level);

@@ -29,8 +29,8 @@ void dataview_showhidden_method(t_jdataview* dv) { jdataview_showhidden(dv); }
 t_class* dataview_class() {
     static t_class* c = [] {
         t_class* k = class_new("jdataview", dataview_ctor, dataview_free);
-        class_addmethod(k, dataview_showhidden_method, "showhidden", A_NOTHING);
-        class_register(CLASS_NOBOX, k);
+        class_addmethod(k, dataview_showhidden_method, "showhidden", ZEV_NONE);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;
@@ -39,7 +39,7 @@ t_class* dataview_class() {
 t_class* column_class() {
     static t_class* c = [] {
         t_class* k = class_new("jcolumn", column_ctor, static_cast<void (*)(t_jcolumn*)>(nullptr));
-        class_register(CLASS_NOBOX, k);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;
@@ -115,13 +115,13 @@ void jdataview_setautosizebottom(t_object* o, long way) {
 void jdataview_setautosizerightcolumn(t_object* o, long way) {
     if (t_jdataview* dv = settings_of(o)) dv->settings.autosize_rightcolumn = way;
 }
-void jdataview_setrowcolor1(t_object* o, const t_jrgba* color) {
+void jdataview_setrowcolor1(t_object* o, const t_zev_rgba* color) {
     if (t_jdataview* dv = settings_of(o)) dv->settings.rowcolor1 = color;
 }
-void jdataview_setrowcolor2(t_object* o, const t_jrgba* color) {
+void jdataview_setrowcolor2(t_object* o, const t_zev_rgba* color) {
     if (t_jdataview* dv = settings_of(o)) dv->settings.rowcolor2 = color;
 }
-void jdataview_setselectcolor(t_object* o, const t_jrgba* color) {
+void jdataview_setselectcolor(t_object* o, const t_zev_rgba* color) {
     if (t_jdataview* dv = settings_of(o)) dv->settings.selectcolor = color;
 }
 void jdataview_setheight(t_object* o, double rowheight) {
@@ -220,7 +220,7 @@ void jcolumn_update(t_object* o, t_symbol* msg) {
     c->info.lastupdate = msg;
 }
 
-bool jcolumn_getinfo(t_object* o, t_jcolumn_info* info) {
+bool jcolumn_getinfo(t_object* o, t_zev_column_info* info) {
     t_jcolumn* c = column_cast(o);
     if (!c || !info) return false;
     *info = c->info;

@@ -38,15 +38,15 @@ bool sort_active(const t_jdataview* dv) {
     return col && !col->info.hidden && col->info.sortable && dv->sortdirection != 0;
 }
 
-std::vector<t_rowref> sorted_rows(const t_jdataview* dv) {
-    std::vector<std::pair<sort_key, t_rowref>> keyed;
+std::vector<t_zev_rowref> sorted_rows(const t_jdataview* dv) {
+    std::vector<std::pair<sort_key, t_zev_rowref>> keyed;
     keyed.reserve(dv->rows.size());
-    for (t_rowref rr : dv->rows) keyed.emplace_back(key_of(cell_text(dv, dv->sortcolumn, rr)), rr);
+    for (t_zev_rowref rr : dv->rows) keyed.emplace_back(key_of(cell_text(dv, dv->sortcolumn, rr)), rr);
     bool down = dv->sortdirection < 0;
     std::stable_sort(keyed.begin(), keyed.end(), [down](const auto& a, const auto& b) {
         return down ? key_less(b.first, a.first) : key_less(a.first, b.first);
     });
-    std::vector<t_rowref> out;
+    std::vector<t_zev_rowref> out;
     out.reserve(keyed.size());
     for (auto& [key, rr] : keyed) out.push_back(rr);
     return out;
@@ -77,7 +77,7 @@ void scroll_get(double content, double start, double size, double* min, double* 
 
 }  // namespace
 
-void jdataview_addrows(t_object* o, long count, t_rowref* rows) {
+void jdataview_addrows(t_object* o, long count, t_zev_rowref* rows) {
     t_jdataview* dv = dataview_cast(o);
     if (!dv || count <= 0 || !rows) return;
     for (long i = 0; i < count; ++i)
@@ -91,7 +91,7 @@ void jdataview_clear(t_object* o) {
     dv->listed.clear();
 }
 
-void jdataview_deleterow(t_object* o, t_rowref rr) {
+void jdataview_deleterow(t_object* o, t_zev_rowref rr) {
     t_jdataview* dv = dataview_cast(o);
     if (!dv || !dv->listed.erase(rr)) return;
     std::erase(dv->rows, rr);
@@ -102,22 +102,22 @@ long jdataview_getnumrows(t_object* o) {
     return dv ? static_cast<long>(dv->rows.size()) : 0;
 }
 
-std::vector<t_rowref> jdataview_getrows(t_object* o) {
+std::vector<t_zev_rowref> jdataview_getrows(t_object* o) {
     t_jdataview* dv = dataview_cast(o);
     if (!dv) return {};
     return sort_active(dv) ? sorted_rows(dv) : dv->rows;
 }
 
-bool jdataview_hasrow(t_object* o, t_rowref rr) {
+bool jdataview_hasrow(t_object* o, t_zev_rowref rr) {
     t_jdataview* dv = dataview_cast(o);
     return dv && dv->listed.count(rr);
 }
 
-void jdataview_redrawcell(t_object* o, t_symbol* colname, t_rowref rr) {
+void jdataview_redrawcell(t_object* o, t_symbol* colname, t_zev_rowref rr) {
     if (t_jdataview* dv = dataview_cast(o)) dv->redraws.push_back({colname, rr});
 }
 
-void jdataview_redrawrow(t_object* o, t_rowref rr) {
+void jdataview_redrawrow(t_object* o, t_zev_rowref rr) {
     if (t_jdataview* dv = dataview_cast(o)) dv->redraws.push_back({nullptr, rr});
 }
 
@@ -154,14 +154,14 @@ void jdataview_sethorizscrollvalues(t_object* o, double start, double size) {
     dv->hstart = clamp_start(start, dv->hsize, content_width(dv));
 }
 
-t_max_err jdataview_containersizechange(t_object* o, double width, double height) {
+t_zev_err jdataview_containersizechange(t_object* o, double width, double height) {
     t_jdataview* dv = dataview_cast(o);
-    if (!dv) return MAX_ERR_GENERIC;
+    if (!dv) return ZEV_ERR_GENERIC;
     dv->settings.width = width;
     dv->settings.height = height;
     dv->hsize = std::max(0.0, width);
     dv->vsize = std::max(0.0, height);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void jdataview_patchervis(t_object* o, t_object* patcherview, t_object*) {
@@ -173,13 +173,13 @@ void jdataview_patcherinvis(t_object* o, t_object* patcherview) {
     if (dv && dv->settings.patcherview == patcherview) dv->settings.patcherview = nullptr;
 }
 
-t_max_err jdataview_sort(t_object* o, t_symbol* colname, long direction) {
+t_zev_err jdataview_sort(t_object* o, t_symbol* colname, long direction) {
     t_jdataview* dv = dataview_cast(o);
     const t_jcolumn* col = dv && colname ? dataview_column(dv, colname) : nullptr;
-    if (!col || col->info.hidden || !col->info.sortable) return MAX_ERR_GENERIC;
+    if (!col || col->info.hidden || !col->info.sortable) return ZEV_ERR_GENERIC;
     dv->sortcolumn = direction ? colname : nullptr;
     dv->sortdirection = direction > 0 ? 1 : direction < 0 ? -1 : 0;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 t_symbol* jdataview_getsortcolumn(t_object* o, long* direction) {

@@ -11,32 +11,32 @@
 
 namespace {
 
-t_max_err read_all(t_filehandle fh, std::string* text) {
-    t_ptr_size size = 0;
-    if (t_max_err err = sysfile_geteof(fh, &size)) return err;
+t_zev_err read_all(t_zev_filehandle fh, std::string* text) {
+    t_zev_size size = 0;
+    if (t_zev_err err = sysfile_geteof(fh, &size)) return err;
     text->resize(size);
-    t_ptr_size got = size;
-    if (t_max_err err = sysfile_read(fh, &got, text->data())) return err;
+    t_zev_size got = size;
+    if (t_zev_err err = sysfile_read(fh, &got, text->data())) return err;
     text->resize(got);
     return 0;
 }
 
 }  // namespace
 
-t_max_err dictionary_read(const char* filename, short path, t_dictionary** d) {
+t_zev_err dictionary_read(const char* filename, short path, t_dictionary** d) {
     if (!d) return EINVAL;
     *d = nullptr;
-    t_filehandle fh = nullptr;
-    if (short err = path_opensysfile(filename, path, &fh, READ_PERM)) return err;
+    t_zev_filehandle fh = nullptr;
+    if (short err = path_opensysfile(filename, path, &fh, ZEV_PERM_READ)) return err;
     std::string text;
-    t_max_err err = read_all(fh, &text);
+    t_zev_err err = read_all(fh, &text);
     sysfile_close(fh);
     if (err) return err;
     *d = dictionary_fromjson(text, nullptr);
-    return *d ? MAX_ERR_NONE : MAX_ERR_GENERIC;
+    return *d ? ZEV_ERR_NONE : ZEV_ERR_GENERIC;
 }
 
-t_max_err dictionary_write(const t_dictionary* d, const char* filename, short path) {
+t_zev_err dictionary_write(const t_dictionary* d, const char* filename, short path) {
     if (!d) return EINVAL;
     std::string text = dictionary_tojson(d);
     return path_writefile(filename, path, 0, text.data(), text.size());

@@ -178,7 +178,7 @@ private:
             return;
         }
         if (whole_long(word, first, a)) return;
-        a.a_type = A_FLOAT;
+        a.a_type = ZEV_FLOAT;
         a.a_w.w_float = text_detail::decimal_value(word);
     }
 
@@ -192,9 +192,9 @@ private:
             v = 10 * v + (c - '0');
         }
         if (first) v = -v;
-        if (v < std::numeric_limits<t_atom_long>::min() || v > std::numeric_limits<t_atom_long>::max())
+        if (v < std::numeric_limits<t_zev_long>::min() || v > std::numeric_limits<t_zev_long>::max())
             return false;
-        atom_setlong(&a, static_cast<t_atom_long>(v));
+        atom_setlong(&a, static_cast<t_zev_long>(v));
         return true;
     }
 

@@ -221,12 +221,12 @@ private:
         if (p_ - first > 300) return unsure();
         t_atom a;
         if (whole && count <= 10 && w <= (neg ? 0x80000000u : 0x7fffffffu)) {
-            atom_setlong(&a, neg ? static_cast<t_atom_long>(-static_cast<std::int64_t>(w)) : static_cast<t_atom_long>(w));
+            atom_setlong(&a, neg ? static_cast<t_zev_long>(-static_cast<std::int64_t>(w)) : static_cast<t_zev_long>(w));
         } else {
             float f;
             if (count > 19 || !text_detail::exact_decimal_value(w, exp10, &f))
                 f = text_detail::decimal_value(std::string_view(digits, static_cast<std::size_t>(p_ - digits)));
-            a.a_type = A_FLOAT;
+            a.a_type = ZEV_FLOAT;
             a.a_w.w_float = neg ? -f : f;
         }
         return b_.Number(a) || refused(first);

@@ -157,7 +157,7 @@ public:
         if (flushes == flushes_) remember(key, depth, pos, std::string_view(stage_ + start, used_ - start));
     }
 
-    void put_long(t_atom_long v) {
+    void put_long(t_zev_long v) {
         char* p = room(12);
         commit(std::to_chars(p, p + 12, v).ptr);
     }
@@ -231,9 +231,9 @@ std::size_t size_guess(const dict_body* d) {
         n += std::strlen(e.key->s_name) + 6 + 2 * static_cast<std::size_t>(count);
         for (long j = 0; j < count; ++j) {
             const t_atom& a = atoms[j];
-            if (a.a_type == A_SYM)
+            if (a.a_type == ZEV_SYM)
                 n += std::strlen(a.a_w.w_sym->s_name);
-            else if (a.a_type == A_OBJ && is_dictionary(a.a_w.w_obj))
+            else if (a.a_type == ZEV_OBJ && is_dictionary(a.a_w.w_obj))
                 n += size_guess(static_cast<const dict_body*>(a.a_w.w_obj));
             else
                 n += td::float_text_max / 2;  // a float of nine digits, point and exponent
@@ -248,16 +248,16 @@ void write_dict(json_text& out, const dict_body* d, std::size_t depth);
 // through them, and with two writers sharing them the compiler would make each a call.
 [[gnu::always_inline]] inline void write_atom(json_text& out, const t_atom& a, std::size_t depth) {
     switch (a.a_type) {
-    case A_LONG:
+    case ZEV_LONG:
         out.put_long(a.a_w.w_long);
         return;
-    case A_FLOAT:
+    case ZEV_FLOAT:
         out.put_float(a.a_w.w_float);
         return;
-    case A_SYM:
+    case ZEV_SYM:
         out.put_string(a.a_w.w_sym->s_name);
         return;
-    case A_OBJ:
+    case ZEV_OBJ:
         if (is_dictionary(a.a_w.w_obj)) {
             write_dict(out, static_cast<const dict_body*>(a.a_w.w_obj), depth + 1);
             return;

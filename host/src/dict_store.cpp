@@ -24,7 +24,7 @@ t_class* dict_class() {
     static t_class* c = [] {
         t_class* k = class_new<dict_body>("dictionary", &dict_ctor,
                                           static_cast<void (*)(dict_body*)>(nullptr));
-        class_register(CLASS_NOBOX, k);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;
@@ -34,7 +34,7 @@ t_class* array_class() {
     static t_class* c = [] {
         t_class* k = class_new<atomarray_body>("atomarray", &array_ctor,
                                                static_cast<void (*)(atomarray_body*)>(nullptr));
-        class_register(CLASS_NOBOX, k);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;
@@ -150,7 +150,7 @@ void dict_clear(dict_body* d) {
 bool atoms_plain(const t_atom* atoms, std::size_t n) {
     if (n > inline_atoms) return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (atoms[i].a_type == A_OBJ) return false;
+        if (atoms[i].a_type == ZEV_OBJ) return false;
     return true;
 }
 
@@ -168,12 +168,12 @@ void entry_release(entry& e) {
 
 bool atom_storable(const t_atom& a) {
     switch (a.a_type) {
-    case A_LONG:
-    case A_FLOAT:
+    case ZEV_LONG:
+    case ZEV_FLOAT:
         return true;
-    case A_SYM:
+    case ZEV_SYM:
         return a.a_w.w_sym != nullptr;
-    case A_OBJ:
+    case ZEV_OBJ:
         return is_dictionary(a.a_w.w_obj);
     default:
         return false;
@@ -183,7 +183,7 @@ bool atom_storable(const t_atom& a) {
 bool atoms_clone(const t_atom* src, std::size_t n, t_atom* dst) {
     for (std::size_t i = 0; i < n; ++i) {
         dst[i] = src[i];
-        if (src[i].a_type != A_OBJ || !is_dictionary(src[i].a_w.w_obj)) continue;
+        if (src[i].a_type != ZEV_OBJ || !is_dictionary(src[i].a_w.w_obj)) continue;
         dict_body* copy = dict_clone(static_cast<const dict_body*>(src[i].a_w.w_obj));
         if (!copy) {
             atoms_free_dictionaries(dst, i);
@@ -196,7 +196,7 @@ bool atoms_clone(const t_atom* src, std::size_t n, t_atom* dst) {
 
 void atoms_free_dictionaries(const t_atom* atoms, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
-        if (atoms[i].a_type == A_OBJ && is_dictionary(atoms[i].a_w.w_obj))
+        if (atoms[i].a_type == ZEV_OBJ && is_dictionary(atoms[i].a_w.w_obj))
             object_free(atoms[i].a_w.w_obj);
 }
 

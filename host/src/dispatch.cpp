@@ -20,7 +20,7 @@ t_symbol* sym_anything() {
 
 const zev::detail::method_entry* public_method(const t_object* o, t_symbol* sel) {
     const zev::detail::method_entry* m = zev::detail::method_find(o, sel);
-    return m && m->kind != A_CANT && m->typed ? m : nullptr;
+    return m && m->kind != ZEV_PRIVATE && m->typed ? m : nullptr;
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ std::vector<t_symbol*> object_messages(const t_object* o) {
     std::vector<t_symbol*> names;
     if (!o || !object_valid(o) || !o->o_class) return names;
     for (const auto& [name, m] : o->o_class->methods)
-        if (m.kind != A_CANT && m.typed && name != sym_anything()) names.push_back(name);
+        if (m.kind != ZEV_PRIVATE && m.typed && name != sym_anything()) names.push_back(name);
     for (long i = 0, n = class_attr_count(o->o_class); i < n; ++i)
         if (t_symbol* name = attr_getname(class_attr_nth(o->o_class, i))) names.push_back(name);
     std::sort(names.begin(), names.end(), [](t_symbol* a, t_symbol* b) { return std::strcmp(a->s_name, b->s_name) < 0; });
@@ -39,24 +39,24 @@ std::vector<t_symbol*> object_messages(const t_object* o) {
 
 const void* zgetfn(const t_object* o, t_symbol* sel) { return zev::detail::method_find(o, sel); }
 
-t_max_err typedmess(t_object* o, t_symbol* sel, long ac, t_atom* av) {
-    if (!o || !object_valid(o) || !sel) return MAX_ERR_GENERIC;
+t_zev_err typedmess(t_object* o, t_symbol* sel, long ac, t_atom* av) {
+    if (!o || !object_valid(o) || !sel) return ZEV_ERR_GENERIC;
     if (!av) ac = 0;
     if (const zev::detail::method_entry* m = public_method(o, sel)) {
         m->typed(o, sel, ac, av);
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     if (zev::host::attr_record* a = zev::host::class_attr_find(o->o_class, sel)) {
         zev::host::attr_store(o, a, ac, av);
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     const zev::detail::method_entry* any = public_method(o, sym_anything());
-    if (!any || any->kind != A_GIMME) return MAX_ERR_GENERIC;
+    if (!any || any->kind != ZEV_LIST) return ZEV_ERR_GENERIC;
     any->typed(o, sel, ac, av);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err object_method_parse(t_object* o, t_symbol* sel, const char* text) {
+t_zev_err object_method_parse(t_object* o, t_symbol* sel, const char* text) {
     std::vector<t_atom> atoms;
     text_to_atoms(text ? text : "", atoms);
     return typedmess(o, sel, static_cast<long>(atoms.size()), atoms.data());
@@ -66,20 +66,20 @@ namespace {
 
 // A value method: one lookup tells whether o has it and which it is.
 template <class... A>
-t_max_err value_method(t_object* o, t_symbol* sel, A... args) {
+t_zev_err value_method(t_object* o, t_symbol* sel, A... args) {
     const zev::detail::method_entry* m = zev::detail::method_find(o, sel);
-    if (!m) return MAX_ERR_GENERIC;
-    return static_cast<t_max_err>(zev::detail::method_invoke(o, m, sel, args...));
+    if (!m) return ZEV_ERR_GENERIC;
+    return static_cast<t_zev_err>(zev::detail::method_invoke(o, m, sel, args...));
 }
 
 }  // namespace
 
-t_max_err object_getvalueof(t_object* o, long* ac, t_atom** av) {
+t_zev_err object_getvalueof(t_object* o, long* ac, t_atom** av) {
     static t_symbol* sel = gensym("getvalueof");
     return value_method(o, sel, ac, av);
 }
 
-t_max_err object_setvalueof(t_object* o, long ac, t_atom* av) {
+t_zev_err object_setvalueof(t_object* o, long ac, t_atom* av) {
     static t_symbol* sel = gensym("setvalueof");
     return value_method(o, sel, ac, av);
 }

@@ -48,20 +48,20 @@ void set_why(std::string* why, const char* text) {
 void apply_parameter(t_object* box, const t_document_box& doc) {
     zev::object_ptr<t_dictionary> d(dictionary_fromjson(doc.parameter, nullptr));
     if (!d) return;
-    t_atom_long enable = 0, supplied = 0;
+    t_zev_long enable = 0, supplied = 0;
     dictionary_getlong(d.get(), gensym("enable"), &enable);
     dictionary_getlong(d.get(), gensym("supplied"), &supplied);
     t_object* initial = nullptr;
     dictionary_getdictionary(d.get(), gensym("initial"), &initial);
     if (zev_parameter_set_state(jbox_get_object(box), enable != 0, supplied != 0,
-                                static_cast<const t_dictionary*>(initial)) != MAX_ERR_NONE)
+                                static_cast<const t_dictionary*>(initial)) != ZEV_ERR_NONE)
         error("%s: takes no parameter state", doc.classname->s_name);
 }
 
 void apply_value(t_object* box, const t_document_box& doc) {
     std::vector<t_atom> value = doc.value;
     t_object* o = jbox_get_object(box);
-    if (object_setvalueof(o, static_cast<long>(value.size()), value.data()) != MAX_ERR_NONE)
+    if (object_setvalueof(o, static_cast<long>(value.size()), value.data()) != ZEV_ERR_NONE)
         error("%s: takes no value", doc.classname->s_name);
 }
 
@@ -75,7 +75,7 @@ const t_document_box* document_box_current() {
 }
 
 t_object* document_newbox(t_object* patcher, const t_document_box& box, std::string* why) {
-    if (!class_findbyname(CLASS_BOX, box.classname)) {
+    if (!class_findbyname(ZEV_CLASS_BOX, box.classname)) {
         set_why(why, "no such class");
         return nullptr;
     }

@@ -15,7 +15,7 @@ namespace {
 
 struct dialog_state {
     std::deque<std::string> answers;
-    t_fourcc selected = 0;
+    t_zev_filetype selected = 0;
     std::vector<t_dialog_record> shown;
 };
 
@@ -39,7 +39,7 @@ bool next_answer(choice* out) {
     s.answers.pop_front();
     if (answer == "cancel") return false;
     char name[max_path_chars];
-    if (path_frompotentialpathname(answer.c_str(), &out->path, name) != MAX_ERR_NONE) {
+    if (path_frompotentialpathname(answer.c_str(), &out->path, name) != ZEV_ERR_NONE) {
         error("dialog answer names no file in an existing folder: %s", answer.c_str());
         return false;
     }
@@ -47,7 +47,7 @@ bool next_answer(choice* out) {
     return true;
 }
 
-t_dialog_record new_record(bool save, const t_fourcc* typelist, short numtypes) {
+t_dialog_record new_record(bool save, const t_zev_filetype* typelist, short numtypes) {
     t_dialog_record r;
     r.save = save;
     for (short i = 0; typelist && i < numtypes; ++i) r.types.push_back(typelist[i]);
@@ -71,7 +71,7 @@ long dialog_answers_pending() { return static_cast<long>(dialogs().answers.size(
 
 const std::vector<t_dialog_record>& dialogs_shown() { return dialogs().shown; }
 
-short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typelist, short numtypes) {
+short open_dialog(char* name, short* path, t_zev_filetype* type, const t_zev_filetype* typelist, short numtypes) {
     t_dialog_record r = new_record(false, typelist, numtypes);
     choice c;
     r.cancelled = !next_answer(&c);
@@ -83,11 +83,11 @@ short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typel
     return 0;
 }
 
-void saveas_setselectedtype(t_fourcc type) { dialogs().selected = type; }
+void saveas_setselectedtype(t_zev_filetype type) { dialogs().selected = type; }
 
-short saveasdialog_extended(char* name, short* path, t_fourcc* type, const t_fourcc* typelist,
+short saveasdialog_extended(char* name, short* path, t_zev_filetype* type, const t_zev_filetype* typelist,
                             short numtypes) {
-    t_fourcc selected = dialogs().selected;
+    t_zev_filetype selected = dialogs().selected;
     dialogs().selected = 0;
     t_dialog_record r = new_record(true, typelist, numtypes);
     r.selected = selected;
@@ -99,7 +99,7 @@ short saveasdialog_extended(char* name, short* path, t_fourcc* type, const t_fou
     if (name) copy_name(c.name, name);
     if (path) *path = c.path;
     if (type) {
-        t_fourcc by_name = zev::file_detail::extension_type(c.name);
+        t_zev_filetype by_name = zev::file_detail::extension_type(c.name);
         *type = by_name ? by_name : selected;
     }
     return 0;

@@ -57,7 +57,7 @@ bool copy_out(const std::string& text, char* out) {
     return true;
 }
 
-bool type_listed(t_fourcc type, const t_fourcc* typelist, short numtypes) {
+bool type_listed(t_zev_filetype type, const t_zev_filetype* typelist, short numtypes) {
     if (numtypes <= 0 || !typelist) return true;
     for (short i = 0; i < numtypes; ++i)
         if (typelist[i] == type) return true;
@@ -142,18 +142,18 @@ void path_setdefault(short path) {
 }
 
 short path_getstyle(const char* name) {
-    if (!name || !std::strchr(name, '/')) return PATH_STYLE_PLAIN;
-    return name[0] == '/' ? PATH_STYLE_ABSOLUTE : PATH_STYLE_RELATIVE;
+    if (!name || !std::strchr(name, '/')) return ZEV_PATH_PLAIN;
+    return name[0] == '/' ? ZEV_PATH_ABSOLUTE : ZEV_PATH_RELATIVE;
 }
 
-t_max_err path_frompotentialpathname(const char* pathname, short* path, char* filename) {
-    if (!pathname || !path || !filename) return MAX_ERR_GENERIC;
+t_zev_err path_frompotentialpathname(const char* pathname, short* path, char* filename) {
+    if (!pathname || !path || !filename) return ZEV_ERR_GENERIC;
     *path = 0;
     filename[0] = '\0';
     std::string_view text(pathname);
     std::size_t cut = text.rfind('/');
     std::string_view name = cut == std::string_view::npos ? text : text.substr(cut + 1);
-    if (!plain_name(name)) return MAX_ERR_GENERIC;
+    if (!plain_name(name)) return ZEV_ERR_GENERIC;
     short folder = 0;
     if (cut == std::string_view::npos) {
         folder = path_getdefault();
@@ -162,30 +162,30 @@ t_max_err path_frompotentialpathname(const char* pathname, short* path, char* fi
         std::string folder_name = folder_text(dir);
         if (!folder_name.empty() && is_folder(folder_name)) folder = folder_id(folder_name);
     }
-    if (!folder || !copy_out(std::string(name), filename)) return MAX_ERR_GENERIC;
+    if (!folder || !copy_out(std::string(name), filename)) return ZEV_ERR_GENERIC;
     if (search().confined && folder != search().document && folder != path_getdefault()) {
         filename[0] = '\0';
-        return MAX_ERR_GENERIC;
+        return ZEV_ERR_GENERIC;
     }
     *path = folder;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void zev_confine_files(bool on) { search().confined = on; }
 bool zev_files_confined() { return search().confined; }
 
-t_max_err path_topathname(short path, const char* file, char* name) {
-    if (!name) return MAX_ERR_GENERIC;
+t_zev_err path_topathname(short path, const char* file, char* name) {
+    if (!name) return ZEV_ERR_GENERIC;
     name[0] = '\0';
     const std::string* folder = folder_of(path);
-    if (!folder) return MAX_ERR_GENERIC;
+    if (!folder) return ZEV_ERR_GENERIC;
     std::string text = (!file || !*file) ? *folder : full_name(path, file);
-    if (text.empty()) return MAX_ERR_GENERIC;
-    return copy_out(text, name) ? MAX_ERR_NONE : MAX_ERR_GENERIC;
+    if (text.empty()) return ZEV_ERR_GENERIC;
+    return copy_out(text, name) ? ZEV_ERR_NONE : ZEV_ERR_GENERIC;
 }
 
-short locatefile_extended(const char* name, short* outpath, t_fourcc* outtype,
-                          const t_fourcc* typelist, short numtypes) {
+short locatefile_extended(const char* name, short* outpath, t_zev_filetype* outtype,
+                          const t_zev_filetype* typelist, short numtypes) {
     if (!name || !plain_name(name)) return 1;
     short order[2] = {search().document, path_getdefault()};
     for (int i = 0; i < 2; ++i) {
@@ -193,7 +193,7 @@ short locatefile_extended(const char* name, short* outpath, t_fourcc* outtype,
         if (!folder || (i == 1 && folder == order[0])) continue;
         std::string full = full_name(folder, name);
         if (full.empty() || !is_file(full)) continue;
-        t_fourcc type = file_type(full);
+        t_zev_filetype type = file_type(full);
         if (!type_listed(type, typelist, numtypes)) continue;
         if (outpath) *outpath = folder;
         if (outtype) *outtype = type;

@@ -173,7 +173,7 @@ void path_temporaryseed(unsigned long seed) {
     names().gen.seed(seed);
 }
 
-short path_replacesysfile(const char* name, short path, t_fourcc type, t_filehandle* fh, short how) {
+short path_replacesysfile(const char* name, short path, t_zev_filetype type, t_zev_filehandle* fh, short how) {
     if (!fh) return EINVAL;
     *fh = nullptr;
     std::string full;
@@ -193,20 +193,20 @@ short path_replacesysfile(const char* name, short path, t_fourcc type, t_filehan
     return 0;
 }
 
-short sysfile_commit(t_filehandle fh) {
+short sysfile_commit(t_zev_filehandle fh) {
     if (!handle_live(fh)) return EINVAL;
     short err = fh->dest.empty() ? EINVAL : commit(fh);
     sysfile_close(fh);
     return err;
 }
 
-short path_writefile(const char* name, short path, t_fourcc type, const void* data, t_ptr_size size,
-                     t_ptr_size* written) {
+short path_writefile(const char* name, short path, t_zev_filetype type, const void* data, t_zev_size size,
+                     t_zev_size* written) {
     if (written) *written = 0;
-    t_filehandle fh = nullptr;
+    t_zev_filehandle fh = nullptr;
     if (short err = path_replacesysfile(name, path, type, &fh, REPLACE_THROUGH_LINKS)) return err;
-    t_ptr_size count = size;
-    t_max_err err = sysfile_write(fh, &count, data);
+    t_zev_size count = size;
+    t_zev_err err = sysfile_write(fh, &count, data);
     if (written) *written = count;
     if (err) {
         sysfile_close(fh);
@@ -215,7 +215,7 @@ short path_writefile(const char* name, short path, t_fourcc type, const void* da
     return sysfile_commit(fh);
 }
 
-short zev_writefile(const char* pathname, const void* data, t_ptr_size size) {
+short zev_writefile(const char* pathname, const void* data, t_zev_size size) {
     std::string_view text = pathname ? pathname : "";
     std::size_t slash = text.rfind('/');
     std::string folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(text.substr(0, slash));

@@ -27,9 +27,9 @@ std::string full_name(short path, std::string_view name);
 bool is_file(const std::string& full);
 
 // The code of a file: stored, else from the extension.
-t_fourcc file_type(const std::string& full);
-t_fourcc extension_type(std::string_view name);
-void type_store(const std::string& full, t_fourcc type);  // 0 forgets
+t_zev_filetype file_type(const std::string& full);
+t_zev_filetype extension_type(std::string_view name);
+void type_store(const std::string& full, t_zev_filetype type);  // 0 forgets
 void type_forget(const std::string& full);
 void type_move(const std::string& from, const std::string& to);
 

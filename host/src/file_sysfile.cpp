@@ -35,7 +35,7 @@ std::unordered_map<t_sysfile*, std::unique_ptr<t_sysfile>>& handles() {
 
 const bool reset_registered = (zev_add_reset_hook([] { handles().clear(); }), true);
 
-short open_fd(const std::string& full, int flags, t_filehandle* fh) {
+short open_fd(const std::string& full, int flags, t_zev_filehandle* fh) {
     // Never blocks on a planted FIFO: only regular files are taken.
     int fd = ::open(full.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return static_cast<short>(errno);
@@ -54,8 +54,8 @@ short open_fd(const std::string& full, int flags, t_filehandle* fh) {
 
 int open_flags(short perm) {
     switch (perm) {
-    case WRITE_PERM: return O_WRONLY;
-    case READ_WRITE_PERM: return O_RDWR;
+    case ZEV_PERM_WRITE: return O_WRONLY;
+    case ZEV_PERM_READWRITE: return O_RDWR;
     default: return O_RDONLY;
     }
 }
@@ -64,13 +64,13 @@ int open_flags(short perm) {
 
 namespace zev::file_detail {
 
-t_filehandle handle_adopt(std::unique_ptr<t_sysfile> file) {
+t_zev_filehandle handle_adopt(std::unique_ptr<t_sysfile> file) {
     t_sysfile* fh = file.get();
     handles().emplace(fh, std::move(file));
     return fh;
 }
 
-bool handle_live(t_filehandle fh) { return fh && handles().count(fh); }
+bool handle_live(t_zev_filehandle fh) { return fh && handles().count(fh); }
 
 short resolve_plain(const char* name, short path, std::string* full) {
     if (!name || !plain_name(name)) return EINVAL;
@@ -80,7 +80,7 @@ short resolve_plain(const char* name, short path, std::string* full) {
 
 }  // namespace zev::file_detail
 
-short path_opensysfile(const char* name, short path, t_filehandle* fh, short perm) {
+short path_opensysfile(const char* name, short path, t_zev_filehandle* fh, short perm) {
     if (!fh) return EINVAL;
     *fh = nullptr;
     std::string full;
@@ -89,7 +89,7 @@ short path_opensysfile(const char* name, short path, t_filehandle* fh, short per
     return open_fd(full, open_flags(perm), fh);
 }
 
-short path_createsysfile(const char* name, short path, t_fourcc type, t_filehandle* fh) {
+short path_createsysfile(const char* name, short path, t_zev_filetype type, t_zev_filehandle* fh) {
     if (!fh) return EINVAL;
     *fh = nullptr;
     std::string full;
@@ -150,9 +150,9 @@ short path_renamefile(const char* oldname, short path, const char* newname) {
     return 0;
 }
 
-t_max_err sysfile_read(t_filehandle fh, t_ptr_size* count, void* buf) {
+t_zev_err sysfile_read(t_zev_filehandle fh, t_zev_size* count, void* buf) {
     if (!handle_live(fh) || !count || (!buf && *count)) return EINVAL;
-    t_ptr_size want = *count;
+    t_zev_size want = *count;
     *count = 0;
     if (fault_point(fault_kind::file)) return EIO;
     auto* at = static_cast<char*>(buf);
@@ -164,20 +164,20 @@ t_max_err sysfile_read(t_filehandle fh, t_ptr_size* count, void* buf) {
             return errno;
         }
         if (n == 0) break;
-        *count += static_cast<t_ptr_size>(n);
+        *count += static_cast<t_zev_size>(n);
     }
     return 0;
 }
 
-t_max_err sysfile_write(t_filehandle fh, t_ptr_size* count, const void* buf) {
+t_zev_err sysfile_write(t_zev_filehandle fh, t_zev_size* count, const void* buf) {
     if (!handle_live(fh) || !count || (!buf && *count)) return EINVAL;
-    t_ptr_size want = *count;
+    t_zev_size want = *count;
     *count = 0;
     if (fault_point(fault_kind::file)) {
         // A disk that fills up takes part of a write before it refuses the rest.
         if (fault_armed_effect(fault_kind::file) == fault_effect::partial && want > 1) {
             ssize_t n = ::write(fh->fd, buf, want / 2);
-            if (n > 0) *count = static_cast<t_ptr_size>(n);
+            if (n > 0) *count = static_cast<t_zev_size>(n);
         }
         return ENOSPC;
     }
@@ -186,56 +186,56 @@ t_max_err sysfile_write(t_filehandle fh, t_ptr_size* count, const void* buf) {
         ssize_t n = ::write(fh->fd, at + *count, want - *count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : EIO;
-        *count += static_cast<t_ptr_size>(n);
+        *count += static_cast<t_zev_size>(n);
     }
     return 0;
 }
 
-t_max_err sysfile_getpos(t_filehandle fh, t_ptr_size* pos) {
+t_zev_err sysfile_getpos(t_zev_filehandle fh, t_zev_size* pos) {
     if (!handle_live(fh) || !pos) return EINVAL;
     off_t at = ::lseek(fh->fd, 0, SEEK_CUR);
     if (at < 0) return errno;
-    *pos = static_cast<t_ptr_size>(at);
+    *pos = static_cast<t_zev_size>(at);
     return 0;
 }
 
-t_max_err sysfile_setpos(t_filehandle fh, t_sysfile_pos_mode mode, std::int64_t offset) {
+t_zev_err sysfile_setpos(t_zev_filehandle fh, e_zev_seek mode, std::int64_t offset) {
     if (!handle_live(fh)) return EINVAL;
-    int whence = mode == SYSFILE_FROMSTART ? SEEK_SET : mode == SYSFILE_FROMLEOF ? SEEK_END : SEEK_CUR;
+    int whence = mode == ZEV_SEEK_START ? SEEK_SET : mode == ZEV_SEEK_END ? SEEK_END : SEEK_CUR;
     if (::lseek(fh->fd, static_cast<off_t>(offset), whence) < 0) return errno;
     return 0;
 }
 
-t_max_err sysfile_geteof(t_filehandle fh, t_ptr_size* size) {
+t_zev_err sysfile_geteof(t_zev_filehandle fh, t_zev_size* size) {
     if (!handle_live(fh) || !size) return EINVAL;
     struct stat st;
     if (::fstat(fh->fd, &st) != 0) return errno;
-    *size = static_cast<t_ptr_size>(st.st_size);
+    *size = static_cast<t_zev_size>(st.st_size);
     return 0;
 }
 
-t_max_err sysfile_seteof(t_filehandle fh, t_ptr_size size) {
+t_zev_err sysfile_seteof(t_zev_filehandle fh, t_zev_size size) {
     if (!handle_live(fh)) return EINVAL;
     if (fault_point(fault_kind::file)) return ENOSPC;
     if (::ftruncate(fh->fd, static_cast<off_t>(size)) != 0) return errno;
     return 0;
 }
 
-t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, t_ptr_size size) {
+t_zev_err sysfile_spoolcopy(t_zev_filehandle src, t_zev_filehandle dst, t_zev_size size) {
     if (!handle_live(src) || !handle_live(dst)) return EINVAL;
     char chunk[65536];
     while (size > 0) {
-        t_ptr_size n = size < sizeof chunk ? size : sizeof chunk;
-        if (t_max_err err = sysfile_read(src, &n, chunk)) return err;
+        t_zev_size n = size < sizeof chunk ? size : sizeof chunk;
+        if (t_zev_err err = sysfile_read(src, &n, chunk)) return err;
         if (n == 0) return 0;  // src ended first
-        t_ptr_size written = n;
-        if (t_max_err err = sysfile_write(dst, &written, chunk)) return err;
+        t_zev_size written = n;
+        if (t_zev_err err = sysfile_write(dst, &written, chunk)) return err;
         size -= n;
     }
     return 0;
 }
 
-t_max_err sysfile_close(t_filehandle fh) {
+t_zev_err sysfile_close(t_zev_filehandle fh) {
     if (!fh) return 0;
     if (!handles().erase(fh)) return EINVAL;
     return 0;

@@ -12,8 +12,8 @@
 namespace zev::file_detail {
 namespace {
 
-std::unordered_map<std::string, t_fourcc>& stored() {
-    static std::unordered_map<std::string, t_fourcc> codes;
+std::unordered_map<std::string, t_zev_filetype>& stored() {
+    static std::unordered_map<std::string, t_zev_filetype> codes;
     return codes;
 }
 
@@ -26,20 +26,20 @@ bool ends_with_nocase(std::string_view name, std::string_view tail) {
 
 }  // namespace
 
-t_fourcc extension_type(std::string_view name) {
+t_zev_filetype extension_type(std::string_view name) {
     if (ends_with_nocase(name, ".json")) return fourcc("JSON");
     if (ends_with_nocase(name, ".xml")) return fourcc("TEXT");
     return 0;
 }
 
-t_fourcc file_type(const std::string& full) {
+t_zev_filetype file_type(const std::string& full) {
     auto it = stored().find(full);
     if (it != stored().end()) return it->second;
     std::size_t cut = full.rfind('/');
     return extension_type(cut == std::string::npos ? full : std::string_view(full).substr(cut + 1));
 }
 
-void type_store(const std::string& full, t_fourcc type) {
+void type_store(const std::string& full, t_zev_filetype type) {
     if (type)
         stored()[full] = type;
     else
@@ -54,7 +54,7 @@ void type_move(const std::string& from, const std::string& to) {
         stored().erase(to);
         return;
     }
-    t_fourcc type = it->second;
+    t_zev_filetype type = it->second;
     stored().erase(it);
     stored()[to] = type;
 }
@@ -63,7 +63,7 @@ void type_move(const std::string& from, const std::string& to) {
 
 using namespace zev::file_detail;
 
-short path_fileinfo(const char* name, short path, t_fileinfo* info) {
+short path_fileinfo(const char* name, short path, t_zev_fileinfo* info) {
     if (!name || !plain_name(name)) return EINVAL;
     std::string full = full_name(path, name);
     if (!is_file(full)) return ENOENT;
@@ -71,7 +71,7 @@ short path_fileinfo(const char* name, short path, t_fileinfo* info) {
     return 0;
 }
 
-short path_setfileinfo(const char* name, short path, const t_fileinfo* info) {
+short path_setfileinfo(const char* name, short path, const t_zev_fileinfo* info) {
     if (!name || !plain_name(name) || !info) return EINVAL;
     std::string full = full_name(path, name);
     if (!is_file(full)) return ENOENT;

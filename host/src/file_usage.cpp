@@ -17,7 +17,7 @@ t_class* gatherer_class() {
     static t_class* c = [] {
         t_class* k = class_new<t_fileusage_gatherer>("fileusage_gatherer", gatherer_make,
                                                      static_cast<void (*)(t_fileusage_gatherer*)>(nullptr));
-        class_register(CLASS_NOBOX, k);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;

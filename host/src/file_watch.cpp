@@ -65,7 +65,7 @@ void watcher_free(t_filewatcher* w) {
 t_class* watcher_class() {
     static t_class* c = [] {
         t_class* k = class_new<t_filewatcher>("filewatcher", watcher_make, watcher_free);
-        class_register(CLASS_NOBOX, k);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;

@@ -88,32 +88,32 @@ void hashtab_chuck(t_hashtab* h) {
     object_free(h);
 }
 
-t_max_err hashtab_store(t_hashtab* h, t_symbol* key, t_object* o) {
+t_zev_err hashtab_store(t_hashtab* h, t_symbol* key, t_object* o) {
     table_body* t = body(h);
-    if (!t || !key) return MAX_ERR_GENERIC;
+    if (!t || !key) return ZEV_ERR_GENERIC;
     auto [it, fresh] = t->map.try_emplace(key, slot{o, t->order.size()});
     if (fresh)
         t->order.push_back(key);
     else
         it->second.value = o;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err hashtab_lookup(const t_hashtab* h, t_symbol* key, t_object** o) {
+t_zev_err hashtab_lookup(const t_hashtab* h, t_symbol* key, t_object** o) {
     if (o) *o = nullptr;
     const table_body* t = body(h);
-    if (!t) return MAX_ERR_GENERIC;
+    if (!t) return ZEV_ERR_GENERIC;
     auto it = t->map.find(key);
-    if (it == t->map.end()) return MAX_ERR_GENERIC;
+    if (it == t->map.end()) return ZEV_ERR_GENERIC;
     if (o) *o = it->second.value;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err hashtab_chuckkey(t_hashtab* h, t_symbol* key) {
+t_zev_err hashtab_chuckkey(t_hashtab* h, t_symbol* key) {
     table_body* t = body(h);
     bool found = false;
     if (t) remove_key(t, key, &found);
-    return found ? MAX_ERR_NONE : MAX_ERR_GENERIC;
+    return found ? ZEV_ERR_NONE : ZEV_ERR_GENERIC;
 }
 
 long hashtab_getsize(const t_hashtab* h) {
@@ -121,18 +121,18 @@ long hashtab_getsize(const t_hashtab* h) {
     return t ? static_cast<long>(t->map.size()) : 0;
 }
 
-t_max_err hashtab_getkeys(const t_hashtab* h, long* kc, t_symbol*** kv) {
+t_zev_err hashtab_getkeys(const t_hashtab* h, long* kc, t_symbol*** kv) {
     if (kc) *kc = 0;
     if (kv) *kv = nullptr;
     const table_body* t = body(h);
-    if (!t || !kc || !kv) return MAX_ERR_GENERIC;
-    if (t->map.empty()) return MAX_ERR_NONE;
+    if (!t || !kc || !kv) return ZEV_ERR_GENERIC;
+    if (t->map.empty()) return ZEV_ERR_NONE;
     auto* keys = reinterpret_cast<t_symbol**>(sysmem_newptr(sizeof(t_symbol*) * t->map.size()));
-    if (!keys) return MAX_ERR_OUT_OF_MEM;
+    if (!keys) return ZEV_ERR_OUT_OF_MEM;
     long n = 0;
     for (t_symbol* k : t->order)
         if (k) keys[n++] = k;
     *kc = n;
     *kv = keys;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

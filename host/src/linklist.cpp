@@ -100,25 +100,25 @@ t_object* linklist_findfirst(const t_linklist* l, const std::function<bool(t_obj
     return nullptr;
 }
 
-t_max_err linklist_deleteindex(t_linklist* l, long index) {
+t_zev_err linklist_deleteindex(t_linklist* l, long index) {
     list_body* b = body(l);
-    if (!in_range(b, index)) return MAX_ERR_GENERIC;
+    if (!in_range(b, index)) return ZEV_ERR_GENERIC;
     t_object* o = b->items[static_cast<std::size_t>(index)];
     b->items.erase(b->items.begin() + index);
     object_free(o);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err linklist_chuckindex(t_linklist* l, long index) {
+t_zev_err linklist_chuckindex(t_linklist* l, long index) {
     list_body* b = body(l);
-    if (!in_range(b, index)) return MAX_ERR_GENERIC;
+    if (!in_range(b, index)) return ZEV_ERR_GENERIC;
     b->items.erase(b->items.begin() + index);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err linklist_chuckobject(t_linklist* l, const t_object* o) {
+t_zev_err linklist_chuckobject(t_linklist* l, const t_object* o) {
     long index = linklist_objptr2index(l, o);
-    return index < 0 ? MAX_ERR_GENERIC : linklist_chuckindex(l, index);
+    return index < 0 ? ZEV_ERR_GENERIC : linklist_chuckindex(l, index);
 }
 
 void linklist_sort(t_linklist* l, const std::function<bool(t_object*, t_object*)>& cmp) {

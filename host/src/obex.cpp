@@ -59,9 +59,9 @@ void outlet_anything(t_outlet* o, t_symbol* sel, long ac, t_atom* av) {
     sink(m);
 }
 
-t_max_err object_obex_store(t_object* x, t_symbol* key, t_object* val) {
+t_zev_err object_obex_store(t_object* x, t_symbol* key, t_object* val) {
     object_record* r = record_of(x);
-    if (!r || !key) return MAX_ERR_INVALID_PTR;
+    if (!r || !key) return ZEV_ERR_INVALID_PTR;
     object_extra& e = extra_of(*r);
     if (key == sym_box_key()) {
         e.box = val;
@@ -74,16 +74,16 @@ t_max_err object_obex_store(t_object* x, t_symbol* key, t_object* val) {
             it->second = val;
         else
             obex.erase(it);
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     if (val) obex.emplace_back(key, val);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err object_obex_lookup(t_object* x, t_symbol* key, t_object** val) {
+t_zev_err object_obex_lookup(t_object* x, t_symbol* key, t_object** val) {
     t_object* found = obex_find(x, key);
     if (val) *val = found;
-    return found ? MAX_ERR_NONE : MAX_ERR_GENERIC;
+    return found ? ZEV_ERR_NONE : ZEV_ERR_GENERIC;
 }
 
 void object_obex_dumpout(t_object* x, t_symbol* sel, long ac, t_atom* av) {
@@ -96,7 +96,7 @@ void object_quickref(t_object* x, t_symbol*, long, t_atom*) {
     const t_class* c = x->o_class;
     std::string messages;
     for (t_symbol* sel : c->method_order)
-        if (c->methods.at(sel).kind != A_CANT) messages += std::string(messages.empty() ? "" : " ") + sel->s_name;
+        if (c->methods.at(sel).kind != ZEV_PRIVATE) messages += std::string(messages.empty() ? "" : " ") + sel->s_name;
     std::string attributes;
     for (const auto& a : c->attrs) attributes += std::string(attributes.empty() ? "" : " ") + a->name->s_name;
     object_post(x, "%s: messages: %s", c->name->s_name, messages.c_str());

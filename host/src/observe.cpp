@@ -142,20 +142,20 @@ t_object* object_register(t_symbol* name_space, t_symbol* name, t_object* o) {
     return o;
 }
 
-t_max_err object_unregister(t_object* o) {
+t_zev_err object_unregister(t_object* o) {
     object_extra* x = extra_if(o);
-    if (!x || !x->reg_space) return MAX_ERR_GENERIC;
+    if (!x || !x->reg_space) return ZEV_ERR_GENERIC;
     ctx().registry.erase({x->reg_space, x->reg_name});
     x->reg_space = x->reg_name = nullptr;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err object_findregisteredbyptr(t_symbol** name_space, t_symbol** name, const t_object* o) {
+t_zev_err object_findregisteredbyptr(t_symbol** name_space, t_symbol** name, const t_object* o) {
     object_extra* x = extra_if(o);
-    if (!x || !x->reg_space) return MAX_ERR_GENERIC;
+    if (!x || !x->reg_space) return ZEV_ERR_GENERIC;
     if (name_space) *name_space = x->reg_space;
     if (name) *name = x->reg_name;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 t_object* object_findregistered(t_symbol* name_space, t_symbol* name) {
@@ -166,48 +166,48 @@ t_object* object_findregistered(t_symbol* name_space, t_symbol* name) {
 
 namespace {
 
-t_max_err attach(t_object* observer, t_object* o) {
+t_zev_err attach(t_object* observer, t_object* o) {
     object_record* ro = record_of(o);
     object_record* rb = record_of(observer);
-    if (!ro || !rb) return MAX_ERR_INVALID_PTR;
-    if (attached(observer, o)) return MAX_ERR_NONE;
+    if (!ro || !rb) return ZEV_ERR_INVALID_PTR;
+    if (attached(observer, o)) return ZEV_ERR_NONE;
     extra_of(*ro).observers.push_back(observer);
     ro->observed = 1;
     extra_of(*rb).subjects.insert(o);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 }  // namespace
 
 t_object* object_attach(t_symbol* name_space, t_symbol* name, t_object* observer) {
     t_object* o = object_findregistered(name_space, name);
-    if (!o || attach(observer, o) != MAX_ERR_NONE) return nullptr;
+    if (!o || attach(observer, o) != ZEV_ERR_NONE) return nullptr;
     return o;
 }
 
-t_max_err object_attach_byptr_register(t_object* observer, t_object* o, t_symbol* name_space) {
-    if (!record_of(o) || !record_of(observer)) return MAX_ERR_INVALID_PTR;
-    if (object_findregisteredbyptr(nullptr, nullptr, o) != MAX_ERR_NONE) {
+t_zev_err object_attach_byptr_register(t_object* observer, t_object* o, t_symbol* name_space) {
+    if (!record_of(o) || !record_of(observer)) return ZEV_ERR_INVALID_PTR;
+    if (object_findregisteredbyptr(nullptr, nullptr, o) != ZEV_ERR_NONE) {
         t_symbol* name = symbol_unique();
-        object_register(name_space ? name_space : CLASS_BOX, name, o);
+        object_register(name_space ? name_space : ZEV_CLASS_BOX, name, o);
     }
     return attach(observer, o);
 }
 
-t_max_err object_detach_byptr(t_object* observer, t_object* o) {
-    if (!attached(observer, o)) return MAX_ERR_GENERIC;
+t_zev_err object_detach_byptr(t_object* observer, t_object* o) {
+    if (!attached(observer, o)) return ZEV_ERR_GENERIC;
     object_record* r = record_of(o);
     r->extra->observers.remove(observer);
     observers_changed(*r);
     if (object_extra* e = extra_if(observer)) e->subjects.erase(o);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 bool object_isattached(const t_object* observer, const t_object* o) { return attached(observer, o); }
 
-t_max_err object_notify(t_object* o, t_symbol* msg, void* data) {
+t_zev_err object_notify(t_object* o, t_symbol* msg, void* data) {
     object_record* r = record_of(o);
-    if (!r) return MAX_ERR_INVALID_PTR;
+    if (!r) return ZEV_ERR_INVALID_PTR;
     const std::uint64_t& epoch = ctx().links_epoch;
     std::uint64_t since = epoch;
     object_extra* e = r->extra.get();
@@ -218,23 +218,23 @@ t_max_err object_notify(t_object* o, t_symbol* msg, void* data) {
     // extra part is still the one at hand.
     if (epoch != since) e = extra_if(o);
     t_object* box = e ? e->box : nullptr;
-    if (!box || box == o) return MAX_ERR_NONE;
+    if (!box || box == o) return ZEV_ERR_NONE;
     bool freeing = msg == notify_symbols().free;
     if (e->box_seen == epoch && !freeing) {
         if (e->box_heard) notify_observers(box, *e->box_heard, msg, data);
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     object_record* rb = record_of(box);
-    if (!rb || box->o_class != box_class()) return MAX_ERR_NONE;
+    if (!rb || box->o_class != box_class()) return ZEV_ERR_NONE;
     if (!rb->dying) {
         e->box_seen = epoch;
         e->box_heard = rb->observed ? rb->extra.get() : nullptr;
     }
     if (rb->observed) notify_observers(box, *rb->extra, msg, data);
-    if (!freeing) return MAX_ERR_NONE;
+    if (!freeing) return ZEV_ERR_NONE;
     // A box being deleted has now told its observers; it does not tell them again. Its
     // observers may have freed it meanwhile.
     rb = record_of(box);
     if (rb && rb->dying) as_box(box)->free_notified = true;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

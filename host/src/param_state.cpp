@@ -43,19 +43,19 @@ void drop_dead_records() {
 
 const bool reset_registered = (zev_add_reset_hook(drop_dead_records), true);
 
-t_max_err enable_get(t_object* o, t_object*, long* ac, t_atom** av) {
+t_zev_err enable_get(t_object* o, t_object*, long* ac, t_atom** av) {
     char alloc = 0;
-    if (t_max_err err = atom_alloc(ac, av, &alloc)) return err;
+    if (t_zev_err err = atom_alloc(ac, av, &alloc)) return err;
     const param_record* r = param_find(o);
     atom_setlong(*av, r && r->enabled ? 1 : 0);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err enable_set(t_object* o, t_object*, long ac, t_atom* av) {
+t_zev_err enable_set(t_object* o, t_object*, long ac, t_atom* av) {
     param_record* r = param_find(o);
-    if (!r) return MAX_ERR_GENERIC;
+    if (!r) return ZEV_ERR_GENERIC;
     if (ac > 0 && av) r->enabled = atom_getlong(av) != 0;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ bool param_supplied(const param_record& r) {
     auto it = r.items.find(item_initial_supplied);
     if (it == r.items.end() || it->second.empty()) return false;
     const t_atom& first = it->second.front();
-    return first.a_type == A_LONG && first.a_w.w_long != 0;
+    return first.a_type == ZEV_LONG && first.a_w.w_long != 0;
 }
 
 void param_set_supplied(param_record& r, bool supplied) {
@@ -94,7 +94,7 @@ using namespace zev::param_detail;
 
 void class_parameter_init(t_class* c) {
     if (!c) return;
-    t_object* attr = class_addattr_nofield(c, "parameter_enable", A_LONG, 1);
+    t_object* attr = class_addattr_nofield(c, "parameter_enable", ZEV_LONG, 1);
     if (!attr) return;
     attr_setaccessors<t_object>(attr, enable_get, enable_set);
     attr_setdefault(attr, "0");
@@ -104,14 +104,14 @@ void class_parameter_init(t_class* c) {
     attr_setsave(attr, true);
 }
 
-t_max_err object_parameter_init(t_object* o, long type) {
-    if (!o) return MAX_ERR_GENERIC;
+t_zev_err object_parameter_init(t_object* o, long type) {
+    if (!o) return ZEV_ERR_GENERIC;
     param_record& r = table().records[o];
     r = param_record{};
     r.type = type;
     param_set_supplied(r, false);
     param_count(&r, &t_parameter_calls::init);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void object_parameter_free(t_object* o) {
@@ -120,33 +120,33 @@ void object_parameter_free(t_object* o) {
     table().records.erase(o);
 }
 
-t_max_err object_parameter_getinfo(t_object* o, long item, long* ac, t_atom** av) {
+t_zev_err object_parameter_getinfo(t_object* o, long item, long* ac, t_atom** av) {
     if (ac) *ac = 0;
     if (av) *av = nullptr;
     param_record* r = param_find(o);
     param_count(r, &t_parameter_calls::getinfo);
-    if (!r || !ac || !av) return MAX_ERR_GENERIC;
+    if (!r || !ac || !av) return ZEV_ERR_GENERIC;
     auto it = r->items.find(item);
-    if (it == r->items.end() || it->second.empty()) return MAX_ERR_NONE;
+    if (it == r->items.end() || it->second.empty()) return ZEV_ERR_NONE;
     const std::vector<t_atom>& atoms = it->second;
     auto* block = reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom) * atoms.size()));
-    if (!block) return MAX_ERR_OUT_OF_MEM;
+    if (!block) return ZEV_ERR_OUT_OF_MEM;
     for (std::size_t i = 0; i < atoms.size(); ++i) block[i] = atoms[i];
     *ac = static_cast<long>(atoms.size());
     *av = block;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err object_parameter_setinfo(t_object* o, long item, long ac, const t_atom* av) {
+t_zev_err object_parameter_setinfo(t_object* o, long item, long ac, const t_atom* av) {
     param_record* r = param_find(o);
     param_count(r, &t_parameter_calls::setinfo);
-    if (!r || ac < 0 || (ac > 0 && !av)) return MAX_ERR_GENERIC;
+    if (!r || ac < 0 || (ac > 0 && !av)) return ZEV_ERR_GENERIC;
     if (item == item_initial_supplied) {
         param_set_supplied(*r, ac > 0 && atom_getlong(av) != 0);
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     r->items[item].assign(av, av + ac);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 bool zev_parameter_exists(const t_object* o) { return param_find(o) != nullptr; }

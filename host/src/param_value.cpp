@@ -14,17 +14,17 @@ namespace {
 struct t_param_requester : t_object {};
 
 t_param_requester* requester_make() {
-    static t_class* c = class_findbyname(CLASS_NOBOX, gensym("param_object"));
+    static t_class* c = class_findbyname(ZEV_CLASS_NOBOX, gensym("param_object"));
     return c ? object_alloc<t_param_requester>(c) : nullptr;
 }
 
 // The requester class, registered the first time the host asks.
 void requester_class() {
     static bool registered = [] {
-        if (class_findbyname(CLASS_NOBOX, gensym("param_object"))) return true;
+        if (class_findbyname(ZEV_CLASS_NOBOX, gensym("param_object"))) return true;
         t_class* c = class_new<t_param_requester>("param_object", requester_make,
                                                   static_cast<void (*)(t_param_requester*)>(nullptr));
-        return class_register(CLASS_NOBOX, c) == MAX_ERR_NONE;
+        return class_register(ZEV_CLASS_NOBOX, c) == ZEV_ERR_NONE;
     }();
     (void)registered;
 }
@@ -75,54 +75,54 @@ bool object_parameter_notify(t_object* o, t_symbol* sender_name, t_symbol* msg, 
     return item == item_initial_supplied;
 }
 
-t_max_err object_parameter_value_changed(t_object* o, long) {
+t_zev_err object_parameter_value_changed(t_object* o, long) {
     param_record* r = param_find(o);
     param_count(r, &t_parameter_calls::value_changed);
-    return r ? MAX_ERR_NONE : MAX_ERR_GENERIC;
+    return r ? ZEV_ERR_NONE : ZEV_ERR_GENERIC;
 }
 
-t_max_err zev_parameter_getvalue(t_object* o, long* ac, t_atom** av) {
-    if (!o || !ac || !av || !zgetfn(o, syms().getvalueof_ext)) return MAX_ERR_GENERIC;
+t_zev_err zev_parameter_getvalue(t_object* o, long* ac, t_atom** av) {
+    if (!o || !ac || !av || !zgetfn(o, syms().getvalueof_ext)) return ZEV_ERR_GENERIC;
     requester_class();
-    t_object* requester = object_new(CLASS_NOBOX, gensym("param_object"));
-    if (!requester) return MAX_ERR_OUT_OF_MEM;
-    auto err = static_cast<t_max_err>(object_method(o, syms().getvalueof_ext, ac, av, requester));
+    t_object* requester = object_new(ZEV_CLASS_NOBOX, gensym("param_object"));
+    if (!requester) return ZEV_ERR_OUT_OF_MEM;
+    auto err = static_cast<t_zev_err>(object_method(o, syms().getvalueof_ext, ac, av, requester));
     object_free(requester);
     return err;
 }
 
-t_max_err object_parameter_current_to_initial(t_object* o) {
+t_zev_err object_parameter_current_to_initial(t_object* o) {
     param_record* r = param_find(o);
     param_count(r, &t_parameter_calls::current_to_initial);
-    if (!r) return MAX_ERR_GENERIC;
+    if (!r) return ZEV_ERR_GENERIC;
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = zev_parameter_getvalue(o, &ac, &av);
-    if (err == MAX_ERR_NONE) {
+    t_zev_err err = zev_parameter_getvalue(o, &ac, &av);
+    if (err == ZEV_ERR_NONE) {
         const t_dictionary* d = nullptr;
         if (ac > 0 && av && atomisdictionary(av)) d = static_cast<const t_dictionary*>(atom_getobj(av));
-        if (!keep_initial(o, d)) err = MAX_ERR_OUT_OF_MEM;
+        if (!keep_initial(o, d)) err = ZEV_ERR_OUT_OF_MEM;
     }
     if (av) sysmem_freeptr(av);
     return err;
 }
 
-t_max_err zev_parameter_set_state(t_object* o, bool enabled, bool supplied, const t_dictionary* initial) {
+t_zev_err zev_parameter_set_state(t_object* o, bool enabled, bool supplied, const t_dictionary* initial) {
     param_record* r = param_find(o);
-    if (!r) return MAX_ERR_GENERIC;
+    if (!r) return ZEV_ERR_GENERIC;
     bool was_enabled = r->enabled;
     bool was_supplied = param_supplied(*r);
-    if (!keep_initial(o, initial)) return MAX_ERR_OUT_OF_MEM;
+    if (!keep_initial(o, initial)) return ZEV_ERR_OUT_OF_MEM;
     param_set_supplied(*r, supplied);
     if (enabled != was_enabled) object_attr_setlong(o, syms().parameter_enable, enabled ? 1 : 0);
 
     r = param_find(o);
-    if (!r || !r->enabled) return MAX_ERR_NONE;
+    if (!r || !r->enabled) return ZEV_ERR_NONE;
     if (supplied && r->initial && zgetfn(o, syms().setvalueof_ext)) {
         t_atom a;
         atom_setobj(&a, r->initial.get());
         object_method(o, syms().setvalueof_ext, 1L, &a);
     }
     if (was_enabled && supplied != was_supplied && param_find(o)) tell_item_changed(o, item_initial_supplied);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

@@ -71,8 +71,8 @@ bool strip_index(std::string& text) {
 t_class* patcher_class() {
     static t_class* c = [] {
         t_class* k = internal_class<patcher_body>("jpatcher", patcher_free);
-        class_addmethod(k, patcher_getassoc, "getassoc", A_CANT);
-        class_addmethod(k, patcher_front, "front", A_NOTHING);
+        class_addmethod(k, patcher_getassoc, "getassoc", ZEV_PRIVATE);
+        class_addmethod(k, patcher_front, "front", ZEV_NONE);
         class_addattr(k, "title", &patcher_body::title);
         return k;
     }();

@@ -42,7 +42,7 @@ t_symbol* name_box(t_object* box, t_symbol* want) {
     return jbox_get_varname(box);
 }
 
-t_symbol* indexed(t_symbol* name, t_atom_long index) {
+t_symbol* indexed(t_symbol* name, t_zev_long index) {
     return gensym(std::string(name->s_name) + "." + std::to_string(index));
 }
 
@@ -66,8 +66,8 @@ t_symbol* voice_name(t_object* patcher) {
     if (zgetfn(assoc, syms().parentpatcher)) object_method(assoc, syms().parentpatcher, &parent);
     t_object* box = parent ? box_holding(parent, assoc) : nullptr;
     if (!box) return syms().top;
-    t_atom_long index = zgetfn(assoc, syms().getindex)
-                            ? static_cast<t_atom_long>(object_method(assoc, syms().getindex, patcher))
+    t_zev_long index = zgetfn(assoc, syms().getindex)
+                            ? static_cast<t_zev_long>(object_method(assoc, syms().getindex, patcher))
                             : 0;
     t_symbol* v = jbox_get_varname(box);
     if (v != sym_empty()) return index ? indexed(v, index) : v;

@@ -117,7 +117,7 @@ void zev_thread_set(zev_thread t) { ctx().thread = t; }
 
 zev_thread zev_thread_get() { return ctx().thread; }
 
-bool systhread_ismainthread() { return ctx().thread == zev_thread::main; }
+bool zev_is_main_thread() { return ctx().thread == zev_thread::main; }
 
 bool zev_run_turn() {
     bool polled = zev::detail::idle_poll();

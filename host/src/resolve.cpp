@@ -46,10 +46,10 @@ std::string box_component(t_object* box) {
     return v != sym_empty() ? v->s_name : jbox_get_zevclass(box)->s_name;
 }
 
-t_atom_long voice_index(t_object* container, t_object* voice) {
+t_zev_long voice_index(t_object* container, t_object* voice) {
     static t_symbol* getindex = gensym("getindex");
     if (!zgetfn(container, getindex)) return 0;
-    return static_cast<t_atom_long>(object_method(container, getindex, voice));
+    return static_cast<t_zev_long>(object_method(container, getindex, voice));
 }
 
 // The path of the level a patcher stands for: "" at the top.
@@ -61,7 +61,7 @@ std::string level_path(t_object* patcher) {
     if (!container) return "";
     t_object* cbox = object_get_box(container);
     std::string path = cbox ? jbox_get_path(cbox) : object_classname(container)->s_name;
-    t_atom_long n = voice_index(container, patcher);
+    t_zev_long n = voice_index(container, patcher);
     if (n > 0) {
         path += '.';
         path += std::to_string(n);

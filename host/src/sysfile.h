@@ -15,15 +15,15 @@ struct t_sysfile {
     std::string temp;    // the named temporary file of a replacement, "" while it has none
     std::string dest;    // the file a replacement puts itself in place of, "" for a plain file
     std::string typed;   // the name the replacement's type code is stored under
-    t_fourcc type = 0;
+    t_zev_filetype type = 0;
     ~t_sysfile();
 };
 
 namespace zev::file_detail {
 
 // Takes an open descriptor's handle into the host's keeping.
-t_filehandle handle_adopt(std::unique_ptr<t_sysfile> file);
-bool handle_live(t_filehandle fh);
+t_zev_filehandle handle_adopt(std::unique_ptr<t_sysfile> file);
+bool handle_live(t_zev_filehandle fh);
 // The full name of a plain name in a known folder, or the error to answer (EINVAL for a
 // name that is not plain, ENOENT for an unknown folder).
 short resolve_plain(const char* name, short path, std::string* full);

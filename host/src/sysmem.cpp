@@ -68,35 +68,35 @@ char* raw_resize(void* p, std::size_t size, bool clear) {
 
 }  // namespace
 
-char* sysmem_newptr(t_ptr_size size) {
+char* sysmem_newptr(t_zev_size size) {
     if (fault_point(fault_kind::alloc)) return nullptr;
     return raw_new(size, false);
 }
 
-char* sysmem_newptrclear(t_ptr_size size) {
+char* sysmem_newptrclear(t_zev_size size) {
     if (fault_point(fault_kind::alloc)) return nullptr;
     return raw_new(size, true);
 }
 
-char* sysmem_resizeptr(void* p, t_ptr_size size) {
+char* sysmem_resizeptr(void* p, t_zev_size size) {
     if (fault_point(fault_kind::alloc)) return nullptr;
     return raw_resize(p, size, false);
 }
 
-char* sysmem_resizeptrclear(void* p, t_ptr_size size) {
+char* sysmem_resizeptrclear(void* p, t_zev_size size) {
     if (fault_point(fault_kind::alloc)) return nullptr;
     return raw_resize(p, size, true);
 }
 
-t_ptr_size sysmem_ptrsize(const void* p) { return p ? checked_header(p)->size : 0; }
+t_zev_size sysmem_ptrsize(const void* p) { return p ? checked_header(p)->size : 0; }
 
 void sysmem_freeptr(void* p) {
     if (p) raw_free(p);
 }
 
-t_handle sysmem_newhandle(t_ptr_size size) {
+t_zev_handle sysmem_newhandle(t_zev_size size) {
     if (fault_point(fault_kind::alloc)) return nullptr;
-    auto* h = reinterpret_cast<t_handle>(raw_new(sizeof(char*), false));
+    auto* h = reinterpret_cast<t_zev_handle>(raw_new(sizeof(char*), false));
     if (!h) return nullptr;
     *h = raw_new(size, true);
     if (!*h) {
@@ -106,18 +106,18 @@ t_handle sysmem_newhandle(t_ptr_size size) {
     return h;
 }
 
-t_max_err sysmem_resizehandle(t_handle h, t_ptr_size size) {
-    if (!h) return MAX_ERR_INVALID_PTR;
-    if (fault_point(fault_kind::alloc)) return MAX_ERR_OUT_OF_MEM;
+t_zev_err sysmem_resizehandle(t_zev_handle h, t_zev_size size) {
+    if (!h) return ZEV_ERR_INVALID_PTR;
+    if (fault_point(fault_kind::alloc)) return ZEV_ERR_OUT_OF_MEM;
     char* p = raw_resize(*h, size, false);
-    if (!p) return MAX_ERR_OUT_OF_MEM;
+    if (!p) return ZEV_ERR_OUT_OF_MEM;
     *h = p;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_ptr_size sysmem_handlesize(t_handle h) { return h ? sysmem_ptrsize(*h) : 0; }
+t_zev_size sysmem_handlesize(t_zev_handle h) { return h ? sysmem_ptrsize(*h) : 0; }
 
-void sysmem_freehandle(t_handle h) {
+void sysmem_freehandle(t_zev_handle h) {
     if (!h) return;
     if (*h) raw_free(*h);
     raw_free(h);

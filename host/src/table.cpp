@@ -8,8 +8,8 @@
 
 namespace {
 
-std::unordered_map<t_symbol*, std::vector<t_atom_long>>& tables() {
-    static std::unordered_map<t_symbol*, std::vector<t_atom_long>> t;
+std::unordered_map<t_symbol*, std::vector<t_zev_long>>& tables() {
+    static std::unordered_map<t_symbol*, std::vector<t_zev_long>> t;
     return t;
 }
 
@@ -17,12 +17,12 @@ const bool reset_registered = (zev_add_reset_hook([] { tables().clear(); }), tru
 
 }  // namespace
 
-t_max_err table_get(t_symbol* name, const t_atom_long** values, long* size) {
+t_zev_err table_get(t_symbol* name, const t_zev_long** values, long* size) {
     auto it = tables().find(name);
-    if (it == tables().end()) return MAX_ERR_GENERIC;
+    if (it == tables().end()) return ZEV_ERR_GENERIC;
     *values = it->second.data();
     *size = static_cast<long>(it->second.size());
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-void table_set(t_symbol* name, std::vector<t_atom_long> values) { tables()[name] = std::move(values); }
+void table_set(t_symbol* name, std::vector<t_zev_long> values) { tables()[name] = std::move(values); }

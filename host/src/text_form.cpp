@@ -19,7 +19,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 // What a plain (unquoted) word reads as.
 t_atom word_atom(std::string_view w) {
     t_atom a;
-    t_atom_long v;
+    t_zev_long v;
     float f;
     if (long_parse(w, &v))
         atom_setlong(&a, v);
@@ -34,7 +34,7 @@ bool needs_quotes(std::string_view s) {
     if (s.empty()) return true;
     for (char c : s)
         if (is_space(c) || c == '"' || c == '\\' || c == ';' || c == ',') return true;
-    t_atom_long v;
+    t_zev_long v;
     float f;
     return long_parse(s, &v) || float_parse(s, &f);
 }
@@ -112,20 +112,20 @@ long read_one(std::string_view text, std::size_t* pos, t_atom* a) {
 
 void append_atom_text(std::string& out, const t_atom& a, bool quote) {
     switch (a.a_type) {
-    case A_LONG: {
+    case ZEV_LONG: {
         char buf[16];
         out.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, a.a_w.w_long).ptr - buf));
         return;
     }
-    case A_FLOAT: {
+    case ZEV_FLOAT: {
         char buf[float_text_max];
         out.append(buf, float_text(a.a_w.w_float, buf, float_style::atom_text));
         return;
     }
-    case A_SYM:
+    case ZEV_SYM:
         append_symbol(out, a.a_w.w_sym ? a.a_w.w_sym->s_name : "", quote);
         return;
-    case A_OBJ:
+    case ZEV_OBJ:
         out += "<object>";
         return;
     default:
@@ -159,7 +159,7 @@ bool text_to_atoms(std::string_view text, std::vector<t_atom>& atoms) {
     return zev::text_detail::read_atoms(text, atoms);
 }
 
-long readatom(std::string_view text, t_ptr_size* pos, t_atom* a) {
+long readatom(std::string_view text, t_zev_size* pos, t_atom* a) {
     if (!pos || !a || *pos > text.size()) return 0;
     return zev::text_detail::read_one(text, pos, a);
 }

@@ -168,7 +168,7 @@ bool float_parse(std::string_view word, float* f) {
     return true;
 }
 
-bool long_parse(std::string_view word, t_atom_long* v) {
+bool long_parse(std::string_view word, t_zev_long* v) {
     std::string_view digits = word;
     bool plus = !digits.empty() && digits[0] == '+';
     if (plus) digits.remove_prefix(1);
@@ -177,7 +177,7 @@ bool long_parse(std::string_view word, t_atom_long* v) {
     if (first == digits.size()) return false;
     for (std::size_t i = first; i < digits.size(); ++i)
         if (!is_digit(digits[i])) return false;
-    t_atom_long out = 0;
+    t_zev_long out = 0;
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
     if (ec != std::errc() || p != digits.data() + digits.size()) return false;
     *v = out;

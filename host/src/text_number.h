@@ -46,7 +46,7 @@ float decimal_value(std::string_view decimal);
 bool exact_decimal_value(std::uint64_t w, int exp10, float* f);
 
 // Whether word is all digits with an optional sign and fits 32 bits; *v its value.
-bool long_parse(std::string_view word, t_atom_long* v);
+bool long_parse(std::string_view word, t_zev_long* v);
 
 // The JSON spellings of non-finite numbers ("NaN", "Infinity", "-Infinity", "Inf",
 // "-Inf"); false for any other word.

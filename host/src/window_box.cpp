@@ -17,7 +17,7 @@
 namespace {
 
 bool is_attr_word(const t_atom* a) {
-    return atom_gettype(a) == A_SYM && a->a_w.w_sym->s_name[0] == '@' && a->a_w.w_sym->s_name[1];
+    return atom_gettype(a) == ZEV_SYM && a->a_w.w_sym->s_name[0] == '@' && a->a_w.w_sym->s_name[1];
 }
 
 std::string format_text(const char* fmt, va_list args) {
@@ -38,7 +38,7 @@ std::string format_text(const char* fmt, va_list args) {
 t_object* box_from_dictionary(t_object* patcher, t_dictionary* d) {
     t_symbol* cls = nullptr;
     t_symbol* varname = sym_empty();
-    if (dictionary_getsym(d, gensym("zevclass"), &cls) != MAX_ERR_NONE) {
+    if (dictionary_getsym(d, gensym("zevclass"), &cls) != ZEV_ERR_NONE) {
         object_free(d);
         return nullptr;
     }
@@ -62,7 +62,7 @@ t_dictionary* attr_args_dictionary(long ac, const t_atom* av) {
         t_symbol* key = gensym(atom_getsym(av + i)->s_name + 1);
         long first = ++i;
         while (i < ac && !is_attr_word(av + i)) ++i;
-        if (dictionary_appendatoms(d, key, i - first, av + first) != MAX_ERR_NONE) {
+        if (dictionary_appendatoms(d, key, i - first, av + first) != ZEV_ERR_NONE) {
             object_free(d);
             return nullptr;
         }
@@ -78,7 +78,7 @@ t_object* newobject_sprintf(t_object* patcher, const char* fmt, ...) {
     va_end(args);
     long ac = 0;
     t_atom* av = nullptr;
-    if (atom_setparse(&ac, &av, text.c_str()) != MAX_ERR_NONE) return nullptr;
+    if (atom_setparse(&ac, &av, text.c_str()) != ZEV_ERR_NONE) return nullptr;
     t_dictionary* d = attr_args_dictionary(ac, av);
     if (av) sysmem_freeptr(av);
     return d ? box_from_dictionary(patcher, d) : nullptr;
@@ -89,18 +89,18 @@ t_dictionary* object_dictionaryarg(long ac, t_atom* av) {
     return static_cast<t_dictionary*>(atom_getobj(av + ac - 1));
 }
 
-t_max_err attr_dictionary_process(t_object* x, t_dictionary* d) {
-    if (!x || !d) return MAX_ERR_GENERIC;
+t_zev_err attr_dictionary_process(t_object* x, t_dictionary* d) {
+    if (!x || !d) return ZEV_ERR_GENERIC;
     long n = 0;
     t_symbol** keys = nullptr;
-    if (dictionary_getkeys(d, &n, &keys) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (dictionary_getkeys(d, &n, &keys) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     for (long i = 0; i < n; ++i) {
         long ac = 0;
         t_atom* av = nullptr;
         if (!object_attr_get(x, keys[i])) continue;
-        if (dictionary_getatoms(d, keys[i], &ac, &av) == MAX_ERR_NONE)
+        if (dictionary_getatoms(d, keys[i], &ac, &av) == ZEV_ERR_NONE)
             object_attr_setvalueof(x, keys[i], ac, av);
     }
     dictionary_freekeys(d, n, keys);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

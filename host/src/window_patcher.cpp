@@ -1,6 +1,6 @@
 // Window patchers: the windows the host keeps for top-level patchers made as windows.
 //
-// The nobox class "jpatcher" is this module's: object_new_typed(CLASS_NOBOX, "jpatcher",
+// The nobox class "jpatcher" is this module's: object_new_typed(ZEV_CLASS_NOBOX, "jpatcher",
 // ...) runs its constructor, which makes a patcher of the host's patcher class with a
 // window. The class itself never has instances of its own.
 //
@@ -40,22 +40,22 @@ bool* window_flag(t_window* w, t_symbol* name) {
     return nullptr;
 }
 
-t_max_err flag_get(t_object* patcher, t_object* attr, long* ac, t_atom** av) {
+t_zev_err flag_get(t_object* patcher, t_object* attr, long* ac, t_atom** av) {
     t_window* w = window_find(patcher);
     bool* flag = w ? window_flag(w, attr_getname(attr)) : nullptr;
     char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (atom_alloc(ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     atom_setlong(*av, flag && *flag ? 1 : 0);
     *ac = 1;
-    return flag ? MAX_ERR_NONE : MAX_ERR_GENERIC;
+    return flag ? ZEV_ERR_NONE : ZEV_ERR_GENERIC;
 }
 
-t_max_err flag_set(t_object* patcher, t_object* attr, long ac, t_atom* av) {
+t_zev_err flag_set(t_object* patcher, t_object* attr, long ac, t_atom* av) {
     t_window* w = window_find(patcher);
     bool* flag = w ? window_flag(w, attr_getname(attr)) : nullptr;
-    if (!flag || ac < 1) return MAX_ERR_GENERIC;
+    if (!flag || ac < 1) return ZEV_ERR_GENERIC;
     *flag = atom_getlong(av) != 0;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 // "nomenu" undoes "menu" and the other way round.
@@ -76,12 +76,12 @@ void flags_apply(t_window_info& info) {
 
 void patcher_window(t_object* patcher, t_symbol*, long ac, t_atom* av) {
     t_window* w = window_find(patcher);
-    if (!w || ac < 1 || atom_gettype(av) != A_SYM) return;
+    if (!w || ac < 1 || atom_gettype(av) != ZEV_SYM) return;
     t_symbol* word = atom_getsym(av);
     if (word == S("exec")) return flags_apply(w->info);
     long first = word == S("flags") ? 1 : 0;
     for (long i = first; i < ac; ++i)
-        if (atom_gettype(av + i) == A_SYM) w->info.pending.push_back(atom_getsym(av + i));
+        if (atom_gettype(av + i) == ZEV_SYM) w->info.pending.push_back(atom_getsym(av + i));
 }
 
 void patcher_vis(t_object* patcher) {
@@ -94,16 +94,16 @@ void patcher_class_setup(t_class* c) {
     if (done == c) return;
     done = c;
     for (const char* name : {"locked", "noedit", "enablehscroll", "enablevscroll"}) {
-        t_object* attr = class_addattr_nofield(c, name, A_LONG, 1);
+        t_object* attr = class_addattr_nofield(c, name, ZEV_LONG, 1);
         zev::detail::attr_setaccessors_impl(attr, flag_get, flag_set);
     }
-    class_addmethod(c, patcher_window, "window", A_GIMME);
-    class_addmethod(c, patcher_vis, "vis", A_NOTHING);
-    class_addmethod(c, patcher_vis, "front", A_NOTHING);
+    class_addmethod(c, patcher_window, "window", ZEV_LIST);
+    class_addmethod(c, patcher_vis, "vis", ZEV_NONE);
+    class_addmethod(c, patcher_vis, "front", ZEV_NONE);
 }
 
 bool dict_flag(const t_dictionary* d, const char* key, bool def) {
-    t_atom_long v = def ? 1 : 0;
+    t_zev_long v = def ? 1 : 0;
     dictionary_getlong(d, gensym(key), &v);
     return v != 0;
 }
@@ -113,7 +113,7 @@ void window_read(t_window_info& info, const t_dictionary* d) {
     if (!d) return;
     long ac = 0;
     t_atom* av = nullptr;
-    if (dictionary_getatoms(d, gensym("defrect"), &ac, &av) == MAX_ERR_NONE && ac >= 4)
+    if (dictionary_getatoms(d, gensym("defrect"), &ac, &av) == ZEV_ERR_NONE && ac >= 4)
         info.rect = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2),
                      atom_getfloat(av + 3)};
     info.locked = dict_flag(d, "locked", info.locked);
@@ -129,7 +129,7 @@ const bool window_class_registered = [] {
     t_class* c = zev::detail::class_new_impl(
         "jpatcher", zev::detail::instance_type_of<t_window_maker>(),
         [](t_symbol*, long ac, t_atom* av) { return window_patcher_new(ac, av); }, {}, typeid(void), {});
-    return class_register(CLASS_NOBOX, c) == MAX_ERR_NONE;
+    return class_register(ZEV_CLASS_NOBOX, c) == ZEV_ERR_NONE;
 }();
 
 void windows_reset() {
@@ -216,8 +216,8 @@ t_object* window_frontmost() {
     return best ? best->patcher : nullptr;
 }
 
-t_max_err window_user_close(t_object* patcher) {
-    if (!window_is(patcher)) return MAX_ERR_GENERIC;
+t_zev_err window_user_close(t_object* patcher) {
+    if (!window_is(patcher)) return ZEV_ERR_GENERIC;
     object_free(patcher);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

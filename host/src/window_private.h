@@ -19,7 +19,7 @@ void window_show(t_window* w);
 // The view class's instance for a patcher, or none when it cannot be made.
 t_object* window_view_new(t_object* patcher);
 
-// object_new_typed(CLASS_NOBOX, "jpatcher", ac, av): a new top-level patcher with a
+// object_new_typed(ZEV_CLASS_NOBOX, "jpatcher", ac, av): a new top-level patcher with a
 // window, set up from the attribute dictionary in av[0] (which stays the caller's).
 // None when the patcher cannot be made.
 t_object* window_patcher_new(long ac, t_atom* av);

@@ -21,17 +21,17 @@ t_patcherview* view_cast(t_object* o) {
     return static_cast<t_patcherview*>(o);
 }
 
-t_max_err owner_get(t_object* o, t_object*, long* ac, t_atom** av) {
+t_zev_err owner_get(t_object* o, t_object*, long* ac, t_atom** av) {
     char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (atom_alloc(ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     atom_setobj(*av, static_cast<t_patcherview*>(o)->owner);
     *ac = 1;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err owner_set(t_object* o, t_object*, long ac, t_atom* av) {
+t_zev_err owner_set(t_object* o, t_object*, long ac, t_atom* av) {
     static_cast<t_patcherview*>(o)->owner = ac > 0 ? atom_getobj(av) : nullptr;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void view_vis(t_patcherview* v) {
@@ -43,11 +43,11 @@ t_patcherview* view_ctor() { return nullptr; }  // views are made by their windo
 t_class* view_class() {
     static t_class* c = [] {
         t_class* k = class_new("jpatcherview", view_ctor, static_cast<void (*)(t_patcherview*)>(nullptr));
-        t_object* attr = class_addattr_nofield(k, "owner", A_OBJ, 1);
+        t_object* attr = class_addattr_nofield(k, "owner", ZEV_OBJ, 1);
         zev::detail::attr_setaccessors_impl(attr, owner_get, owner_set);
-        class_addmethod(k, view_vis, "vis", A_NOTHING);
-        class_addmethod(k, view_vis, "front", A_NOTHING);
-        class_register(CLASS_NOBOX, k);
+        class_addmethod(k, view_vis, "vis", ZEV_NONE);
+        class_addmethod(k, view_vis, "front", ZEV_NONE);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;
@@ -75,20 +75,20 @@ t_object* patcherview_get_patcher(t_object* view) {
     return v ? v->patcher : nullptr;
 }
 
-t_max_err patcherview_get_rect(t_object* view, t_rect* r) {
+t_zev_err patcherview_get_rect(t_object* view, t_zev_rect* r) {
     t_patcherview* v = view_cast(view);
     t_window* w = v ? window_find(v->patcher) : nullptr;
-    if (!w || !r) return MAX_ERR_GENERIC;
+    if (!w || !r) return ZEV_ERR_GENERIC;
     *r = w->info.rect;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err patcherview_set_rect(t_object* view, const t_rect* r) {
+t_zev_err patcherview_set_rect(t_object* view, const t_zev_rect* r) {
     t_patcherview* v = view_cast(view);
     t_window* w = v ? window_find(v->patcher) : nullptr;
-    if (!w || !r) return MAX_ERR_GENERIC;
+    if (!w || !r) return ZEV_ERR_GENERIC;
     bool resized = r->width != w->info.rect.width || r->height != w->info.rect.height;
     w->info.rect = *r;
     if (resized) boxes_resized(v->patcher, r->width, r->height);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

@@ -86,7 +86,7 @@ TEST(document, reads_every_key) {
     EXPECT_EQ(n.classname, gensym("numbox"));
     EXPECT_EQ(n.varname, gensym("n"));
     EXPECT_EQ(atoms_text(n.args), "3 3.0 100.0 -0.0 x @greedy 1");
-    EXPECT_EQ(atom_gettype(&n.args[1]), A_FLOAT);
+    EXPECT_EQ(atom_gettype(&n.args[1]), ZEV_FLOAT);
     EXPECT_TRUE(n.has_value);
     EXPECT_TRUE(n.value.empty());
     t_dictionary* saved = dictionary_fromjson(n.saved, nullptr);
@@ -118,7 +118,7 @@ TEST_F(document_load_test, builds_boxes_values_and_sub_patchers) {
     EXPECT_EQ(jpatcher_get_boxcount(top), 2);
     long ac = 0;
     t_atom* av = nullptr;
-    ASSERT_EQ(object_getvalueof(object("n"), &ac, &av), MAX_ERR_NONE);
+    ASSERT_EQ(object_getvalueof(object("n"), &ac, &av), ZEV_ERR_NONE);
     EXPECT_EQ(atoms_to_text(ac, av), "1 2.5 \"a b\"");
     sysmem_freeptr(av);
 

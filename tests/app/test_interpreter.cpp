@@ -14,13 +14,13 @@ struct t_probe : t_object {};
 t_class* probe_class = nullptr;
 
 t_probe* probe_new(t_symbol*, long, t_atom*) { return object_alloc<t_probe>(probe_class); }
-void probe_bang(t_probe* x) { object_post(x, "%s", systhread_ismainthread() ? "main" : "scheduler"); }
+void probe_bang(t_probe* x) { object_post(x, "%s", zev_is_main_thread() ? "main" : "scheduler"); }
 
 void probe_register() {
     if (probe_class) return;
     probe_class = class_new("probe", probe_new, static_cast<void (*)(t_probe*)>(nullptr));
-    class_addmethod(probe_class, probe_bang, "bang", A_NOTHING);
-    class_register(CLASS_BOX, probe_class);
+    class_addmethod(probe_class, probe_bang, "bang", ZEV_NONE);
+    class_register(ZEV_CLASS_BOX, probe_class);
 }
 
 const char* document = R"({"patcher": {"boxes": [

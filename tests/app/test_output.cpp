@@ -17,7 +17,7 @@ TEST_F(output_test, console_lines_name_their_source) {
     load(R"({"patcher": {"boxes": [{"class": "numbox", "varname": "n"}, {"class": "numbox"},
         {"class": "patcher", "varname": "osc", "patcher": {"boxes": [{"class": "vexil", "varname": "gain"}]}}]}})");
     t_object* unnamed = jbox_get_object(jbox_get_nextobject(jpatcher_get_firstobject(top)));
-    t_object* loose = object_new_typed(CLASS_BOX, gensym("numbox"), 0, nullptr);
+    t_object* loose = object_new_typed(ZEV_CLASS_BOX, gensym("numbox"), 0, nullptr);
     ASSERT_NE(loose, nullptr);
     struct {
         console_kind kind;

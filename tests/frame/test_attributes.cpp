@@ -115,7 +115,7 @@ void probe(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
 
 TEST_F(frame, waiting_messages_run_after_start_up_in_order) {
     static bool added = false;
-    if (!added) class_addmethod(vexilstorage_class(), probe, "probe_waits", A_GIMME);
+    if (!added) class_addmethod(vexilstorage_class(), probe, "probe_waits", ZEV_LIST);
     added = true;
     probe_log.clear();
     send(box, "probe_waits 1");

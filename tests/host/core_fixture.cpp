@@ -16,60 +16,60 @@ namespace {
 std::string atoms_text(long ac, t_atom* av) { return ac > 0 ? " " + atoms_to_text(ac, av) : ""; }
 
 void on_bang(t_probe* x) { log_event(x->tag + " bang"); }
-void on_int(t_probe* x, t_atom_long n) { log_event(x->tag + " int " + std::to_string(n)); }
+void on_int(t_probe* x, t_zev_long n) { log_event(x->tag + " int " + std::to_string(n)); }
 void on_float(t_probe* x, double f) { log_event(x->tag + " float " + std::to_string(f)); }
-void on_deflong(t_probe* x, t_atom_long n) { log_event(x->tag + " deflong " + std::to_string(n)); }
+void on_deflong(t_probe* x, t_zev_long n) { log_event(x->tag + " deflong " + std::to_string(n)); }
 void on_list(t_probe* x, t_symbol*, long ac, t_atom* av) { log_event(x->tag + " list" + atoms_text(ac, av)); }
 void on_anything(t_probe* x, t_symbol* s, long ac, t_atom* av) {
     log_event(x->tag + " anything " + s->s_name + atoms_text(ac, av));
 }
 void on_freebang(t_probe* x) { log_event(x->tag + " freebang"); }
 
-t_max_err on_notify(t_probe* x, t_symbol*, t_symbol* msg, t_object* sender, void* data) {
+t_zev_err on_notify(t_probe* x, t_symbol*, t_symbol* msg, t_object* sender, void* data) {
     std::string text = x->tag + " notify " + msg->s_name + " " + describe(sender);
     if (msg == notify_symbols().attr_modified) text += " " + std::string(attr_getname(static_cast<t_object*>(data))->s_name);
     log_event(text);
     if (x->detach_on_notify) object_detach_byptr(std::exchange(x->detach_on_notify, nullptr), sender);
     if (x->free_on_notify) object_free(std::exchange(x->free_on_notify, nullptr));
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 t_object* on_subpatcher(t_probe* x, long index, void*) {
     return index >= 0 && index < static_cast<long>(x->subs.size()) ? x->subs[static_cast<std::size_t>(index)] : nullptr;
 }
 
-t_atom_long on_getindex(t_probe* x, t_object* voice) {
+t_zev_long on_getindex(t_probe* x, t_object* voice) {
     for (std::size_t i = 0; i < x->subs.size(); ++i)
-        if (x->subs[i] == voice) return static_cast<t_atom_long>(i + 1);
+        if (x->subs[i] == voice) return static_cast<t_zev_long>(i + 1);
     return 0;
 }
 
-t_max_err on_getvalueof(t_probe* x, long* ac, t_atom** av) {
+t_zev_err on_getvalueof(t_probe* x, long* ac, t_atom** av) {
     char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (atom_alloc(ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     atom_setlong(*av, x->l);
     *ac = 1;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err on_setvalueof(t_probe* x, long ac, t_atom* av) {
-    if (ac < 1) return MAX_ERR_GENERIC;
+t_zev_err on_setvalueof(t_probe* x, long ac, t_atom* av) {
+    if (ac < 1) return ZEV_ERR_GENERIC;
     x->l = atom_getlong(av);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err doubled_set(t_probe* x, t_object*, long ac, t_atom* av) {
+t_zev_err doubled_set(t_probe* x, t_object*, long ac, t_atom* av) {
     if (ac == 0) log_event(x->tag + " doubled none");
     if (ac > 0) x->doubled = 2 * atom_getlong(av);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err computed_get(t_probe* x, t_object*, long* ac, t_atom** av) {
+t_zev_err computed_get(t_probe* x, t_object*, long* ac, t_atom** av) {
     char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (atom_alloc(ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     atom_setlong(*av, x->l + 1);
     *ac = 1;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 bool has_word(long ac, t_atom* av, const char* word) {
@@ -127,18 +127,18 @@ t_probe* probe_new(t_symbol*, long ac, t_atom* av) {
     return x;
 }
 
-t_pair* pair_new(t_symbol* name, t_atom_long n);
+t_pair* pair_new(t_symbol* name, t_zev_long n);
 
 t_class* pair_class() {
     static t_class* c = [] {
         t_class* k = class_new("pair", pair_new, static_cast<void (*)(t_pair*)>(nullptr));
-        class_register(CLASS_NOBOX, k);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;
 }
 
-t_pair* pair_new(t_symbol* name, t_atom_long n) {
+t_pair* pair_new(t_symbol* name, t_zev_long n) {
     auto* x = object_alloc<t_pair>(pair_class());
     if (!x) return nullptr;
     x->name = name;
@@ -158,22 +158,22 @@ void add_attributes(t_class* c) {
     class_addattr(c, "f", &t_probe::f);
     attr_setinvisible(class_addattr(c, "s", &t_probe::s), true);
     attr_setaccessors<t_probe>(class_addattr(c, "doubled", &t_probe::doubled), nullptr, doubled_set);
-    attr_setaccessors<t_probe>(class_addattr_nofield(c, "computed", A_LONG, 1), computed_get, nullptr);
+    attr_setaccessors<t_probe>(class_addattr_nofield(c, "computed", ZEV_LONG, 1), computed_get, nullptr);
 }
 
 void add_methods(t_class* c) {
-    class_addmethod(c, on_bang, "bang", A_NOTHING);
-    class_addmethod(c, on_int, "int", A_LONG);
-    class_addmethod(c, on_float, "float", A_FLOAT);
-    class_addmethod(c, on_deflong, "deflong", A_DEFLONG);
-    class_addmethod(c, on_list, "list", A_GIMME);
-    class_addmethod(c, on_anything, "anything", A_GIMME);
-    class_addmethod(c, on_freebang, "freebang", A_CANT);
-    class_addmethod(c, on_notify, "notify", A_CANT);
-    class_addmethod(c, on_subpatcher, "subpatcher", A_CANT);
-    class_addmethod(c, on_getindex, "getindex", A_CANT);
-    class_addmethod(c, on_getvalueof, "getvalueof", A_CANT);
-    class_addmethod(c, on_setvalueof, "setvalueof", A_CANT);
+    class_addmethod(c, on_bang, "bang", ZEV_NONE);
+    class_addmethod(c, on_int, "int", ZEV_LONG);
+    class_addmethod(c, on_float, "float", ZEV_FLOAT);
+    class_addmethod(c, on_deflong, "deflong", ZEV_OPTLONG);
+    class_addmethod(c, on_list, "list", ZEV_LIST);
+    class_addmethod(c, on_anything, "anything", ZEV_LIST);
+    class_addmethod(c, on_freebang, "freebang", ZEV_PRIVATE);
+    class_addmethod(c, on_notify, "notify", ZEV_PRIVATE);
+    class_addmethod(c, on_subpatcher, "subpatcher", ZEV_PRIVATE);
+    class_addmethod(c, on_getindex, "getindex", ZEV_PRIVATE);
+    class_addmethod(c, on_getvalueof, "getvalueof", ZEV_PRIVATE);
+    class_addmethod(c, on_setvalueof, "setvalueof", ZEV_PRIVATE);
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ t_class* probe_class() {
         t_class* k = class_new("probe", probe_new, probe_free);
         add_attributes(k);
         add_methods(k);
-        class_register(CLASS_BOX, k);
+        class_register(ZEV_CLASS_BOX, k);
         pair_class();
         return k;
     }();
@@ -229,13 +229,13 @@ t_object* host_core::box(const char* args, const char* varname, t_object* p) {
 t_probe* host_core::loose(const char* tag) {
     t_atom a;
     atom_setsym(&a, gensym(tag));
-    return static_cast<t_probe*>(object_new_typed(CLASS_BOX, gensym("probe"), 1, &a));
+    return static_cast<t_probe*>(object_new_typed(ZEV_CLASS_BOX, gensym("probe"), 1, &a));
 }
 
-t_max_err host_core::send(t_object* o, const char* text) {
+t_zev_err host_core::send(t_object* o, const char* text) {
     std::vector<t_atom> av;
     text_to_atoms(text, av);
-    if (av.empty()) return MAX_ERR_GENERIC;
+    if (av.empty()) return ZEV_ERR_GENERIC;
     t_symbol* sel = atom_getsym(&av[0]);
     return typedmess(o, sel, static_cast<long>(av.size()) - 1, av.data() + 1);
 }

@@ -24,10 +24,10 @@ void log_event(std::string text);
 
 struct t_probe : t_object {
     char c = 0;
-    t_atom_long l = 0;
+    t_zev_long l = 0;
     float f = 0;
     t_symbol* s = nullptr;
-    t_atom_long doubled = 0;
+    t_zev_long doubled = 0;
     std::string tag;
     std::vector<t_object*> subs;  // inner patchers, owned
     t_object* bound[3] = {};      // "#P", "#B", "#D" as the constructor saw them
@@ -37,10 +37,10 @@ struct t_probe : t_object {
     ~t_probe();
 };
 
-// A nobox class with fixed constructor arguments (t_symbol*, t_atom_long).
+// A nobox class with fixed constructor arguments (t_symbol*, t_zev_long).
 struct t_pair : t_object {
     t_symbol* name = nullptr;
-    t_atom_long n = 0;
+    t_zev_long n = 0;
 };
 
 t_class* probe_class();
@@ -58,7 +58,7 @@ protected:
     // A plain probe outside any patcher; the test frees it.
     t_probe* loose(const char* tag);
     // Sends "SELECTOR ATOMS..." parsed from text with typedmess.
-    t_max_err send(t_object* o, const char* text);
+    t_zev_err send(t_object* o, const char* text);
     std::vector<std::string> take_events();
     std::vector<std::string> take_console() { return std::exchange(console, {}); }
 

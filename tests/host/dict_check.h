@@ -38,14 +38,14 @@ bool dict_equal(const t_dictionary* a, const t_dictionary* b);
 inline bool atom_equal(const t_atom& a, const t_atom& b) {
     if (a.a_type != b.a_type) return false;
     switch (a.a_type) {
-    case A_LONG:
+    case ZEV_LONG:
         return a.a_w.w_long == b.a_w.w_long;
-    case A_FLOAT:
+    case ZEV_FLOAT:
         return std::memcmp(&a.a_w.w_float, &b.a_w.w_float, sizeof(float)) == 0 ||
                (a.a_w.w_float != a.a_w.w_float && b.a_w.w_float != b.a_w.w_float);
-    case A_SYM:
+    case ZEV_SYM:
         return a.a_w.w_sym == b.a_w.w_sym;
-    case A_OBJ:
+    case ZEV_OBJ:
         return atomisdictionary(&a) && atomisdictionary(&b) &&
                dict_equal(static_cast<t_dictionary*>(a.a_w.w_obj), static_cast<t_dictionary*>(b.a_w.w_obj));
     default:

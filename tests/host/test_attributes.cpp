@@ -9,7 +9,7 @@ protected:
     std::string value_text(t_object* o, const char* name) {
         long ac = 0;
         t_atom* av = nullptr;
-        if (object_attr_getvalueof(o, gensym(name), &ac, &av) != MAX_ERR_NONE) return "(none)";
+        if (object_attr_getvalueof(o, gensym(name), &ac, &av) != ZEV_ERR_NONE) return "(none)";
         std::string text = atoms_to_text(ac, av);
         sysmem_freeptr(av);
         return text;
@@ -35,16 +35,16 @@ TEST_F(attributes, stores_convert_and_clip_to_range_and_field) {
     }
     EXPECT_EQ(object_attr_getlong(p, gensym("computed")), 8);  // through the getter
     EXPECT_EQ(object_attr_getsym(p, gensym("nosuch")), sym_empty());
-    EXPECT_EQ(object_attr_setlong(p, gensym("nosuch"), 1), MAX_ERR_GENERIC);
-    EXPECT_EQ(object_attr_setlong(p, gensym("computed"), 1), MAX_ERR_GENERIC);  // no setter, no field
+    EXPECT_EQ(object_attr_setlong(p, gensym("nosuch"), 1), ZEV_ERR_GENERIC);
+    EXPECT_EQ(object_attr_setlong(p, gensym("computed"), 1), ZEV_ERR_GENERIC);  // no setter, no field
 }
 
 TEST_F(attributes, a_setter_decides_and_every_set_is_notified) {
     t_object* b = box("p");
     t_probe* p = probe(b);
     t_probe* watcher = loose("w");
-    object_attach_byptr_register(watcher, p, CLASS_BOX);
-    EXPECT_EQ(object_attr_setlong(p, gensym("doubled"), 4), MAX_ERR_NONE);
+    object_attach_byptr_register(watcher, p, ZEV_CLASS_BOX);
+    EXPECT_EQ(object_attr_setlong(p, gensym("doubled"), 4), ZEV_ERR_NONE);
     EXPECT_EQ(p->doubled, 8);
     object_attr_setsym(p, gensym("s"), gensym("x"));
     send(p, "l 5");
@@ -88,13 +88,13 @@ TEST_F(attributes, declarations_and_per_object_states) {
     EXPECT_NE(own, object_attr_get(b, gensym("l")));
     EXPECT_EQ(object_attr_getinvisible(a, gensym("s")), 1);  // the class declares it invisible
     EXPECT_EQ(object_attr_getinvisible(a, gensym("l")), 0);
-    EXPECT_EQ(object_attr_setinvisible(a, gensym("s"), 0), MAX_ERR_NONE);
-    EXPECT_EQ(object_attr_setdisabled(a, gensym("l"), 1), MAX_ERR_NONE);
+    EXPECT_EQ(object_attr_setinvisible(a, gensym("s"), 0), ZEV_ERR_NONE);
+    EXPECT_EQ(object_attr_setdisabled(a, gensym("l"), 1), ZEV_ERR_NONE);
     EXPECT_EQ(object_attr_getinvisible(a, gensym("s")), 0);
     EXPECT_EQ(object_attr_getdisabled(a, gensym("l")), 1);
     EXPECT_EQ(object_attr_getinvisible(b, gensym("s")), 1);
     EXPECT_EQ(object_attr_getdisabled(b, gensym("l")), 0);
-    EXPECT_EQ(object_attr_setdisabled(a, gensym("nosuch"), 1), MAX_ERR_GENERIC);
+    EXPECT_EQ(object_attr_setdisabled(a, gensym("nosuch"), 1), ZEV_ERR_GENERIC);
 }
 
 }  // namespace

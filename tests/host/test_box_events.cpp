@@ -9,7 +9,7 @@ protected:
     // A probe observing patcher p; the test frees it.
     t_probe* observe(t_object* p) {
         t_probe* w = loose("w");
-        object_attach_byptr_register(w, p, CLASS_BOX);
+        object_attach_byptr_register(w, p, ZEV_CLASS_BOX);
         take_events();
         return w;
     }
@@ -38,16 +38,16 @@ TEST_F(box_events, the_box_is_whole_when_its_deletion_is_told) {
     static t_class* c = [] {
         t_class* k = class_new("box_event_check", +[](t_symbol*, long, t_atom*) -> t_check* { return nullptr; },
                                static_cast<void (*)(t_check*)>(nullptr));
-        class_addmethod(k, +[](t_check* x, t_symbol*, t_symbol* msg, t_object*, void* data) -> t_max_err {
+        class_addmethod(k, +[](t_check* x, t_symbol*, t_symbol* msg, t_object*, void* data) -> t_zev_err {
             auto* b = static_cast<t_object*>(data);
             if (msg == patcher_notify_symbols().box_free)
                 x->seen.push_back(std::string(jbox_get_varname(b)->s_name) + (jbox_get_object(b) ? " whole" : " empty"));
-            return MAX_ERR_NONE;
-        }, "notify", A_CANT);
+            return ZEV_ERR_NONE;
+        }, "notify", ZEV_PRIVATE);
         return k;
     }();
     auto* x = object_alloc<t_check>(c);
-    object_attach_byptr_register(x, top, CLASS_BOX);
+    object_attach_byptr_register(x, top, ZEV_CLASS_BOX);
     jbox_delete(box("gone", "gone"));
     EXPECT_EQ(x->seen, std::vector<std::string>{"gone whole"});
     // Closing a whole patcher tells of the patcher, not of each box in it.
@@ -57,7 +57,7 @@ TEST_F(box_events, the_box_is_whole_when_its_deletion_is_told) {
     inner = object_subpatcher(jbox_get_object(holder), &index, nullptr);
     ASSERT_NE(inner, nullptr);
     box("deep", "deep", inner);
-    object_attach_byptr_register(x, inner, CLASS_BOX);
+    object_attach_byptr_register(x, inner, ZEV_CLASS_BOX);
     x->seen.clear();
     jbox_delete(holder);
     EXPECT_EQ(x->seen, std::vector<std::string>{"h whole"});
@@ -83,14 +83,14 @@ TEST_F(box_events, each_object_has_its_own_attribute_objects) {
     static t_class* c = [] {
         t_class* k = class_new("attr_event_keep", +[](t_symbol*, long, t_atom*) -> t_keep* { return nullptr; },
                                static_cast<void (*)(t_keep*)>(nullptr));
-        class_addmethod(k, +[](t_keep* x, t_symbol*, t_symbol*, t_object*, void* data) -> t_max_err {
+        class_addmethod(k, +[](t_keep* x, t_symbol*, t_symbol*, t_object*, void* data) -> t_zev_err {
             x->data = data;
-            return MAX_ERR_NONE;
-        }, "notify", A_CANT);
+            return ZEV_ERR_NONE;
+        }, "notify", ZEV_PRIVATE);
         return k;
     }();
     auto* k = object_alloc<t_keep>(c);
-    object_attach_byptr_register(k, b, CLASS_BOX);
+    object_attach_byptr_register(k, b, ZEV_CLASS_BOX);
     object_attr_setlong(b, gensym("l"), 3);
     EXPECT_EQ(k->data, object_attr_get(b, gensym("l")));
     object_free(k);

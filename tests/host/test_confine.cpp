@@ -27,8 +27,8 @@ TEST_F(confine_test, pathnames_reach_the_search_path_only) {
     for (const auto& c : cases) {
         short path = -1;
         char name[max_path_chars];
-        t_max_err err = path_frompotentialpathname(c.pathname.c_str(), &path, name);
-        EXPECT_EQ(err == MAX_ERR_NONE, c.folder != 0) << c.pathname;
+        t_zev_err err = path_frompotentialpathname(c.pathname.c_str(), &path, name);
+        EXPECT_EQ(err == ZEV_ERR_NONE, c.folder != 0) << c.pathname;
         EXPECT_EQ(path, c.folder) << c.pathname;
     }
     zev_reset();

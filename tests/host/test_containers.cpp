@@ -70,9 +70,9 @@ TEST_F(containers, lists_free_their_items_unless_chucked) {
     EXPECT_EQ(index, 1);
     EXPECT_EQ(linklist_findfirst(l, [](t_object*) { return false; }, &index), nullptr);
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(linklist_chuckobject(l, a), MAX_ERR_NONE);
-    EXPECT_EQ(linklist_chuckindex(l, 5), MAX_ERR_GENERIC);
-    EXPECT_EQ(linklist_deleteindex(l, 0), MAX_ERR_NONE);  // frees b
+    EXPECT_EQ(linklist_chuckobject(l, a), ZEV_ERR_NONE);
+    EXPECT_EQ(linklist_chuckindex(l, 5), ZEV_ERR_GENERIC);
+    EXPECT_EQ(linklist_deleteindex(l, 0), ZEV_ERR_NONE);  // frees b
     EXPECT_EQ(take_events(), (std::vector<std::string>{"b free", "b dtor"}));
     EXPECT_EQ(tags(l), "c");
     linklist_chuck(l);
@@ -90,20 +90,20 @@ TEST_F(containers, hash_tables_keep_first_store_order_and_free_values_once) {
     t_probe* b = item(0, "b");
     for (const char* k : {"z", "y", "x", "w"}) hashtab_store(h, gensym(k), a);
     hashtab_store(h, gensym("y"), b);  // replaces in place
-    EXPECT_EQ(hashtab_chuckkey(h, gensym("x")), MAX_ERR_NONE);
-    EXPECT_EQ(hashtab_chuckkey(h, gensym("x")), MAX_ERR_GENERIC);
+    EXPECT_EQ(hashtab_chuckkey(h, gensym("x")), ZEV_ERR_NONE);
+    EXPECT_EQ(hashtab_chuckkey(h, gensym("x")), ZEV_ERR_GENERIC);
     hashtab_store(h, gensym("x"), a);  // stored anew: last
     long kc = 0;
     t_symbol** kv = nullptr;
-    ASSERT_EQ(hashtab_getkeys(h, &kc, &kv), MAX_ERR_NONE);
+    ASSERT_EQ(hashtab_getkeys(h, &kc, &kv), ZEV_ERR_NONE);
     std::string order;
     for (long i = 0; i < kc; ++i) order += kv[i]->s_name;
     sysmem_freeptr(kv);
     EXPECT_EQ(order, "zywx");
     t_object* got = nullptr;
-    EXPECT_EQ(hashtab_lookup(h, gensym("y"), &got), MAX_ERR_NONE);
+    EXPECT_EQ(hashtab_lookup(h, gensym("y"), &got), ZEV_ERR_NONE);
     EXPECT_EQ(got, b);
-    EXPECT_EQ(hashtab_lookup(h, gensym("q"), &got), MAX_ERR_GENERIC);
+    EXPECT_EQ(hashtab_lookup(h, gensym("q"), &got), ZEV_ERR_GENERIC);
     EXPECT_EQ(got, nullptr);
     EXPECT_EQ(hashtab_getsize(h), 4);
     hashtab_free(h);  // a under three keys is freed once
@@ -126,17 +126,17 @@ TEST_F(containers, symbol_arrays_sort_by_text) {
 }
 
 TEST_F(containers, named_tables_are_replaced_whole_and_go_with_reset) {
-    const t_atom_long* v = nullptr;
+    const t_zev_long* v = nullptr;
     long n = -1;
-    EXPECT_EQ(table_get(gensym("curve"), &v, &n), MAX_ERR_GENERIC);
+    EXPECT_EQ(table_get(gensym("curve"), &v, &n), ZEV_ERR_GENERIC);
     EXPECT_EQ(n, -1);  // nothing set for a missing table
     table_set(gensym("curve"), {0, 50, 100});
     table_set(gensym("curve"), {7});
-    ASSERT_EQ(table_get(gensym("curve"), &v, &n), MAX_ERR_NONE);
+    ASSERT_EQ(table_get(gensym("curve"), &v, &n), ZEV_ERR_NONE);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(v[0], 7);
     zev_reset();
-    EXPECT_EQ(table_get(gensym("curve"), &v, &n), MAX_ERR_GENERIC);
+    EXPECT_EQ(table_get(gensym("curve"), &v, &n), ZEV_ERR_GENERIC);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ protected:
     t_symbol* S(const char* s) { return gensym(s); }
     std::string names_shown() {
         std::string out;
-        for (t_rowref rr : jdataview_getrows(dv)) out += (out.empty() ? "" : " ") + static_cast<test_row*>(rr)->name;
+        for (t_zev_rowref rr : jdataview_getrows(dv)) out += (out.empty() ? "" : " ") + static_cast<test_row*>(rr)->name;
         return out;
     }
     std::string columns_of(t_object* d) {
@@ -37,12 +37,12 @@ protected:
         t_atom* av = nullptr;
         atom_setparse(&ac, &av, text);
         view_log().clear();
-        t_max_err err = jdataview_edit_cell(dv, S(column), ref(r), ac, av);
+        t_zev_err err = jdataview_edit_cell(dv, S(column), ref(r), ac, av);
         if (av) sysmem_freeptr(av);
         std::string line;
         for (const std::string& l : view_log())
             if (l.rfind("setvalue", 0) == 0) line = l;
-        EXPECT_EQ(err == MAX_ERR_NONE, !line.empty()) << column << " " << text;
+        EXPECT_EQ(err == ZEV_ERR_NONE, !line.empty()) << column << " " << text;
         return line;
     }
 
@@ -67,7 +67,7 @@ TEST_F(dataview_test, columns_keep_order_inserts_and_hidden_ones) {
     EXPECT_EQ(jdataview_getnamedcolumn(d, S("h")), h);
     EXPECT_EQ(jdataview_getnthcolumn(d, 5), nullptr);
     EXPECT_EQ(jdataview_getnthcolumn(d, -1), nullptr);
-    t_jcolumn_info info;
+    t_zev_column_info info;
     jcolumn_getinfo(h, &info);
     EXPECT_TRUE(info.hidden);
     object_method(d, S("showhidden"));
@@ -92,7 +92,7 @@ TEST_F(dataview_test, column_settings) {
     jcolumn_setsortable(col, 1);
     jcolumn_setreference(col, 9);
     jcolumn_update(col, S("columnnamechanged"));
-    t_jcolumn_info info;
+    t_zev_column_info info;
     ASSERT_TRUE(jcolumn_getinfo(col, &info));
     EXPECT_EQ(info.label, S("Data"));
     EXPECT_EQ(info.width, 120);
@@ -111,7 +111,7 @@ TEST_F(dataview_test, column_settings) {
 
 TEST_F(dataview_test, rows_and_redraw_requests) {
     test_row extra("extra");
-    t_rowref more[] = {ref(rows[0]), ref(extra)};
+    t_zev_rowref more[] = {ref(rows[0]), ref(extra)};
     jdataview_addrows(dv, 2, more);  // osc is listed already
     EXPECT_EQ(names_shown(), "osc gain pan extra");
     jdataview_deleterow(dv, ref(rows[1]));
@@ -139,7 +139,7 @@ TEST_F(dataview_test, render_asks_the_client_with_the_documented_signatures) {
     rows[2].marked = true;
     rows[2].indent = 2;
     t_dataview_table t;
-    ASSERT_EQ(window_render(patcher, &t), MAX_ERR_NONE);
+    ASSERT_EQ(window_render(patcher, &t), ZEV_ERR_NONE);
     EXPECT_EQ(t.title, "Test [a]");
     ASSERT_EQ(t.columns.size(), 5u);
     EXPECT_EQ(t.columns[4].label, S("data"));
@@ -149,11 +149,11 @@ TEST_F(dataview_test, render_asks_the_client_with_the_documented_signatures) {
     EXPECT_EQ(pan.cells[1].text, "pan");
     EXPECT_EQ(pan.cells[1].indent, 2);
     EXPECT_EQ(pan.cells[3].text, "table");
-    EXPECT_EQ(pan.cells[3].component, JCOLUMN_COMPONENT_MENU);
-    EXPECT_EQ(pan.cells[4].style, JCOLUMN_STYLE_MARKED);
+    EXPECT_EQ(pan.cells[3].component, ZEV_COMPONENT_MENU);
+    EXPECT_EQ(pan.cells[4].style, ZEV_STYLE_MARKED);
     EXPECT_EQ(pan.cells[4].color.red, 1);  // the client's own colour
     EXPECT_EQ(pan.cells[4].color.green, 0);
-    EXPECT_EQ(pan.cells[1].style, JCOLUMN_STYLE_PLAIN);  // no text-style message: not asked
+    EXPECT_EQ(pan.cells[1].style, ZEV_STYLE_PLAIN);  // no text-style message: not asked
     ASSERT_EQ(pan.cells[0].value.size(), 1u);           // check boxes show their value
     EXPECT_EQ(atom_getlong(&pan.cells[0].value[0]), 1);
     EXPECT_TRUE(t.rows[0].cells[4].value.empty());
@@ -185,16 +185,16 @@ TEST_F(dataview_test, a_value_counted_beyond_its_room_is_cut_back) {
 TEST_F(dataview_test, clues_row_objects_and_selection) {
     t_symbol* label = nullptr;
     t_symbol* clue = nullptr;
-    EXPECT_EQ(jdataview_columnclue(dv, S("name"), &label, &clue), MAX_ERR_NONE);
+    EXPECT_EQ(jdataview_columnclue(dv, S("name"), &label, &clue), ZEV_ERR_NONE);
     EXPECT_EQ(label, S("Name"));
     EXPECT_EQ(clue, S("Name of rows."));
-    EXPECT_NE(jdataview_columnclue(dv, S("data"), &label, &clue), MAX_ERR_NONE);
-    EXPECT_NE(jdataview_columnclue(dv, S("nosuch"), &label, &clue), MAX_ERR_NONE);
+    EXPECT_NE(jdataview_columnclue(dv, S("data"), &label, &clue), ZEV_ERR_NONE);
+    EXPECT_NE(jdataview_columnclue(dv, S("nosuch"), &label, &clue), ZEV_ERR_NONE);
     EXPECT_EQ(jdataview_getrowobject(dv, S("name"), ref(rows[1])), ref(rows[1]));
-    EXPECT_EQ(jdataview_selectcell(dv, S("name"), ref(rows[1])), MAX_ERR_NONE);
+    EXPECT_EQ(jdataview_selectcell(dv, S("name"), ref(rows[1])), ZEV_ERR_NONE);
     EXPECT_EQ(view_log().back(), "selected name gain");
     test_row stranger("stranger");
-    EXPECT_NE(jdataview_selectcell(dv, S("name"), ref(stranger)), MAX_ERR_NONE);
+    EXPECT_NE(jdataview_selectcell(dv, S("name"), ref(stranger)), ZEV_ERR_NONE);
     EXPECT_EQ(jdataview_getrowobject(dv, S("name"), ref(stranger)), nullptr);
 }
 
@@ -240,9 +240,9 @@ TEST_F(dataview_test, edits_reach_the_value_message_as_a_user_makes_them) {
 }
 
 TEST_F(dataview_test, sorting_by_a_sortable_column) {
-    EXPECT_NE(jdataview_sort(dv, S("data"), 1), MAX_ERR_NONE);  // not sortable
+    EXPECT_NE(jdataview_sort(dv, S("data"), 1), ZEV_ERR_NONE);  // not sortable
     EXPECT_EQ(names_shown(), "osc gain pan");
-    ASSERT_EQ(jdataview_sort(dv, S("priority"), 1), MAX_ERR_NONE);
+    ASSERT_EQ(jdataview_sort(dv, S("priority"), 1), ZEV_ERR_NONE);
     EXPECT_EQ(names_shown(), "pan osc gain");  // 2 3 10: by number, not by text
     jdataview_sort(dv, S("name"), -1);
     EXPECT_EQ(names_shown(), "pan osc gain");
@@ -296,8 +296,8 @@ TEST_F(dataview_test, data_views_are_found_by_client_and_window) {
     EXPECT_EQ(s.headercluemsg, S("columnclue"));
     t_object* plain = jpatcher_new(S("plain"), nullptr, nullptr);
     t_dataview_table t;
-    EXPECT_NE(window_render(plain, &t), MAX_ERR_NONE);
-    EXPECT_NE(jdataview_render(plain, &t), MAX_ERR_NONE);
+    EXPECT_NE(window_render(plain, &t), ZEV_ERR_NONE);
+    EXPECT_NE(jdataview_render(plain, &t), ZEV_ERR_NONE);
     object_free(plain);
     object_free(patcher);
     EXPECT_EQ(jdataview_getforclient(view), nullptr);

@@ -18,7 +18,7 @@ using dict_test = host_leak_check;
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-t_atom long_atom(t_atom_long v) {
+t_atom long_atom(t_zev_long v) {
     t_atom a;
     atom_setlong(&a, v);
     return a;
@@ -45,28 +45,28 @@ TEST_F(dict_test, entries_keep_order_and_replace_in_place) {
     EXPECT_EQ(keys_of(d), "b a c e");
     EXPECT_EQ(dictionary_getentrycount(d), 4);
 
-    t_atom_long v = -1;
-    EXPECT_EQ(dictionary_getlong(d, S("a"), &v), MAX_ERR_NONE);
+    t_zev_long v = -1;
+    EXPECT_EQ(dictionary_getlong(d, S("a"), &v), ZEV_ERR_NONE);
     EXPECT_EQ(v, 9);
-    EXPECT_EQ(dictionary_getlong(d, S("c"), &v), MAX_ERR_NONE);  // a float truncates
+    EXPECT_EQ(dictionary_getlong(d, S("c"), &v), ZEV_ERR_NONE);  // a float truncates
     EXPECT_EQ(v, 2);
     t_symbol* s = nullptr;
-    EXPECT_EQ(dictionary_getsym(d, S("b"), &s), MAX_ERR_GENERIC);  // wrong kind
+    EXPECT_EQ(dictionary_getsym(d, S("b"), &s), ZEV_ERR_GENERIC);  // wrong kind
     EXPECT_EQ(s, nullptr);
-    EXPECT_EQ(dictionary_getdefsym(d, S("zz"), &s, S("dflt")), MAX_ERR_GENERIC);
+    EXPECT_EQ(dictionary_getdefsym(d, S("zz"), &s, S("dflt")), ZEV_ERR_GENERIC);
     EXPECT_EQ(s, S("dflt"));
-    EXPECT_EQ(dictionary_getdeflong(d, S("e"), &v, 42), MAX_ERR_GENERIC);  // no atoms
+    EXPECT_EQ(dictionary_getdeflong(d, S("e"), &v, 42), ZEV_ERR_GENERIC);  // no atoms
     EXPECT_EQ(v, 42);
 
     long ac = 5;
     t_atom sentinel;
     t_atom* av = &sentinel;
-    EXPECT_EQ(dictionary_getatoms(d, S("e"), &ac, &av), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_getatoms(d, S("e"), &ac, &av), ZEV_ERR_NONE);
     EXPECT_EQ(ac, 0);
     EXPECT_EQ(av, nullptr);
     EXPECT_EQ(dictionary_hasentry(d, S("e")), 1);
-    EXPECT_EQ(dictionary_deleteentry(d, S("b")), MAX_ERR_NONE);
-    EXPECT_EQ(dictionary_deleteentry(d, S("b")), MAX_ERR_GENERIC);
+    EXPECT_EQ(dictionary_deleteentry(d, S("b")), ZEV_ERR_NONE);
+    EXPECT_EQ(dictionary_deleteentry(d, S("b")), ZEV_ERR_GENERIC);
     EXPECT_EQ(keys_of(d), "a c e");
     dictionary_clear(d);
     EXPECT_EQ(dictionary_getentrycount(d), 0);
@@ -79,12 +79,12 @@ TEST_F(dict_test, many_keys_stay_found_through_appends_and_deletes) {
     for (int i = 0; i < n; ++i) dictionary_appendlong(d, gensym(std::to_string(i)), i);
     for (int i = 0; i < n; i += 3) dictionary_deleteentry(d, gensym(std::to_string(i)));
     for (int i = 0; i < n; ++i) {
-        t_atom_long v = -1;
-        t_max_err err = dictionary_getlong(d, gensym(std::to_string(i)), &v);
+        t_zev_long v = -1;
+        t_zev_err err = dictionary_getlong(d, gensym(std::to_string(i)), &v);
         if (i % 3 == 0) {
-            ASSERT_EQ(err, MAX_ERR_GENERIC) << i;
+            ASSERT_EQ(err, ZEV_ERR_GENERIC) << i;
         } else {
-            ASSERT_EQ(err, MAX_ERR_NONE) << i;
+            ASSERT_EQ(err, ZEV_ERR_NONE) << i;
             ASSERT_EQ(v, i);
         }
     }
@@ -97,15 +97,15 @@ TEST_F(dict_test, nested_values_are_owned_and_refused_values_do_not_leak) {
     t_dictionary* d = dictionary_new();
     t_dictionary* inner = dictionary_new();
     dictionary_appendlong(inner, S("x"), 1);
-    EXPECT_EQ(dictionary_appenddictionary(d, S("in"), inner), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_appenddictionary(d, S("in"), inner), ZEV_ERR_NONE);
     t_object* got = nullptr;
-    EXPECT_EQ(dictionary_getdictionary(d, S("in"), &got), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_getdictionary(d, S("in"), &got), ZEV_ERR_NONE);
     EXPECT_EQ(got, inner);
 
     t_atom three[3] = {long_atom(1), long_atom(2), long_atom(3)};
-    EXPECT_EQ(dictionary_appendatomarray(d, S("arr"), atomarray_new(3, three)), MAX_ERR_NONE);
-    EXPECT_EQ(dictionary_appenddictionary(d, S("in"), inner), MAX_ERR_NONE);  // kept, not freed
-    EXPECT_EQ(dictionary_getdictionary(d, S("in"), &got), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_appendatomarray(d, S("arr"), atomarray_new(3, three)), ZEV_ERR_NONE);
+    EXPECT_EQ(dictionary_appenddictionary(d, S("in"), inner), ZEV_ERR_NONE);  // kept, not freed
+    EXPECT_EQ(dictionary_getdictionary(d, S("in"), &got), ZEV_ERR_NONE);
     EXPECT_EQ(dictionary_getentrycount(static_cast<t_dictionary*>(got)), 1);
     dictionary_appenddictionary(d, S("in"), dictionary_new());  // the old one is freed
 
@@ -113,23 +113,23 @@ TEST_F(dict_test, nested_values_are_owned_and_refused_values_do_not_leak) {
     t_atom with_dict[2];
     atom_setobj(&with_dict[0], inner = dictionary_new());
     with_dict[1] = long_atom(5);
-    EXPECT_EQ(dictionary_appendatoms(d, S("list"), 2, with_dict), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_appendatoms(d, S("list"), 2, with_dict), ZEV_ERR_NONE);
     object_free(inner);
 
     // Refused: an atom array with a foreign object in it (freed), a non-dictionary.
     t_atomarray* other = atomarray_new(0, nullptr);
     t_atom foreign;
     atom_setobj(&foreign, other);
-    EXPECT_EQ(dictionary_appendatomarray(d, S("bad"), atomarray_new(1, &foreign)), MAX_ERR_GENERIC);
-    EXPECT_EQ(dictionary_appendatoms(d, S("bad"), 1, &foreign), MAX_ERR_GENERIC);
-    EXPECT_EQ(dictionary_appenddictionary(d, S("self"), d), MAX_ERR_GENERIC);
+    EXPECT_EQ(dictionary_appendatomarray(d, S("bad"), atomarray_new(1, &foreign)), ZEV_ERR_GENERIC);
+    EXPECT_EQ(dictionary_appendatoms(d, S("bad"), 1, &foreign), ZEV_ERR_GENERIC);
+    EXPECT_EQ(dictionary_appenddictionary(d, S("self"), d), ZEV_ERR_GENERIC);
     EXPECT_EQ(dictionary_hasentry(d, S("bad")), 0);
 
     // A list entry turns into an atom array when asked for one.
     t_object* arr = nullptr;
-    EXPECT_EQ(dictionary_getatomarray(d, S("list"), &arr), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_getatomarray(d, S("list"), &arr), ZEV_ERR_NONE);
     EXPECT_EQ(atomarray_getsize(static_cast<t_atomarray*>(arr)), 2);
-    EXPECT_EQ(dictionary_getatomarray(d, S("in"), &arr), MAX_ERR_GENERIC);
+    EXPECT_EQ(dictionary_getatomarray(d, S("in"), &arr), ZEV_ERR_GENERIC);
     object_free(d);
     object_free(other);
 }
@@ -158,7 +158,7 @@ TEST_F(dict_test, what_a_dictionary_of_plain_values_comes_to_own_goes_with_it) {
     each([&](t_dictionary* d) {
         t_object* arr = nullptr;
         dictionary_appendatoms(d, S("b"), 2, two);
-        EXPECT_EQ(dictionary_getatomarray(d, S("b"), &arr), MAX_ERR_NONE);
+        EXPECT_EQ(dictionary_getatomarray(d, S("b"), &arr), ZEV_ERR_NONE);
     });
     each([&](t_dictionary* d) { dictionary_appenddictionary(d, S("in"), dictionary_new()); });
     each([&](t_dictionary* d) { dictionary_appendatoms(d, S("long"), 5, five); });
@@ -198,7 +198,7 @@ TEST_F(dict_test, copyatoms_hands_out_a_block_and_clone_is_deep) {
 
     long ac = 0;
     t_atom* av = nullptr;
-    ASSERT_EQ(dictionary_copyatoms(d, S("v"), &ac, &av), MAX_ERR_NONE);
+    ASSERT_EQ(dictionary_copyatoms(d, S("v"), &ac, &av), ZEV_ERR_NONE);
     ASSERT_EQ(ac, 2);
     EXPECT_EQ(atom_getlong(av + 1), 5);
     sysmem_freeptr(av);
@@ -245,13 +245,13 @@ private:
         t_atom a;
         switch (pick(0, 3)) {
         case 0:
-            atom_setlong(&a, static_cast<t_atom_long>(rng_()));
+            atom_setlong(&a, static_cast<t_zev_long>(rng_()));
             break;
         case 1: {
             std::uint32_t bits = rng_();
             float f;
             std::memcpy(&f, &bits, sizeof f);
-            a.a_type = A_FLOAT;
+            a.a_type = ZEV_FLOAT;
             a.a_w.w_float = f;
             break;
         }
@@ -322,28 +322,28 @@ TEST_F(dict_test, json_values_map_to_atoms) {
     t_atom* av = nullptr;
     auto kind = [&](const char* key) {
         dictionary_getatoms(d, S(key), &ac, &av);
-        return ac == 1 ? av[0].a_type : A_NOTHING;
+        return ac == 1 ? av[0].a_type : ZEV_NONE;
     };
-    EXPECT_EQ(kind("l"), A_LONG);
-    EXPECT_EQ(av[0].a_w.w_long, std::numeric_limits<t_atom_long>::min());
-    EXPECT_EQ(kind("big"), A_FLOAT);
+    EXPECT_EQ(kind("l"), ZEV_LONG);
+    EXPECT_EQ(av[0].a_w.w_long, std::numeric_limits<t_zev_long>::min());
+    EXPECT_EQ(kind("big"), ZEV_FLOAT);
     EXPECT_EQ(av[0].a_w.w_float, 2147483648.0f);
-    EXPECT_EQ(kind("f"), A_FLOAT);
-    EXPECT_EQ(kind("e"), A_FLOAT);
-    EXPECT_EQ(kind("s"), A_SYM);
+    EXPECT_EQ(kind("f"), ZEV_FLOAT);
+    EXPECT_EQ(kind("e"), ZEV_FLOAT);
+    EXPECT_EQ(kind("s"), ZEV_SYM);
     EXPECT_EQ(av[0].a_w.w_sym, S("x y"));
-    EXPECT_EQ(kind("t"), A_LONG);
-    EXPECT_EQ(kind("n"), A_NOTHING);
+    EXPECT_EQ(kind("t"), ZEV_LONG);
+    EXPECT_EQ(kind("n"), ZEV_NONE);
     EXPECT_EQ(ac, 0);
-    EXPECT_EQ(kind("inf"), A_FLOAT);
+    EXPECT_EQ(kind("inf"), ZEV_FLOAT);
     EXPECT_EQ(av[0].a_w.w_float, -std::numeric_limits<float>::infinity());
     dictionary_getatoms(d, S("a"), &ac, &av);
     ASSERT_EQ(ac, 3);
-    EXPECT_EQ(av[1].a_type, A_FLOAT);
+    EXPECT_EQ(av[1].a_type, ZEV_FLOAT);
     dictionary_getatoms(d, S("objs"), &ac, &av);
     ASSERT_EQ(ac, 2);
     EXPECT_TRUE(atomisdictionary(&av[0]));
-    EXPECT_EQ(kind("d"), A_OBJ);
+    EXPECT_EQ(kind("d"), ZEV_OBJ);
     EXPECT_EQ(dictionary_tojson(d),
               R"({"l":-2147483648,"big":2147483648.0,"f":1.0,"e":100.0,"s":"x y","n":null,"t":1,)"
               R"("a":[1,2.5,"z"],"empty":[],"objs":[{"k":[1,{"m":[]}]},3],"d":{"q":{}},"inf":-Infinity})");
@@ -452,10 +452,10 @@ TEST_F(dict_test, every_allocation_failure_in_clone_and_appends_changes_nothing)
     for (long n = 1;; ++n) {
         fault_arm(fault_kind::alloc, n);
         t_object* copy = object_clone(src);
-        t_max_err err = dictionary_appendatoms(src, S("pair"), 2, pair);
+        t_zev_err err = dictionary_appendatoms(src, S("pair"), 2, pair);
         long keys = 0;
         t_symbol** kv = nullptr;
-        t_max_err kerr = dictionary_getkeys(src, &keys, &kv);
+        t_zev_err kerr = dictionary_getkeys(src, &keys, &kv);
         bool fired = fault_fired(fault_kind::alloc) > 0;
         fault_disarm();
         if (copy) {
@@ -496,7 +496,7 @@ TEST_F(dict_test, json_floats_are_the_standard_shortest_text) {
         values.push_back(f);
     std::vector<t_atom> atoms(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
-        atoms[i].a_type = A_FLOAT;
+        atoms[i].a_type = ZEV_FLOAT;
         atoms[i].a_w.w_float = values[i];
     }
     t_dictionary* d = dictionary_new();
@@ -550,7 +550,7 @@ TEST_F(dict_test, json_decimals_read_to_the_nearest_float) {
         float expected = 0;
         ASSERT_EQ(std::from_chars(w.data() + neg, w.data() + w.size(), expected).ec, std::errc()) << w;
         if (neg) expected = -expected;
-        ASSERT_EQ(av[i].a_type, A_FLOAT) << w;
+        ASSERT_EQ(av[i].a_type, ZEV_FLOAT) << w;
         EXPECT_EQ(std::memcmp(&av[i].a_w.w_float, &expected, sizeof expected), 0) << w;
     }
     object_free(d);
@@ -582,7 +582,7 @@ TEST_F(dict_test, json_strings_of_any_length_keep_their_bytes) {
     t_dictionary* back = dictionary_fromjson(text, nullptr);
     ASSERT_NE(back, nullptr);
     t_symbol* value = nullptr;
-    EXPECT_EQ(dictionary_getsym(back, gensym(all), &value), MAX_ERR_NONE);
+    EXPECT_EQ(dictionary_getsym(back, gensym(all), &value), ZEV_ERR_NONE);
     EXPECT_EQ(value, gensym(all));
     object_free(d);
     object_free(back);
@@ -639,7 +639,7 @@ TEST_F(dict_test, json_written_by_parts_is_the_whole_dictionarys_text) {
     EXPECT_TRUE(out.member(S("four"), 4, list));
     EXPECT_TRUE(out.member(S("dict"), 2, with_dict));
     t_atom bad{};  // no atom a dictionary takes: refused, and nothing written
-    bad.a_type = A_NOTHING;
+    bad.a_type = ZEV_NONE;
     EXPECT_FALSE(out.member(S("bad"), 1, &bad));
     out.close();
     out.members(later);

@@ -29,7 +29,7 @@ TEST_F(dispatch, public_kinds_convert_default_and_route_in_order) {
     t_probe* p = probe(box("p"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(send(p, c.message), MAX_ERR_NONE);
+        EXPECT_EQ(send(p, c.message), ZEV_ERR_NONE);
         std::vector<std::string> want;
         if (*c.logged) want.push_back(c.logged);
         EXPECT_EQ(take_events(), want);
@@ -39,8 +39,8 @@ TEST_F(dispatch, public_kinds_convert_default_and_route_in_order) {
 
 TEST_F(dispatch, nothing_answers_without_anything_method) {
     t_object* list = linklist_new();
-    EXPECT_EQ(send(list, "foo 1"), MAX_ERR_GENERIC);
-    EXPECT_EQ(typedmess(nullptr, gensym("foo"), 0, nullptr), MAX_ERR_GENERIC);
+    EXPECT_EQ(send(list, "foo 1"), ZEV_ERR_GENERIC);
+    EXPECT_EQ(typedmess(nullptr, gensym("foo"), 0, nullptr), ZEV_ERR_GENERIC);
     object_free(list);
 }
 
@@ -56,29 +56,29 @@ TEST_F(dispatch, private_methods_take_their_exact_signature) {
     ASSERT_TRUE(object_ispatcher(voice2));
     EXPECT_EQ(object_method(p, gensym("getindex"), voice2), 2);
     // Public methods can be called with their own C++ types too.
-    object_method(p, gensym("int"), t_atom_long{4});
+    object_method(p, gensym("int"), t_zev_long{4});
     EXPECT_EQ(take_events(), std::vector<std::string>{"p int 4"});
 
     p->l = 12;
     long ac = 0;
     t_atom* av = nullptr;
-    ASSERT_EQ(object_getvalueof(p, &ac, &av), MAX_ERR_NONE);
+    ASSERT_EQ(object_getvalueof(p, &ac, &av), ZEV_ERR_NONE);
     EXPECT_EQ(atom_getlong(av), 12);
     sysmem_freeptr(av);
     t_atom v;
     atom_setlong(&v, 3);
-    EXPECT_EQ(object_setvalueof(p, 1, &v), MAX_ERR_NONE);
+    EXPECT_EQ(object_setvalueof(p, 1, &v), ZEV_ERR_NONE);
     EXPECT_EQ(p->l, 3);
-    EXPECT_EQ(object_getvalueof(top, &ac, &av), MAX_ERR_GENERIC);
+    EXPECT_EQ(object_getvalueof(top, &ac, &av), ZEV_ERR_GENERIC);
 }
 
 TEST_F(dispatch, a_method_added_after_a_lookup_answers_at_once) {
     t_probe* p = loose("p");
     t_symbol* sel = gensym("late_method");
     EXPECT_FALSE(zgetfn(p, sel));  // the class remembers that it has none
-    class_addmethod(probe_class(), +[](t_probe*) -> t_atom_long { return 1; }, "late_method", A_CANT);
+    class_addmethod(probe_class(), +[](t_probe*) -> t_zev_long { return 1; }, "late_method", ZEV_PRIVATE);
     EXPECT_EQ(object_method(p, sel), 1);
-    class_addmethod(probe_class(), +[](t_probe*) -> t_atom_long { return 2; }, "late_method", A_CANT);
+    class_addmethod(probe_class(), +[](t_probe*) -> t_zev_long { return 2; }, "late_method", ZEV_PRIVATE);
     EXPECT_EQ(object_method(p, sel), 2);
     object_free(p);
 }
@@ -90,18 +90,18 @@ TEST_F(dispatch_death, a_wrong_private_signature_stops_the_process) {
     // A call with the method's own signature first: the one after it is checked all the same.
     object_method(p, gensym("getindex"), static_cast<t_object*>(nullptr));
     EXPECT_DEATH(object_method(p, gensym("getindex"), 5L), "signature fault: class probe, selector getindex");
-    EXPECT_DEATH(object_new(CLASS_NOBOX, gensym("pair"), 1L), "selector pair: constructor arguments");
-    auto wrong = [](t_probe*, t_atom_long) {};
-    EXPECT_DEATH(class_addmethod(probe_class(), +wrong, "wrongkind", A_FLOAT), "selector wrongkind: kind");
+    EXPECT_DEATH(object_new(ZEV_CLASS_NOBOX, gensym("pair"), 1L), "selector pair: constructor arguments");
+    auto wrong = [](t_probe*, t_zev_long) {};
+    EXPECT_DEATH(class_addmethod(probe_class(), +wrong, "wrongkind", ZEV_FLOAT), "selector wrongkind: kind");
 }
 
 TEST_F(dispatch, object_new_makes_nobox_objects_from_fixed_arguments) {
-    t_object* o = object_new(CLASS_NOBOX, gensym("pair"), gensym("a"), t_atom_long{3});
+    t_object* o = object_new(ZEV_CLASS_NOBOX, gensym("pair"), gensym("a"), t_zev_long{3});
     ASSERT_TRUE(o);
     EXPECT_EQ(object_classname(o), gensym("pair"));
     EXPECT_EQ(static_cast<t_pair*>(o)->n, 3);
-    EXPECT_FALSE(object_new(CLASS_NOBOX, gensym("nosuch"), 1));
-    EXPECT_FALSE(object_new(CLASS_NOBOX, gensym("probe")));  // a box class takes atoms
+    EXPECT_FALSE(object_new(ZEV_CLASS_NOBOX, gensym("nosuch"), 1));
+    EXPECT_FALSE(object_new(ZEV_CLASS_NOBOX, gensym("probe")));  // a box class takes atoms
     object_free(o);
 }
 
@@ -139,19 +139,19 @@ TEST_F(dispatch, argument_readers_keep_the_default) {
     atom_setlong(av, 4);
     atom_setfloat(av + 1, 2.5);
     atom_setsym(av + 2, gensym("x"));
-    t_atom_long n = -1;
-    EXPECT_EQ(atom_arg_getlong(&n, 1, 3, av), MAX_ERR_NONE);
+    t_zev_long n = -1;
+    EXPECT_EQ(atom_arg_getlong(&n, 1, 3, av), ZEV_ERR_NONE);
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(atom_arg_getlong(&n, 2, 3, av), MAX_ERR_GENERIC);
-    EXPECT_EQ(atom_arg_getlong(&n, 3, 3, av), MAX_ERR_GENERIC);
+    EXPECT_EQ(atom_arg_getlong(&n, 2, 3, av), ZEV_ERR_GENERIC);
+    EXPECT_EQ(atom_arg_getlong(&n, 3, 3, av), ZEV_ERR_GENERIC);
     EXPECT_EQ(n, 2);
     t_symbol* s = sym_empty();
-    EXPECT_EQ(atom_arg_getsym(&s, 0, 3, av), MAX_ERR_GENERIC);
+    EXPECT_EQ(atom_arg_getsym(&s, 0, 3, av), ZEV_ERR_GENERIC);
     EXPECT_EQ(s, sym_empty());
-    EXPECT_EQ(atom_arg_getsym(&s, 2, 3, av), MAX_ERR_NONE);
+    EXPECT_EQ(atom_arg_getsym(&s, 2, 3, av), ZEV_ERR_NONE);
     EXPECT_EQ(s, gensym("x"));
     float f = 9;
-    EXPECT_EQ(atom_arg_getfloat(&f, 0, 3, av), MAX_ERR_NONE);
+    EXPECT_EQ(atom_arg_getfloat(&f, 0, 3, av), ZEV_ERR_NONE);
     EXPECT_EQ(f, 4.0f);
 
     // A caller's array too small for the atoms asked for is refused, not overrun.
@@ -159,10 +159,10 @@ TEST_F(dispatch, argument_readers_keep_the_default) {
     t_atom one;
     t_atom* p = &one;
     char alloc = 1;
-    EXPECT_EQ(atom_alloc_array(4, &ac, &p, &alloc), MAX_ERR_GENERIC);
+    EXPECT_EQ(atom_alloc_array(4, &ac, &p, &alloc), ZEV_ERR_GENERIC);
     EXPECT_EQ(p, &one);
     p = nullptr;
-    EXPECT_EQ(atom_alloc_array(4, &ac, &p, &alloc), MAX_ERR_NONE);
+    EXPECT_EQ(atom_alloc_array(4, &ac, &p, &alloc), ZEV_ERR_NONE);
     EXPECT_EQ(ac, 4);
     EXPECT_EQ(alloc, 1);
     sysmem_freeptr(p);

@@ -33,9 +33,9 @@ protected:
         hashtab_store(tab, gensym("k"), nullptr);
         long kc = 0;
         t_symbol** kv = nullptr;
-        t_max_err err = hashtab_getkeys(tab, &kc, &kv);
+        t_zev_err err = hashtab_getkeys(tab, &kc, &kv);
         hashtab_chuck(tab);
-        if (err != MAX_ERR_NONE) return false;
+        if (err != ZEV_ERR_NONE) return false;
         sysmem_freeptr(kv);
         return true;
     }
@@ -96,12 +96,12 @@ TEST_F(fault, a_failed_resize_keeps_the_block) {
     EXPECT_EQ(p[63], 0);
     sysmem_freeptr(p);
 
-    t_handle h = sysmem_newhandle(0);
+    t_zev_handle h = sysmem_newhandle(0);
     ASSERT_TRUE(h);
     EXPECT_EQ(sysmem_handlesize(h), 0u);
     fault_arm(fault_kind::alloc, 1);
-    EXPECT_EQ(sysmem_resizehandle(h, 10), MAX_ERR_OUT_OF_MEM);
-    EXPECT_EQ(sysmem_resizehandle(h, 10), MAX_ERR_NONE);
+    EXPECT_EQ(sysmem_resizehandle(h, 10), ZEV_ERR_OUT_OF_MEM);
+    EXPECT_EQ(sysmem_resizehandle(h, 10), ZEV_ERR_NONE);
     EXPECT_EQ(sysmem_handlesize(h), 10u);
     sysmem_freehandle(h);
 }

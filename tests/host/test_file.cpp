@@ -8,10 +8,10 @@
 
 namespace {
 
-const t_fourcc all_types[] = {fourcc("vSto"), fourcc("vStx"), fourcc("JSON"), fourcc("TEXT")};
+const t_zev_filetype all_types[] = {fourcc("vSto"), fourcc("vStx"), fourcc("JSON"), fourcc("TEXT")};
 
-t_fourcc type_of(const char* name, short path) {
-    t_fileinfo info;
+t_zev_filetype type_of(const char* name, short path) {
+    t_zev_fileinfo info;
     info.type = fourcc("none");
     return path_fileinfo(name, path, &info) == 0 ? info.type : fourcc("none");
 }
@@ -32,7 +32,7 @@ TEST_F(file_test, plain_names_are_looked_up_in_the_document_folder_then_the_defa
         const char* name;
         short numtypes;
         short path;  // 0: not found
-        t_fourcc type;
+        t_zev_filetype type;
     } cases[] = {
         {"a.json", 4, doc, fourcc("JSON")}, {"b.xml", 4, def, fourcc("TEXT")},
         {"c.txt", 4, 0, 0},                 {"c.txt", 0, def, 0},
@@ -42,7 +42,7 @@ TEST_F(file_test, plain_names_are_looked_up_in_the_document_folder_then_the_defa
     };
     for (const auto& c : cases) {
         short path = -7;
-        t_fourcc type = 99;
+        t_zev_filetype type = 99;
         short missing = locatefile_extended(c.name, &path, &type, all_types, c.numtypes);
         EXPECT_EQ(missing, c.path ? 0 : 1) << c.name;
         EXPECT_EQ(path, c.path ? c.path : -7) << c.name;
@@ -86,24 +86,24 @@ TEST_F(file_test, folders_keep_their_ids_and_pathnames_split_into_folder_and_nam
     for (const auto& c : cases) {
         short path = -1;
         char name[max_path_chars];
-        t_max_err err = path_frompotentialpathname(c.pathname.c_str(), &path, name);
-        EXPECT_EQ(err, c.path ? MAX_ERR_NONE : MAX_ERR_GENERIC) << c.pathname;
+        t_zev_err err = path_frompotentialpathname(c.pathname.c_str(), &path, name);
+        EXPECT_EQ(err, c.path ? ZEV_ERR_NONE : ZEV_ERR_GENERIC) << c.pathname;
         EXPECT_EQ(path, c.path) << c.pathname;
         EXPECT_STREQ(name, c.name) << c.pathname;
     }
 
-    EXPECT_EQ(path_getstyle("a.json"), PATH_STYLE_PLAIN);
-    EXPECT_EQ(path_getstyle("/tmp/a.json"), PATH_STYLE_ABSOLUTE);
-    EXPECT_EQ(path_getstyle("sub/a.json"), PATH_STYLE_RELATIVE);
+    EXPECT_EQ(path_getstyle("a.json"), ZEV_PATH_PLAIN);
+    EXPECT_EQ(path_getstyle("/tmp/a.json"), ZEV_PATH_ABSOLUTE);
+    EXPECT_EQ(path_getstyle("sub/a.json"), ZEV_PATH_RELATIVE);
 
     char name[max_path_chars];
-    EXPECT_EQ(path_topathname(sub, "a.json", name), MAX_ERR_NONE);
+    EXPECT_EQ(path_topathname(sub, "a.json", name), ZEV_ERR_NONE);
     EXPECT_EQ(std::string(name), full("sub/a.json"));
-    EXPECT_EQ(path_topathname(sub, "", name), MAX_ERR_NONE);
+    EXPECT_EQ(path_topathname(sub, "", name), ZEV_ERR_NONE);
     EXPECT_EQ(std::string(name), full("sub"));
-    EXPECT_EQ(path_topathname(30000, "a.json", name), MAX_ERR_GENERIC);
+    EXPECT_EQ(path_topathname(30000, "a.json", name), ZEV_ERR_GENERIC);
     EXPECT_STREQ(name, "");
-    EXPECT_EQ(path_topathname(sub, std::string(3000, 'n').c_str(), name), MAX_ERR_GENERIC);
+    EXPECT_EQ(path_topathname(sub, std::string(3000, 'n').c_str(), name), ZEV_ERR_GENERIC);
 }
 
 TEST_F(file_test, type_codes_come_from_the_extension_unless_the_host_stored_one) {
@@ -114,7 +114,7 @@ TEST_F(file_test, type_codes_come_from_the_extension_unless_the_host_stored_one)
     EXPECT_EQ(type_of("d", path_), 0u);
     EXPECT_EQ(type_of("missing.json", path_), fourcc("none"));
 
-    t_fileinfo info{fourcc("vSto")};
+    t_zev_fileinfo info{fourcc("vSto")};
     EXPECT_EQ(path_setfileinfo("a.json", path_, &info), 0);
     EXPECT_EQ(type_of("a.json", path_), fourcc("vSto"));
     EXPECT_NE(path_setfileinfo("missing.json", path_, &info), 0);
@@ -129,7 +129,7 @@ TEST_F(file_test, type_codes_come_from_the_extension_unless_the_host_stored_one)
     put("f.json", "");
     EXPECT_EQ(type_of("f.json", path_), fourcc("JSON"));
 
-    t_filehandle fh = nullptr;
+    t_zev_filehandle fh = nullptr;
     ASSERT_EQ(path_createsysfile("e.xml", path_, fourcc("vStx"), &fh), 0);
     sysfile_close(fh);
     EXPECT_EQ(type_of("e.xml", path_), fourcc("vStx"));
@@ -143,19 +143,19 @@ TEST_F(file_test, type_codes_come_from_the_extension_unless_the_host_stored_one)
 }
 
 TEST_F(file_test, files_read_write_move_cut_and_copy) {
-    t_filehandle fh = nullptr;
+    t_zev_filehandle fh = nullptr;
     ASSERT_EQ(path_createsysfile("a.bin", path_, 0, &fh), 0);
-    t_ptr_size n = 11;
+    t_zev_size n = 11;
     EXPECT_EQ(sysfile_write(fh, &n, "hello world"), 0);
     EXPECT_EQ(n, 11u);
-    t_ptr_size pos = 0, eof = 0;
+    t_zev_size pos = 0, eof = 0;
     sysfile_getpos(fh, &pos);
     sysfile_geteof(fh, &eof);
     EXPECT_EQ(pos, 11u);
     EXPECT_EQ(eof, 11u);
 
     char buf[16] = {};
-    sysfile_setpos(fh, SYSFILE_FROMSTART, 6);
+    sysfile_setpos(fh, ZEV_SEEK_START, 6);
     n = 10;
     EXPECT_EQ(sysfile_read(fh, &n, buf), 0);  // short at the end, no error
     EXPECT_EQ(std::string(buf, n), "world");
@@ -166,17 +166,17 @@ TEST_F(file_test, files_read_write_move_cut_and_copy) {
     EXPECT_EQ(sysfile_seteof(fh, 5), 0);
     sysfile_geteof(fh, &eof);
     EXPECT_EQ(eof, 5u);
-    sysfile_setpos(fh, SYSFILE_FROMLEOF, -2);
+    sysfile_setpos(fh, ZEV_SEEK_END, -2);
     sysfile_getpos(fh, &pos);
     EXPECT_EQ(pos, 3u);
-    EXPECT_NE(sysfile_setpos(fh, SYSFILE_FROMSTART, -1), 0);
+    EXPECT_NE(sysfile_setpos(fh, ZEV_SEEK_START, -1), 0);
     EXPECT_EQ(sysfile_close(fh), 0);
     EXPECT_EQ(get("a.bin"), "hello");
 
-    t_filehandle src = nullptr, dst = nullptr;
-    ASSERT_EQ(path_opensysfile("a.bin", path_, &src, READ_PERM), 0);
+    t_zev_filehandle src = nullptr, dst = nullptr;
+    ASSERT_EQ(path_opensysfile("a.bin", path_, &src, ZEV_PERM_READ), 0);
     ASSERT_EQ(path_createsysfile("b.bin", path_, 0, &dst), 0);
-    sysfile_setpos(src, SYSFILE_FROMSTART, 1);
+    sysfile_setpos(src, ZEV_SEEK_START, 1);
     EXPECT_EQ(sysfile_spoolcopy(src, dst, 100), 0);  // stops where src ends
     EXPECT_EQ(sysfile_open_count(), 2);
     sysfile_close(src);
@@ -191,8 +191,8 @@ TEST_F(file_test, files_read_write_move_cut_and_copy) {
                    {"missing", path_, ENOENT},   {"a.bin", 31000, ENOENT}, {"dir", path_, EISDIR}};
     subfolder("dir");
     for (const auto& r : refused) {
-        t_filehandle h = reinterpret_cast<t_filehandle>(&buf);
-        EXPECT_EQ(path_opensysfile(r.name, r.path, &h, READ_PERM), r.err) << r.name;
+        t_zev_filehandle h = reinterpret_cast<t_zev_filehandle>(&buf);
+        EXPECT_EQ(path_opensysfile(r.name, r.path, &h, ZEV_PERM_READ), r.err) << r.name;
         EXPECT_EQ(h, nullptr);
     }
     EXPECT_EQ(path_createsysfile("../escape", path_, 0, &fh), EINVAL);
@@ -206,21 +206,21 @@ TEST_F(file_test, files_read_write_move_cut_and_copy) {
 TEST_F(file_test, every_file_operation_fails_on_demand_and_touches_nothing) {
     struct op {
         const char* what;
-        std::function<bool(t_filehandle rw)> fails;  // arms, runs; true when it failed
+        std::function<bool(t_zev_filehandle rw)> fails;  // arms, runs; true when it failed
     };
     auto arm = [] { fault_arm(fault_kind::file, 1); };
     op ops[] = {
-        {"open", [&](t_filehandle) { t_filehandle h = nullptr; arm(); return path_opensysfile("old", path_, &h, READ_PERM) != 0 && !h; }},
-        {"create over", [&](t_filehandle) { t_filehandle h = nullptr; arm(); return path_createsysfile("old", path_, fourcc("vSto"), &h) != 0 && !h; }},
-        {"create new", [&](t_filehandle) { t_filehandle h = nullptr; arm(); return path_createsysfile("other", path_, 0, &h) != 0; }},
-        {"read", [&](t_filehandle rw) { char b[4]; t_ptr_size n = 4; arm(); return sysfile_read(rw, &n, b) != 0 && n == 0; }},
-        {"write", [&](t_filehandle rw) { t_ptr_size n = 3; arm(); return sysfile_write(rw, &n, "abc") != 0 && n == 0; }},
-        {"cut", [&](t_filehandle rw) { arm(); return sysfile_seteof(rw, 2) != 0; }},
-        {"rename", [&](t_filehandle) { arm(); return path_renamefile("new", path_, "old") != 0; }},
-        {"remove", [&](t_filehandle) { arm(); return path_deletefile("old", path_) != 0; }},
-        {"copy", [&](t_filehandle rw) {
-             t_filehandle dst = nullptr;
-             path_opensysfile("new", path_, &dst, READ_WRITE_PERM);
+        {"open", [&](t_zev_filehandle) { t_zev_filehandle h = nullptr; arm(); return path_opensysfile("old", path_, &h, ZEV_PERM_READ) != 0 && !h; }},
+        {"create over", [&](t_zev_filehandle) { t_zev_filehandle h = nullptr; arm(); return path_createsysfile("old", path_, fourcc("vSto"), &h) != 0 && !h; }},
+        {"create new", [&](t_zev_filehandle) { t_zev_filehandle h = nullptr; arm(); return path_createsysfile("other", path_, 0, &h) != 0; }},
+        {"read", [&](t_zev_filehandle rw) { char b[4]; t_zev_size n = 4; arm(); return sysfile_read(rw, &n, b) != 0 && n == 0; }},
+        {"write", [&](t_zev_filehandle rw) { t_zev_size n = 3; arm(); return sysfile_write(rw, &n, "abc") != 0 && n == 0; }},
+        {"cut", [&](t_zev_filehandle rw) { arm(); return sysfile_seteof(rw, 2) != 0; }},
+        {"rename", [&](t_zev_filehandle) { arm(); return path_renamefile("new", path_, "old") != 0; }},
+        {"remove", [&](t_zev_filehandle) { arm(); return path_deletefile("old", path_) != 0; }},
+        {"copy", [&](t_zev_filehandle rw) {
+             t_zev_filehandle dst = nullptr;
+             path_opensysfile("new", path_, &dst, ZEV_PERM_READWRITE);
              arm();
              bool failed = sysfile_spoolcopy(rw, dst, 8) != 0;
              sysfile_close(dst);
@@ -230,8 +230,8 @@ TEST_F(file_test, every_file_operation_fails_on_demand_and_touches_nothing) {
     for (const op& o : ops) {
         put("old", "old text");
         put("new", "new text");
-        t_filehandle rw = nullptr;
-        ASSERT_EQ(path_opensysfile("old", path_, &rw, READ_WRITE_PERM), 0);
+        t_zev_filehandle rw = nullptr;
+        ASSERT_EQ(path_opensysfile("old", path_, &rw, ZEV_PERM_READWRITE), 0);
         EXPECT_TRUE(o.fails(rw)) << o.what;
         EXPECT_EQ(fault_fired(fault_kind::file), 1) << o.what;
         fault_disarm();
@@ -252,7 +252,7 @@ TEST_F(file_test, dictionaries_round_trip_through_files_and_a_failed_write_keeps
     ASSERT_EQ(dictionary_read("p.json", path_, &back), 0);
     EXPECT_TRUE(dict_equal(d, back));
     object_free(back);
-    t_fileinfo info{fourcc("vSto")};
+    t_zev_fileinfo info{fourcc("vSto")};
     path_setfileinfo("p.json", path_, &info);
     std::string old_text = get("p.json");
     std::filesystem::permissions(full("p.json"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -260,7 +260,7 @@ TEST_F(file_test, dictionaries_round_trip_through_files_and_a_failed_write_keeps
     t_dictionary* second = dictionary_fromjson(R"({"other":[3,4]})", nullptr);
     for (long n = 1;; ++n) {
         fault_arm(fault_kind::file, n);
-        t_max_err err = dictionary_write(second, "p.json", path_);
+        t_zev_err err = dictionary_write(second, "p.json", path_);
         bool fired = fault_fired(fault_kind::file) > 0;
         fault_disarm();
         if (!fired) {

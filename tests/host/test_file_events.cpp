@@ -13,13 +13,13 @@
 
 namespace {
 
-const t_fourcc two_types[] = {fourcc("vSto"), fourcc("vStx")};
+const t_zev_filetype two_types[] = {fourcc("vSto"), fourcc("vStx")};
 
 struct dialog_result {
     short status = -1;
     std::string name;
     short path = -1;
-    t_fourcc type = 0;
+    t_zev_filetype type = 0;
 };
 
 dialog_result open_one() {
@@ -43,7 +43,7 @@ dialog_result save_one(const char* proposed) {
 TEST_F(file_test, dialogs_take_the_queued_answers_and_cancel_when_there_is_none) {
     path_setdefault(path_);
     put("s.json", "{}");
-    t_fileinfo info{fourcc("vSto")};
+    t_zev_fileinfo info{fourcc("vSto")};
     path_setfileinfo("s.json", path_, &info);
     dialog_answer_push(full("a.xml").c_str());
     dialog_answer_push("cancel");
@@ -67,8 +67,8 @@ TEST_F(file_test, dialogs_take_the_queued_answers_and_cancel_when_there_is_none)
     // The save dialog types a new file by its extension, else by the selected type.
     struct {
         const char* answer;
-        t_fourcc selected;
-        t_fourcc type;
+        t_zev_filetype selected;
+        t_zev_filetype type;
     } saves[] = {{"n.json", fourcc("vStx"), fourcc("JSON")},
                  {"n.xml", 0, fourcc("TEXT")},
                  {"plain", fourcc("vStx"), fourcc("vStx")},
@@ -90,7 +90,7 @@ TEST_F(file_test, dialogs_take_the_queued_answers_and_cancel_when_there_is_none)
     ASSERT_EQ(shown.size(), 9u);
     EXPECT_FALSE(shown[0].save);
     EXPECT_TRUE(shown[1].cancelled);
-    EXPECT_EQ(shown[0].types, std::vector<t_fourcc>(two_types, two_types + 2));
+    EXPECT_EQ(shown[0].types, std::vector<t_zev_filetype>(two_types, two_types + 2));
     EXPECT_TRUE(shown[4].save);
     EXPECT_EQ(shown[4].proposed, "proposed.json");
     EXPECT_EQ(shown[4].selected, fourcc("vStx"));
@@ -122,8 +122,8 @@ t_watch_owner* watch_owner_new() {
     static t_class* c = [] {
         t_class* k = class_new<t_watch_owner>("test_watch_owner", watch_owner_new,
                                               static_cast<void (*)(t_watch_owner*)>(nullptr));
-        class_addmethod(k, watch_owner_changed, "filechanged", A_CANT);
-        class_register(CLASS_NOBOX, k);
+        class_addmethod(k, watch_owner_changed, "filechanged", ZEV_PRIVATE);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return object_alloc<t_watch_owner>(c);
@@ -215,9 +215,9 @@ t_usage_box* usage_box_new(t_symbol*, long ac, t_atom* av) {
 void usage_register() {
     if (usage_class) return;
     usage_class = class_new("test_usage_box", usage_box_new, usage_box_free);
-    class_addmethod(usage_class, usage_box_fileusage, "fileusage", A_CANT);
-    class_addmethod(usage_class, usage_box_subpatcher, "subpatcher", A_CANT);
-    class_register(CLASS_BOX, usage_class);
+    class_addmethod(usage_class, usage_box_fileusage, "fileusage", ZEV_PRIVATE);
+    class_addmethod(usage_class, usage_box_subpatcher, "subpatcher", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_BOX, usage_class);
 }
 
 TEST_F(file_test, the_gatherer_records_the_files_of_every_object_below_a_patcher) {

@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 class file_replace : public file_test {
 protected:
     short write(const char* name, const std::string& text, short how = REPLACE_THROUGH_LINKS) {
-        t_filehandle fh = nullptr;
+        t_zev_filehandle fh = nullptr;
         if (short err = path_replacesysfile(name, path_, fourcc("vSto"), &fh, how)) return err;
-        t_ptr_size n = text.size();
+        t_zev_size n = text.size();
         if (short err = static_cast<short>(sysfile_write(fh, &n, text.data()))) {
             sysfile_close(fh);
             return err;
@@ -63,8 +63,8 @@ TEST_F(file_replace, the_new_version_keeps_the_permissions_and_refuses_what_it_m
     subfolder("dir");
     EXPECT_EQ(write("dir", "x"), EISDIR);
     EXPECT_EQ(write("../p.json", "x"), EINVAL);
-    t_filehandle fh = nullptr;
-    EXPECT_EQ(path_opensysfile("p.json", path_, &fh, READ_PERM), 0);
+    t_zev_filehandle fh = nullptr;
+    EXPECT_EQ(path_opensysfile("p.json", path_, &fh, ZEV_PERM_READ), 0);
     EXPECT_EQ(sysfile_commit(fh), EINVAL);  // a plain file is no replacement; closed all the same
     if (::geteuid() != 0) {  // root may write anything
         fs::permissions(full("p.json"), fs::perms::owner_read);
@@ -106,7 +106,7 @@ void file_replace::planted_names_are_passed_over() {
         EXPECT_TRUE(is_link(names[i])) << i;
     }
     // Nor does a create open what is there: a file, or a link to one.
-    t_filehandle fh = nullptr;
+    t_zev_filehandle fh = nullptr;
     EXPECT_EQ(path_createsysfile("exists.json", path_, 0, &fh), EEXIST);
     EXPECT_EQ(path_createsysfile("taken", path_, 0, &fh), EEXIST);
     EXPECT_EQ(get("taken"), "mine");
@@ -158,9 +158,9 @@ void file_replace::faults_keep_the_old_file() {
             ASSERT_LT(n, 10);
         }
     }
-    t_filehandle fh = nullptr;
+    t_zev_filehandle fh = nullptr;
     ASSERT_EQ(path_replacesysfile("p.xml", path_, 0, &fh), 0);
-    t_ptr_size count = 3;
+    t_zev_size count = 3;
     sysfile_write(fh, &count, "abc");
     sysfile_close(fh);
     EXPECT_EQ(get("p.xml"), big);

@@ -9,23 +9,23 @@ class observe : public host_core {};
 TEST_F(observe, registration_keeps_one_object_per_name) {
     t_probe* a = loose("a");
     t_probe* b = loose("b");
-    EXPECT_EQ(object_register(CLASS_BOX, gensym("n"), a), a);
-    EXPECT_EQ(object_register(CLASS_BOX, gensym("n"), b), a);  // taken: b stays unregistered
-    EXPECT_EQ(object_findregisteredbyptr(nullptr, nullptr, b), MAX_ERR_GENERIC);
+    EXPECT_EQ(object_register(ZEV_CLASS_BOX, gensym("n"), a), a);
+    EXPECT_EQ(object_register(ZEV_CLASS_BOX, gensym("n"), b), a);  // taken: b stays unregistered
+    EXPECT_EQ(object_findregisteredbyptr(nullptr, nullptr, b), ZEV_ERR_GENERIC);
     t_symbol* space = nullptr;
     t_symbol* name = nullptr;
-    EXPECT_EQ(object_findregisteredbyptr(&space, &name, a), MAX_ERR_NONE);
-    EXPECT_EQ(space, CLASS_BOX);
+    EXPECT_EQ(object_findregisteredbyptr(&space, &name, a), ZEV_ERR_NONE);
+    EXPECT_EQ(space, ZEV_CLASS_BOX);
     EXPECT_EQ(name, gensym("n"));
-    EXPECT_EQ(object_findregistered(CLASS_BOX, gensym("n")), a);
-    EXPECT_EQ(object_findregistered(CLASS_NOBOX, gensym("n")), nullptr);
-    EXPECT_EQ(object_attach(CLASS_BOX, gensym("n"), b), a);
+    EXPECT_EQ(object_findregistered(ZEV_CLASS_BOX, gensym("n")), a);
+    EXPECT_EQ(object_findregistered(ZEV_CLASS_NOBOX, gensym("n")), nullptr);
+    EXPECT_EQ(object_attach(ZEV_CLASS_BOX, gensym("n"), b), a);
     EXPECT_TRUE(object_isattached(b, a));
-    EXPECT_EQ(object_unregister(a), MAX_ERR_NONE);
-    EXPECT_EQ(object_unregister(a), MAX_ERR_GENERIC);
-    EXPECT_EQ(object_attach(CLASS_BOX, gensym("n"), b), nullptr);
+    EXPECT_EQ(object_unregister(a), ZEV_ERR_NONE);
+    EXPECT_EQ(object_unregister(a), ZEV_ERR_GENERIC);
+    EXPECT_EQ(object_attach(ZEV_CLASS_BOX, gensym("n"), b), nullptr);
     object_free(a);
-    EXPECT_EQ(object_findregistered(CLASS_BOX, gensym("n")), nullptr);
+    EXPECT_EQ(object_findregistered(ZEV_CLASS_BOX, gensym("n")), nullptr);
     object_free(b);
 }
 
@@ -34,21 +34,21 @@ TEST_F(observe, attaching_twice_keeps_one_attachment_and_boxes_relay) {
     t_probe* o = probe(bx);
     t_probe* on_object = loose("wo");
     t_probe* on_box = loose("wb");
-    EXPECT_EQ(object_attach_byptr_register(on_object, o, CLASS_BOX), MAX_ERR_NONE);
-    EXPECT_EQ(object_attach_byptr_register(on_object, o, CLASS_BOX), MAX_ERR_NONE);
-    EXPECT_EQ(object_attach_byptr_register(on_box, bx, CLASS_BOX), MAX_ERR_NONE);
-    EXPECT_EQ(object_findregisteredbyptr(nullptr, nullptr, o), MAX_ERR_NONE);  // registered on the way
+    EXPECT_EQ(object_attach_byptr_register(on_object, o, ZEV_CLASS_BOX), ZEV_ERR_NONE);
+    EXPECT_EQ(object_attach_byptr_register(on_object, o, ZEV_CLASS_BOX), ZEV_ERR_NONE);
+    EXPECT_EQ(object_attach_byptr_register(on_box, bx, ZEV_CLASS_BOX), ZEV_ERR_NONE);
+    EXPECT_EQ(object_findregisteredbyptr(nullptr, nullptr, o), ZEV_ERR_NONE);  // registered on the way
     object_notify(o, notify_symbols().modified, nullptr);
     EXPECT_EQ(take_events(), (std::vector<std::string>{"wo notify modified o", "wb notify modified [obj]"}));
 
-    EXPECT_EQ(object_detach_byptr(on_object, o), MAX_ERR_NONE);
-    EXPECT_EQ(object_detach_byptr(on_object, o), MAX_ERR_GENERIC);
+    EXPECT_EQ(object_detach_byptr(on_object, o), ZEV_ERR_NONE);
+    EXPECT_EQ(object_detach_byptr(on_object, o), ZEV_ERR_GENERIC);
     object_notify(o, notify_symbols().modified, nullptr);
     EXPECT_EQ(take_events(), std::vector<std::string>{"wb notify modified [obj]"});
 
     t_probe* gone = loose("gone");
     object_free(gone);
-    EXPECT_EQ(object_attach_byptr_register(on_object, gone, CLASS_BOX), MAX_ERR_INVALID_PTR);
+    EXPECT_EQ(object_attach_byptr_register(on_object, gone, ZEV_CLASS_BOX), ZEV_ERR_INVALID_PTR);
     EXPECT_FALSE(object_isattached(on_object, gone));
     object_free(on_object);
     object_free(on_box);
@@ -59,7 +59,7 @@ TEST_F(observe, a_box_heard_unobserved_relays_once_observed_or_replaced) {
     t_probe* o = probe(bx);
     t_object* other = box("p", "other");
     t_probe* wb = loose("wb");
-    object_attach_byptr_register(wb, other, CLASS_BOX);
+    object_attach_byptr_register(wb, other, ZEV_CLASS_BOX);
     object_notify(o, notify_symbols().modified, nullptr);  // nobody observes o's box
     EXPECT_TRUE(take_events().empty());
     // Another box stored as o's box is the one told from then on.
@@ -69,7 +69,7 @@ TEST_F(observe, a_box_heard_unobserved_relays_once_observed_or_replaced) {
     object_obex_store(o, gensym("#B"), bx);
     object_notify(o, notify_symbols().modified, nullptr);
     EXPECT_TRUE(take_events().empty());
-    object_attach_byptr_register(wb, bx, CLASS_BOX);
+    object_attach_byptr_register(wb, bx, ZEV_CLASS_BOX);
     object_notify(o, notify_symbols().modified, nullptr);
     EXPECT_EQ(take_events(), std::vector<std::string>{"wb notify modified [obj]"});
     EXPECT_EQ(zev_check(), "");
@@ -93,8 +93,8 @@ TEST_F(observe, deleting_a_box_tells_both_sides_before_the_destructor) {
     t_probe* o = probe(bx);
     t_probe* wo = loose("wo");
     t_probe* wb = loose("wb");
-    object_attach_byptr_register(wo, o, CLASS_BOX);
-    object_attach_byptr_register(wb, bx, CLASS_BOX);
+    object_attach_byptr_register(wo, o, ZEV_CLASS_BOX);
+    object_attach_byptr_register(wb, bx, ZEV_CLASS_BOX);
     jbox_delete(bx);
     EXPECT_EQ(take_events(), (std::vector<std::string>{"wo notify free o", "wb notify free [obj]", "o free",
                                                        "o dtor"}));
@@ -111,12 +111,12 @@ TEST_F(observe, a_notify_may_detach_or_free_other_observers) {
     t_probe* a = loose("a");
     t_probe* b = loose("b");
     t_probe* c = loose("c");
-    for (t_probe* w : {a, b, c}) object_attach_byptr_register(w, subject, CLASS_BOX);
+    for (t_probe* w : {a, b, c}) object_attach_byptr_register(w, subject, ZEV_CLASS_BOX);
     a->detach_on_notify = b;  // a detaches b from the subject
     object_notify(subject, notify_symbols().modified, nullptr);
     EXPECT_EQ(take_events(), (std::vector<std::string>{"a notify modified s", "c notify modified s"}));
 
-    object_attach_byptr_register(b, subject, CLASS_BOX);
+    object_attach_byptr_register(b, subject, ZEV_CLASS_BOX);
     a->free_on_notify = c;  // a frees c, which came before b in the snapshot
     object_notify(subject, notify_symbols().modified, nullptr);
     EXPECT_EQ(take_events(), (std::vector<std::string>{"a notify modified s", "c free", "c dtor",
@@ -134,7 +134,7 @@ TEST_F(observe, a_box_freed_by_its_own_observer_while_its_object_is_freed) {
     t_object* bx = box("o", "obj");
     t_probe* o = probe(bx);
     t_probe* wb = loose("wb");
-    object_attach_byptr_register(wb, bx, CLASS_BOX);
+    object_attach_byptr_register(wb, bx, ZEV_CLASS_BOX);
     wb->free_on_notify = bx;  // hearing of its object's free, it deletes the box
     object_free(o);
     EXPECT_EQ(jpatcher_get_boxcount(top), 0);
@@ -148,7 +148,7 @@ TEST_F(observe, a_box_freed_by_its_own_observer_while_its_object_is_freed) {
 
 TEST_F(observe, an_object_attached_to_itself_hears_its_own_free_first) {
     t_probe* x = loose("x");
-    object_attach_byptr_register(x, x, CLASS_BOX);
+    object_attach_byptr_register(x, x, ZEV_CLASS_BOX);
     object_attr_setlong(x, gensym("l"), 3);
     object_free(x);
     EXPECT_EQ(take_events(), (std::vector<std::string>{"x notify attr_modified x l", "x notify free x", "x free",
@@ -160,7 +160,7 @@ TEST_F(observe, observers_keep_their_order_beyond_the_few_held_in_place) {
     std::vector<t_probe*> w;
     for (const char* name : {"a", "b", "c", "d"}) {
         w.push_back(loose(name));
-        object_attach_byptr_register(w.back(), subject, CLASS_BOX);
+        object_attach_byptr_register(w.back(), subject, ZEV_CLASS_BOX);
     }
     auto heard = [&] {
         object_notify(subject, notify_symbols().modified, nullptr);
@@ -172,8 +172,8 @@ TEST_F(observe, observers_keep_their_order_beyond_the_few_held_in_place) {
     object_detach_byptr(w[1], subject);
     object_detach_byptr(w[3], subject);
     EXPECT_EQ(heard(), "ac");  // back to the few in place
-    object_attach_byptr_register(w[1], subject, CLASS_BOX);
-    object_attach_byptr_register(w[3], subject, CLASS_BOX);
+    object_attach_byptr_register(w[1], subject, ZEV_CLASS_BOX);
+    object_attach_byptr_register(w[3], subject, ZEV_CLASS_BOX);
     EXPECT_EQ(heard(), "acbd");
     object_free(w[2]);
     take_events();

@@ -36,9 +36,9 @@ TEST_F(output, the_dump_outlet_is_the_one_stored_as_dumpout) {
     outlet_anything(plain, gensym("other"), 0, nullptr);
     EXPECT_EQ(outlets, (std::vector<std::string>{"dumpout reply 1 two", "outlet other"}));
     t_object* found = nullptr;
-    EXPECT_EQ(object_obex_lookup(p, gensym("dumpout"), &found), MAX_ERR_NONE);
+    EXPECT_EQ(object_obex_lookup(p, gensym("dumpout"), &found), ZEV_ERR_NONE);
     EXPECT_EQ(found, dump);
-    EXPECT_EQ(object_obex_lookup(p, gensym("nothing"), &found), MAX_ERR_GENERIC);
+    EXPECT_EQ(object_obex_lookup(p, gensym("nothing"), &found), ZEV_ERR_GENERIC);
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(zev_live_objects(), 4);
     object_free(p);  // the outlets go with it

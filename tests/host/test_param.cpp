@@ -20,30 +20,30 @@ struct t_param_test : t_object {
     long item12_handled = 0;
 };
 
-t_max_err param_test_getvalueof_ext(t_param_test* x, long* ac, t_atom** av, t_object* requester) {
+t_zev_err param_test_getvalueof_ext(t_param_test* x, long* ac, t_atom** av, t_object* requester) {
     char alloc = 0;
-    if (t_max_err err = atom_alloc(ac, av, &alloc)) return err;
+    if (t_zev_err err = atom_alloc(ac, av, &alloc)) return err;
     if (requester && object_classname_compare(requester, gensym("param_object")) && x->value) {
         atom_setobj(*av, x->value);
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     ++x->plain_asks;
     atom_setlong(*av, 7);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err param_test_setvalueof_ext(t_param_test* x, long ac, t_atom* av) {
-    if (ac < 1 || !atomisdictionary(av)) return MAX_ERR_NONE;
+t_zev_err param_test_setvalueof_ext(t_param_test* x, long ac, t_atom* av) {
+    if (ac < 1 || !atomisdictionary(av)) return ZEV_ERR_NONE;
     if (x->received) object_free(x->received);
     x->received = static_cast<t_dictionary*>(object_clone(atom_getobj(av)));
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err param_test_notify(t_param_test* x, t_symbol* s, t_symbol* msg, t_object* sender, void* data) {
+t_zev_err param_test_notify(t_param_test* x, t_symbol* s, t_symbol* msg, t_object* sender, void* data) {
     long info = -1;
     if (object_parameter_notify(x, s, msg, sender, data, &info)) ++x->item12_handled;
     x->items_told.push_back(info);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void param_test_free(t_param_test* x) {
@@ -57,11 +57,11 @@ t_param_test* param_test_make();
 t_class* param_test_class() {
     static t_class* c = [] {
         t_class* k = class_new<t_param_test>("test_param", param_test_make, param_test_free);
-        class_addmethod(k, param_test_getvalueof_ext, "getvalueof_ext", A_CANT);
-        class_addmethod(k, param_test_setvalueof_ext, "setvalueof_ext", A_CANT);
-        class_addmethod(k, param_test_notify, "notify", A_CANT);
+        class_addmethod(k, param_test_getvalueof_ext, "getvalueof_ext", ZEV_PRIVATE);
+        class_addmethod(k, param_test_setvalueof_ext, "setvalueof_ext", ZEV_PRIVATE);
+        class_addmethod(k, param_test_notify, "notify", ZEV_PRIVATE);
         class_parameter_init(k);
-        class_register(CLASS_NOBOX, k);
+        class_register(ZEV_CLASS_NOBOX, k);
         return k;
     }();
     return c;
@@ -93,7 +93,7 @@ protected:
     std::vector<long> item(long n) {
         long ac = 99;
         t_atom* av = nullptr;
-        if (object_parameter_getinfo(x, n, &ac, &av) != MAX_ERR_NONE) return {-1};
+        if (object_parameter_getinfo(x, n, &ac, &av) != ZEV_ERR_NONE) return {-1};
         std::vector<long> out;
         for (long i = 0; i < ac; ++i) out.push_back(atom_getlong(av + i));
         if (av) sysmem_freeptr(av);
@@ -118,7 +118,7 @@ TEST_F(param_test, parameter_enable_is_a_saved_flag_attribute_off_by_default) {
     // Once freed as a parameter, the object reports the flag off and keeps it so.
     object_parameter_free(x);
     EXPECT_FALSE(zev_parameter_exists(x));
-    EXPECT_NE(object_attr_setlong(x, S("parameter_enable"), 1), MAX_ERR_NONE);
+    EXPECT_NE(object_attr_setlong(x, S("parameter_enable"), 1), ZEV_ERR_NONE);
     EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 0);
 }
 
@@ -127,7 +127,7 @@ TEST_F(param_test, items_are_copies_the_caller_frees) {
     EXPECT_EQ(item(14), std::vector<long>{});
     t_atom zero;
     atom_setlong(&zero, 0);
-    EXPECT_EQ(object_parameter_setinfo(x, 14, 1, &zero), MAX_ERR_NONE);
+    EXPECT_EQ(object_parameter_setinfo(x, 14, 1, &zero), ZEV_ERR_NONE);
     EXPECT_EQ(item(14), std::vector<long>{0});
     t_atom two[2];
     atom_setlong(two, 4);
@@ -138,18 +138,18 @@ TEST_F(param_test, items_are_copies_the_caller_frees) {
     long ac = 5;
     t_atom* av = nullptr;
     fault_arm(fault_kind::alloc, 1);
-    EXPECT_EQ(object_parameter_getinfo(x, 12, &ac, &av), MAX_ERR_OUT_OF_MEM);
+    EXPECT_EQ(object_parameter_getinfo(x, 12, &ac, &av), ZEV_ERR_OUT_OF_MEM);
     fault_disarm();
     EXPECT_EQ(ac, 0);
     EXPECT_EQ(av, nullptr);
 
-    t_object* other = object_new(CLASS_NOBOX, S("test_param"));
+    t_object* other = object_new(ZEV_CLASS_NOBOX, S("test_param"));
     object_parameter_free(other);
     ac = 5;
-    EXPECT_EQ(object_parameter_getinfo(other, 12, &ac, &av), MAX_ERR_GENERIC);
+    EXPECT_EQ(object_parameter_getinfo(other, 12, &ac, &av), ZEV_ERR_GENERIC);
     EXPECT_EQ(ac, 0);
-    EXPECT_EQ(object_parameter_setinfo(other, 14, 1, &zero), MAX_ERR_GENERIC);
-    EXPECT_EQ(object_parameter_value_changed(other, 1), MAX_ERR_GENERIC);
+    EXPECT_EQ(object_parameter_setinfo(other, 14, 1, &zero), ZEV_ERR_GENERIC);
+    EXPECT_EQ(object_parameter_value_changed(other, 1), ZEV_ERR_GENERIC);
     object_free(other);  // frees it as a parameter once more: harmless
 
     t_parameter_calls calls = zev_parameter_calls(x);
@@ -162,12 +162,12 @@ TEST_F(param_test, the_current_value_becomes_the_initial_value_as_a_clone) {
     x->value = dictionary_fromjson(R"({"vexilstorage":{"name":"s","slots":{}}})", nullptr);
     long ac = 0;
     t_atom* av = nullptr;
-    ASSERT_EQ(zev_parameter_getvalue(x, &ac, &av), MAX_ERR_NONE);
+    ASSERT_EQ(zev_parameter_getvalue(x, &ac, &av), ZEV_ERR_NONE);
     ASSERT_EQ(ac, 1);
     EXPECT_EQ(atom_getobj(av), x->value);  // the object's own, not a copy
     sysmem_freeptr(av);
 
-    EXPECT_EQ(object_parameter_current_to_initial(x), MAX_ERR_NONE);
+    EXPECT_EQ(object_parameter_current_to_initial(x), ZEV_ERR_NONE);
     const t_dictionary* initial = zev_parameter_initial(x);
     ASSERT_NE(initial, nullptr);
     EXPECT_NE(initial, x->value);
@@ -177,23 +177,23 @@ TEST_F(param_test, the_current_value_becomes_the_initial_value_as_a_clone) {
     // Every allocation on the way can fail; the former initial value stays then.
     for (long n = 1;; ++n) {
         fault_arm(fault_kind::alloc, n);
-        t_max_err err = object_parameter_current_to_initial(x);
+        t_zev_err err = object_parameter_current_to_initial(x);
         bool fired = fault_fired(fault_kind::alloc) > 0;
         fault_disarm();
         if (!fired) break;
-        EXPECT_NE(err, MAX_ERR_NONE) << n;
+        EXPECT_NE(err, ZEV_ERR_NONE) << n;
         ASSERT_NE(zev_parameter_initial(x), nullptr) << n;
         ASSERT_LT(n, 20);
     }
     object_free(x->value);
     x->value = nullptr;
-    EXPECT_EQ(object_parameter_current_to_initial(x), MAX_ERR_NONE);  // a plain value
+    EXPECT_EQ(object_parameter_current_to_initial(x), ZEV_ERR_NONE);  // a plain value
     EXPECT_EQ(zev_parameter_initial(x), nullptr);
 }
 
 TEST_F(param_test, the_state_from_outside_enables_hands_over_the_value_and_tells_of_item_12) {
     t_dictionary* initial = dictionary_fromjson(R"({"vexilstorage":{"name":"s","slots":{"1":{"id":1}}}})", nullptr);
-    ASSERT_EQ(zev_parameter_set_state(x, true, true, initial), MAX_ERR_NONE);
+    ASSERT_EQ(zev_parameter_set_state(x, true, true, initial), ZEV_ERR_NONE);
     EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 1);
     EXPECT_EQ(item(12), std::vector<long>{1});
     ASSERT_NE(x->received, nullptr);
@@ -219,7 +219,7 @@ TEST_F(param_test, the_state_from_outside_enables_hands_over_the_value_and_tells
     EXPECT_EQ(info, 0);
 
     fault_arm(fault_kind::alloc, 1, true);
-    EXPECT_EQ(zev_parameter_set_state(x, true, false, initial), MAX_ERR_OUT_OF_MEM);
+    EXPECT_EQ(zev_parameter_set_state(x, true, false, initial), ZEV_ERR_OUT_OF_MEM);
     fault_disarm();
     EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 0);  // nothing changed
     EXPECT_EQ(item(12), std::vector<long>{1});

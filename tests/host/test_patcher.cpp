@@ -29,8 +29,8 @@ TEST_F(patcher, renaming_frees_the_old_name_and_notifies_varname) {
     t_object* osc = box("osc", "osc");
     t_object* other = box("other", "lfo");
     t_probe* w = loose("w");
-    object_attach_byptr_register(w, osc, CLASS_BOX);
-    EXPECT_EQ(jbox_set_varname(osc, gensym("lfo")), MAX_ERR_NONE);
+    object_attach_byptr_register(w, osc, ZEV_CLASS_BOX);
+    EXPECT_EQ(jbox_set_varname(osc, gensym("lfo")), ZEV_ERR_NONE);
     EXPECT_EQ(name_of(osc), "lfo[1]");
     EXPECT_EQ(name_of(box("again", "osc")), "osc");
     send(osc, "varname");  // the empty name: none
@@ -39,7 +39,7 @@ TEST_F(patcher, renaming_frees_the_old_name_and_notifies_varname) {
     EXPECT_EQ(jpatcher_resolvebox(top, gensym("lfo"), nullptr), other);
     EXPECT_EQ(take_events(), (std::vector<std::string>{"w notify attr_modified [lfo[1]] varname",
                                                        "w notify attr_modified [] varname"}));
-    EXPECT_EQ(jbox_set_varname(w, gensym("x")), MAX_ERR_GENERIC);  // not a box
+    EXPECT_EQ(jbox_set_varname(w, gensym("x")), ZEV_ERR_GENERIC);  // not a box
     object_free(w);
 }
 

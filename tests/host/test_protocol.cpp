@@ -31,7 +31,7 @@ t_taker* taker_new(t_symbol*, long, t_atom*) {
     return x;
 }
 
-t_atom_long taker_offer(t_taker* x, t_object**, t_symbol**, long n, long) {
+t_zev_long taker_offer(t_taker* x, t_object**, t_symbol**, long n, long) {
     log_event(std::string(x->tag) + " offered " + std::to_string(n));
     return 1;
 }
@@ -40,8 +40,8 @@ void takers_register() {
     if (taker_classes[0]) return;
     auto make = [](const char* name, t_taker* (*ctor)(t_symbol*, long, t_atom*)) {
         t_class* c = class_new(name, ctor, static_cast<void (*)(t_taker*)>(nullptr));
-        class_addmethod(c, taker_offer, "offer", A_CANT);
-        class_register(CLASS_BOX, c);
+        class_addmethod(c, taker_offer, "offer", ZEV_PRIVATE);
+        class_register(ZEV_CLASS_BOX, c);
         return c;
     };
     taker_classes[0] = make("taker_a", taker_new<0>);

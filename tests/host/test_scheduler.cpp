@@ -9,7 +9,7 @@ protected:
     static void note(t_probe* x, t_symbol* s, long ac, t_atom* av) {
         std::string text = x->tag + " " + s->s_name;
         if (ac > 0) text += " " + atoms_to_text(ac, av);
-        if (!systhread_ismainthread()) text += " (off main)";
+        if (!zev_is_main_thread()) text += " (off main)";
         log_event(text);
     }
     static void chain(t_probe* x, t_symbol* s, long, t_atom*) {

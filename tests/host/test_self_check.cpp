@@ -13,7 +13,7 @@ using self_check = host_core;
 TEST_F(self_check, a_patch_with_observers_checks_clean) {
     t_object* a = box("a");
     t_object* b = box("b sub");
-    ASSERT_EQ(object_attach_byptr_register(probe(a), probe(b), gensym("box")), MAX_ERR_NONE);
+    ASSERT_EQ(object_attach_byptr_register(probe(a), probe(b), gensym("box")), ZEV_ERR_NONE);
     EXPECT_EQ(zev_check(), "");
     object_detach_byptr(probe(a), probe(b));
     jbox_delete(b);
@@ -23,7 +23,7 @@ TEST_F(self_check, a_patch_with_observers_checks_clean) {
 TEST_F(self_check, names_an_observer_that_does_not_know_its_subject) {
     t_probe* a = loose("a");
     t_probe* b = loose("b");
-    ASSERT_EQ(object_attach_byptr_register(a, b, gensym("nobox")), MAX_ERR_NONE);
+    ASSERT_EQ(object_attach_byptr_register(a, b, gensym("nobox")), ZEV_ERR_NONE);
     auto& subjects = zev::host::extra_if(a)->subjects;
     subjects.erase(b);
     EXPECT_NE(zev_check().find("does not know it"), std::string::npos) << zev_check();

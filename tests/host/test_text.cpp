@@ -16,7 +16,7 @@ using text_test = host_leak_check;
 
 t_atom float_atom(float f) {
     t_atom a;
-    a.a_type = A_FLOAT;
+    a.a_type = ZEV_FLOAT;
     a.a_w.w_float = f;
     return a;
 }
@@ -80,10 +80,10 @@ TEST_F(text_test, plain_words_read_as_longs_floats_or_symbols) {
     std::vector<t_atom> atoms =
         read_back("  12 -2147483648 2147483648 +5 007 1.5 1e3 1e-60 -1e+40 inf abc \"12\" x\"y  ");
     ASSERT_EQ(atoms.size(), 13u);
-    const e_argtype kinds[] = {A_LONG,  A_LONG,  A_SYM,   A_LONG, A_LONG, A_FLOAT, A_FLOAT,
-                               A_FLOAT, A_FLOAT, A_SYM,   A_SYM,  A_SYM,  A_SYM};
+    const e_zev_kind kinds[] = {ZEV_LONG,  ZEV_LONG,  ZEV_SYM,   ZEV_LONG, ZEV_LONG, ZEV_FLOAT, ZEV_FLOAT,
+                               ZEV_FLOAT, ZEV_FLOAT, ZEV_SYM,   ZEV_SYM,  ZEV_SYM,  ZEV_SYM};
     for (std::size_t i = 0; i < atoms.size(); ++i) EXPECT_EQ(atoms[i].a_type, kinds[i]) << i;
-    EXPECT_EQ(atoms[1].a_w.w_long, std::numeric_limits<t_atom_long>::min());
+    EXPECT_EQ(atoms[1].a_w.w_long, std::numeric_limits<t_zev_long>::min());
     EXPECT_EQ(atoms[3].a_w.w_long, 5);
     EXPECT_EQ(atoms[4].a_w.w_long, 7);
     EXPECT_EQ(atoms[6].a_w.w_float, 1000.0f);
@@ -108,7 +108,7 @@ TEST_F(text_test, random_atom_lists_read_back_exactly) {
         for (t_atom& a : atoms) {
             switch (rng() % 3) {
             case 0:
-                atom_setlong(&a, static_cast<t_atom_long>(rng()));
+                atom_setlong(&a, static_cast<t_zev_long>(rng()));
                 break;
             case 1: {
                 std::uint32_t bits = rng();
@@ -133,7 +133,7 @@ TEST_F(text_test, random_atom_lists_read_back_exactly) {
 
 TEST_F(text_test, readatom_gives_one_atom_per_call_until_none_is_left) {
     std::string_view text = "1 2.5 \"a b\"  sym ";
-    t_ptr_size pos = 0;
+    t_zev_size pos = 0;
     std::vector<std::string> seen;
     t_atom a;
     while (readatom(text, &pos, &a)) seen.push_back(atom_to_text(&a));
@@ -151,20 +151,20 @@ TEST_F(text_test, binbuf_text_goes_into_a_handle_and_failure_keeps_it) {
     atoms[2] = sym_atom("two words");
     t_binbuf* b = binbuf_new();
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(binbuf_set(b, nullptr, 3, atoms), MAX_ERR_NONE);
-    t_handle h = newhandle(0);
-    t_ptr_size size = 99;
-    EXPECT_EQ(binbuf_totext(b, h, &size), MAX_ERR_NONE);
+    EXPECT_EQ(binbuf_set(b, nullptr, 3, atoms), ZEV_ERR_NONE);
+    t_zev_handle h = newhandle(0);
+    t_zev_size size = 99;
+    EXPECT_EQ(binbuf_totext(b, h, &size), ZEV_ERR_NONE);
     EXPECT_EQ(std::string(*h, size), "3 0.5 \"two words\"");
     EXPECT_EQ((*h)[size], '\0');
 
     binbuf_set(b, gensym("sel"), 1, atoms);
     fault_arm(fault_kind::alloc, 1);
-    EXPECT_NE(binbuf_totext(b, h, &size), MAX_ERR_NONE);
+    EXPECT_NE(binbuf_totext(b, h, &size), ZEV_ERR_NONE);
     fault_disarm();
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(std::string(*h), "3 0.5 \"two words\"");
-    EXPECT_EQ(binbuf_totext(b, h, &size), MAX_ERR_NONE);
+    EXPECT_EQ(binbuf_totext(b, h, &size), ZEV_ERR_NONE);
     EXPECT_EQ(std::string(*h, size), "sel 3");
     disposhandle(h);
     object_free(b);
@@ -174,25 +174,25 @@ TEST_F(text_test, atom_setparse_reads_quoted_attribute_text) {
     long ac = 0;
     t_atom* av = nullptr;
     ASSERT_EQ(atom_setparse(&ac, &av, "@defrect 1.000000 2 @title \"Client window\" @toolbarid \"\""),
-              MAX_ERR_NONE);
+              ZEV_ERR_NONE);
     ASSERT_EQ(ac, 7);
-    EXPECT_EQ(av[1].a_type, A_FLOAT);
+    EXPECT_EQ(av[1].a_type, ZEV_FLOAT);
     EXPECT_EQ(av[4].a_w.w_sym, gensym("Client window"));
     EXPECT_EQ(av[6].a_w.w_sym, gensym(""));
 
     t_atom room[2];
     t_atom* given = room;
     long capacity = 2;
-    EXPECT_EQ(atom_setparse(&capacity, &given, "a b c"), MAX_ERR_GENERIC);
+    EXPECT_EQ(atom_setparse(&capacity, &given, "a b c"), ZEV_ERR_GENERIC);
     EXPECT_EQ(capacity, 2);
-    EXPECT_EQ(atom_setparse(&capacity, &given, "a 1"), MAX_ERR_NONE);
+    EXPECT_EQ(atom_setparse(&capacity, &given, "a 1"), ZEV_ERR_NONE);
     EXPECT_EQ(capacity, 2);
     EXPECT_EQ(room[1].a_w.w_long, 1);
 
     t_atom* none = nullptr;
     long count = 0;
     fault_arm(fault_kind::alloc, 1);
-    EXPECT_EQ(atom_setparse(&count, &none, "x y"), MAX_ERR_OUT_OF_MEM);
+    EXPECT_EQ(atom_setparse(&count, &none, "x y"), ZEV_ERR_OUT_OF_MEM);
     fault_disarm();
     EXPECT_EQ(none, nullptr);
     sysmem_freeptr(av);
@@ -204,7 +204,7 @@ TEST_F(text_test, atom_gettext_quotes_with_flag_1_and_respects_the_buffer) {
     atoms[1] = float_atom(2.0f);
     long size = 0;
     char* text = nullptr;
-    ASSERT_EQ(atom_gettext(2, atoms, &size, &text, ATOM_GETTEXT_QUOTE), MAX_ERR_NONE);
+    ASSERT_EQ(atom_gettext(2, atoms, &size, &text, ZEV_TEXT_QUOTE), ZEV_ERR_NONE);
     EXPECT_STREQ(text, "\"a b\" 2.0");
     EXPECT_EQ(size, 10);
     sysmem_freeptr(text);
@@ -212,15 +212,15 @@ TEST_F(text_test, atom_gettext_quotes_with_flag_1_and_respects_the_buffer) {
     char small[6];
     char* given = small;
     long room = sizeof small;
-    EXPECT_EQ(atom_gettext(2, atoms, &room, &given, 0), MAX_ERR_GENERIC);  // "a b 2.0" does not fit
+    EXPECT_EQ(atom_gettext(2, atoms, &room, &given, 0), ZEV_ERR_GENERIC);  // "a b 2.0" does not fit
     EXPECT_STREQ(small, "");
     room = sizeof small;
-    EXPECT_EQ(atom_gettext(1, atoms, &room, &given, 0), MAX_ERR_NONE);
+    EXPECT_EQ(atom_gettext(1, atoms, &room, &given, 0), ZEV_ERR_NONE);
     EXPECT_STREQ(small, "a b");
 
     text = nullptr;
     fault_arm(fault_kind::alloc, 1);
-    EXPECT_EQ(atom_gettext(2, atoms, &size, &text, 0), MAX_ERR_OUT_OF_MEM);
+    EXPECT_EQ(atom_gettext(2, atoms, &size, &text, 0), ZEV_ERR_OUT_OF_MEM);
     fault_disarm();
     EXPECT_EQ(text, nullptr);
 }

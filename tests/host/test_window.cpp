@@ -23,12 +23,12 @@ struct t_watcher : t_object {
     t_object* boxobject = nullptr;
 };
 
-t_max_err watcher_notify(t_watcher* x, t_symbol*, t_symbol* msg, t_object*, void*) {
-    t_rect r;
-    bool rect = patcherview_get_rect(x->view, &r) == MAX_ERR_NONE;
+t_zev_err watcher_notify(t_watcher* x, t_symbol*, t_symbol* msg, t_object*, void*) {
+    t_zev_rect r;
+    bool rect = patcherview_get_rect(x->view, &r) == ZEV_ERR_NONE;
     x->heard->push_back(std::string(msg->s_name) + (rect ? " rect" : "") +
                         (object_valid(x->boxobject) ? " box" : ""));
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 t_watcher* watcher_ctor() { return nullptr; }
@@ -36,7 +36,7 @@ t_watcher* watcher_ctor() { return nullptr; }
 t_class* watcher_class() {
     static t_class* c = [] {
         t_class* k = class_new("h5watcher", watcher_ctor, static_cast<void (*)(t_watcher*)>(nullptr));
-        class_addmethod(k, watcher_notify, "notify", A_CANT);
+        class_addmethod(k, watcher_notify, "notify", ZEV_PRIVATE);
         return k;
     }();
     return c;
@@ -77,13 +77,13 @@ TEST_F(window_test, attributes_messages_and_rectangle) {
     t_object* view = jpatcher_get_firstview(p);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(patcherview_get_patcher(view), p);
-    t_rect r;
-    ASSERT_EQ(patcherview_get_rect(view, &r), MAX_ERR_NONE);
+    t_zev_rect r;
+    ASSERT_EQ(patcherview_get_rect(view, &r), ZEV_ERR_NONE);
     EXPECT_EQ(r.x, 10);
     EXPECT_EQ(r.y, 20);
     EXPECT_EQ(r.width, 300);
     EXPECT_EQ(r.height, 400);
-    t_rect moved{5, 6, 300, 400};
+    t_zev_rect moved{5, 6, 300, 400};
     patcherview_set_rect(view, &moved);
     patcherview_get_rect(view, &r);
     EXPECT_EQ(r.x, 5);
@@ -103,14 +103,14 @@ TEST_F(window_test, plain_patchers_have_no_window) {
     t_object* p = jpatcher_new(gensym("plain"), nullptr, nullptr);
     EXPECT_FALSE(window_is(p));
     EXPECT_EQ(jpatcher_get_firstview(p), nullptr);
-    EXPECT_EQ(window_user_close(p), MAX_ERR_GENERIC);
-    EXPECT_NE(object_attr_setlong(p, gensym("locked"), 1), MAX_ERR_NONE);
+    EXPECT_EQ(window_user_close(p), ZEV_ERR_GENERIC);
+    EXPECT_NE(object_attr_setlong(p, gensym("locked"), 1), ZEV_ERR_NONE);
     EXPECT_TRUE(object_valid(p));
     t_object* w = open_window("");  // no dictionary keys: the default rectangle
     t_window_info info;
     window_getinfo(w, &info);
     EXPECT_EQ(info.rect.width, 400);
-    EXPECT_EQ(patcherview_get_rect(p, nullptr), MAX_ERR_GENERIC);
+    EXPECT_EQ(patcherview_get_rect(p, nullptr), ZEV_ERR_GENERIC);
     object_free(p);
     object_free(w);
 }
@@ -216,7 +216,7 @@ TEST_F(window_test, views_appear_and_go_with_the_window) {
     EXPECT_EQ(view_log(), (std::vector<std::string>{"newpatcherview", "newpatcherview"}));
 
     view_log().clear();
-    t_rect r{10, 20, 300, 400};
+    t_zev_rect r{10, 20, 300, 400};
     patcherview_set_rect(view, &r);  // same size: nothing to tell
     r = {10, 20, 500, 250};
     patcherview_set_rect(view, &r);
@@ -239,9 +239,9 @@ TEST_F(window_test, user_close_notifies_then_frees_the_boxes) {
     w->heard = &heard;
     w->view = jpatcher_get_firstview(p);
     w->boxobject = v;
-    ASSERT_EQ(object_attach_byptr_register(w, p, CLASS_NOBOX), MAX_ERR_NONE);
+    ASSERT_EQ(object_attach_byptr_register(w, p, ZEV_CLASS_NOBOX), ZEV_ERR_NONE);
 
-    EXPECT_EQ(window_user_close(p), MAX_ERR_NONE);
+    EXPECT_EQ(window_user_close(p), ZEV_ERR_NONE);
     EXPECT_EQ(heard, (std::vector<std::string>{"free rect box"}));  // the view and box still there
     EXPECT_FALSE(object_valid(p));
     EXPECT_FALSE(object_valid(v));
@@ -266,8 +266,8 @@ TEST_F(window_test, colour_attributes_repaint_the_box) {
     EXPECT_EQ(atoms_of_attr(v, "frgba"), "0.5 1.0 0.5 1.0");
 
     atom_setsym(av, gensym("red"));
-    EXPECT_NE(jgraphics_attr_setrgba(v, &v->frgba, 1, av), MAX_ERR_NONE);
-    EXPECT_NE(jgraphics_attr_setrgba(v, &v->frgba, 0, av), MAX_ERR_NONE);
+    EXPECT_NE(jgraphics_attr_setrgba(v, &v->frgba, 1, av), ZEV_ERR_NONE);
+    EXPECT_NE(jgraphics_attr_setrgba(v, &v->frgba, 0, av), ZEV_ERR_NONE);
     EXPECT_EQ(v->frgba.red, 0.5);
     EXPECT_EQ(v->b_redraws, redraws + 1);
     object_free(p);
@@ -280,7 +280,7 @@ TEST_F(window_test, many_windows_open_and_close_without_leaks) {
         t_object* p = open_view_window(&v, rows);
         ASSERT_NE(v, nullptr);
         t_dataview_table table;
-        EXPECT_EQ(window_render(p, &table), MAX_ERR_NONE);
+        EXPECT_EQ(window_render(p, &table), ZEV_ERR_NONE);
         if (i % 2)
             window_user_close(p);
         else

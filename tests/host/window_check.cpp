@@ -13,14 +13,14 @@ namespace {
 
 t_class* testview_class = nullptr;
 
-test_row& row_of(t_rowref rr) { return *static_cast<test_row*>(rr); }
-std::string row_name(t_rowref rr) { return rr ? row_of(rr).name : "none"; }
+test_row& row_of(t_zev_rowref rr) { return *static_cast<test_row*>(rr); }
+std::string row_name(t_zev_rowref rr) { return rr ? row_of(rr).name : "none"; }
 bool is(t_symbol* s, const char* text) { return s && std::strcmp(s->s_name, text) == 0; }
 void log(const std::string& line) { view_log().push_back(line); }
 
 const char* menu_entries[] = {"none", "linear", "table"};
 
-void getcelltext(t_testview*, t_symbol* col, t_rowref rr, char* text, long maxlen) {
+void getcelltext(t_testview*, t_symbol* col, t_zev_rowref rr, char* text, long maxlen) {
     log(std::string("getcelltext ") + col->s_name + " " + row_name(rr) + " " + std::to_string(maxlen));
     const test_row& r = row_of(rr);
     std::string t;
@@ -31,7 +31,7 @@ void getcelltext(t_testview*, t_symbol* col, t_rowref rr, char* text, long maxle
     std::strncpy(text, t.c_str(), static_cast<std::size_t>(maxlen) - 1);
 }
 
-void getcellvalue(t_testview* x, t_symbol* col, t_rowref rr, long* ac, t_atom* av) {
+void getcellvalue(t_testview* x, t_symbol* col, t_zev_rowref rr, long* ac, t_atom* av) {
     log(std::string("getcellvalue ") + col->s_name + " " + row_name(rr));
     const test_row& r = row_of(rr);
     long room = *ac;
@@ -46,7 +46,7 @@ void getcellvalue(t_testview* x, t_symbol* col, t_rowref rr, long* ac, t_atom* a
     *ac += x->reported_extra;  // a count beyond what was written
 }
 
-void getcellmenu(t_testview*, t_symbol* col, t_rowref rr, long* ac, t_atom* av, char** enabled) {
+void getcellmenu(t_testview*, t_symbol* col, t_zev_rowref rr, long* ac, t_atom* av, char** enabled) {
     log(std::string("getcellmenu ") + col->s_name + " " + row_name(rr));
     long n = std::min(*ac, 3L);
     for (long i = 0; i < n; ++i) atom_setsym(av + i, gensym(menu_entries[i]));
@@ -56,18 +56,18 @@ void getcellmenu(t_testview*, t_symbol* col, t_rowref rr, long* ac, t_atom* av, 
     (*enabled)[2] = 0;  // "table" cannot be chosen
 }
 
-void getcelltextstyle(t_testview*, t_symbol* col, t_rowref rr, long* style) {
+void getcelltextstyle(t_testview*, t_symbol* col, t_zev_rowref rr, long* style) {
     log(std::string("getcelltextstyle ") + col->s_name + " " + row_name(rr));
-    *style = row_of(rr).marked ? JCOLUMN_STYLE_MARKED : JCOLUMN_STYLE_PLAIN;
+    *style = row_of(rr).marked ? ZEV_STYLE_MARKED : ZEV_STYLE_PLAIN;
 }
 
-void getcellcolor(t_testview*, t_symbol* col, t_rowref rr, long alternate, t_jrgba* color) {
+void getcellcolor(t_testview*, t_symbol* col, t_zev_rowref rr, long alternate, t_zev_rgba* color) {
     if (!is(col, "data") || !row_of(rr).marked) return;
     double k = alternate ? 0.9 : 1.0;
     *color = {1.0 * k, 0, 0, 1};
 }
 
-void getcellindentlevel(t_testview*, t_symbol* col, t_rowref rr, long* level) {
+void getcellindentlevel(t_testview*, t_symbol* col, t_zev_rowref rr, long* level) {
     if (is(col, "name")) *level = row_of(rr).indent;
 }
 
@@ -77,27 +77,27 @@ void columnclue(t_testview*, t_symbol* col, t_symbol** label, t_symbol** clue) {
     *clue = gensym("Name of rows.");
 }
 
-t_object* getrowobject(t_testview*, t_symbol*, t_rowref rr) { return static_cast<t_object*>(rr); }
+t_object* getrowobject(t_testview*, t_symbol*, t_zev_rowref rr) { return static_cast<t_object*>(rr); }
 
-void selected(t_testview*, t_symbol* col, t_rowref rr) {
+void selected(t_testview*, t_symbol* col, t_zev_rowref rr) {
     log(std::string("selected ") + (col ? col->s_name : "none") + " " + row_name(rr));
 }
 
-void active_rowcomponent(t_testview*, t_symbol*, t_rowref, long* component, long* options) {
-    *component = JCOLUMN_COMPONENT_CHECKBOX;
+void active_rowcomponent(t_testview*, t_symbol*, t_zev_rowref, long* component, long* options) {
+    *component = ZEV_COMPONENT_CHECKBOX;
     *options = 0;
 }
 
-void priority_rowcomponent(t_testview*, t_symbol*, t_rowref rr, long* component, long*) {
-    *component = row_of(rr).editable ? JCOLUMN_COMPONENT_TEXTEDIT : JCOLUMN_COMPONENT_NONE;
+void priority_rowcomponent(t_testview*, t_symbol*, t_zev_rowref rr, long* component, long*) {
+    *component = row_of(rr).editable ? ZEV_COMPONENT_TEXTEDIT : ZEV_COMPONENT_NONE;
 }
 
-void interp_rowcomponent(t_testview*, t_symbol*, t_rowref rr, long* component, long* options) {
-    *component = JCOLUMN_COMPONENT_MENU;
-    *options = row_of(rr).indent ? 0 : JCOLUMN_MENU_INDEX;  // indented rows take the entry
+void interp_rowcomponent(t_testview*, t_symbol*, t_zev_rowref rr, long* component, long* options) {
+    *component = ZEV_COMPONENT_MENU;
+    *options = row_of(rr).indent ? 0 : ZEV_COLUMN_MENU_INDEX;  // indented rows take the entry
 }
 
-void setvalue(t_testview*, t_symbol* col, t_rowref rr, long ac, t_atom* av) {
+void setvalue(t_testview*, t_symbol* col, t_zev_rowref rr, long ac, t_atom* av) {
     log(std::string("setvalue ") + col->s_name + " " + row_name(rr) + " " + atoms_to_text(ac, av));
 }
 
@@ -175,24 +175,24 @@ void testview_setup() {
     class_addattr_rgba(c, "brgba", &t_testview::brgba);
     class_addattr_rgba(c, "frgba", &t_testview::frgba);
     class_addattr(c, "rowheight", &t_testview::rowheight);
-    class_addmethod(c, getcelltext, "getcelltext", A_CANT);
-    class_addmethod(c, getcellvalue, "getcellvalue", A_CANT);
-    class_addmethod(c, getcellmenu, "getcellmenu", A_CANT);
-    class_addmethod(c, getcelltextstyle, "getcelltextstyle", A_CANT);
-    class_addmethod(c, getcellcolor, "getcellcolor", A_CANT);
-    class_addmethod(c, getcellindentlevel, "getcellindentlevel", A_CANT);
-    class_addmethod(c, columnclue, "columnclue", A_CANT);
-    class_addmethod(c, getrowobject, "getrowobject", A_CANT);
-    class_addmethod(c, selected, "selected", A_CANT);
-    class_addmethod(c, active_rowcomponent, "active_rowcomponent", A_CANT);
-    class_addmethod(c, priority_rowcomponent, "priority_rowcomponent", A_CANT);
-    class_addmethod(c, interp_rowcomponent, "interp_rowcomponent", A_CANT);
+    class_addmethod(c, getcelltext, "getcelltext", ZEV_PRIVATE);
+    class_addmethod(c, getcellvalue, "getcellvalue", ZEV_PRIVATE);
+    class_addmethod(c, getcellmenu, "getcellmenu", ZEV_PRIVATE);
+    class_addmethod(c, getcelltextstyle, "getcelltextstyle", ZEV_PRIVATE);
+    class_addmethod(c, getcellcolor, "getcellcolor", ZEV_PRIVATE);
+    class_addmethod(c, getcellindentlevel, "getcellindentlevel", ZEV_PRIVATE);
+    class_addmethod(c, columnclue, "columnclue", ZEV_PRIVATE);
+    class_addmethod(c, getrowobject, "getrowobject", ZEV_PRIVATE);
+    class_addmethod(c, selected, "selected", ZEV_PRIVATE);
+    class_addmethod(c, active_rowcomponent, "active_rowcomponent", ZEV_PRIVATE);
+    class_addmethod(c, priority_rowcomponent, "priority_rowcomponent", ZEV_PRIVATE);
+    class_addmethod(c, interp_rowcomponent, "interp_rowcomponent", ZEV_PRIVATE);
     for (const char* msg : {"active_setvalue", "priority_setvalue", "interp_setvalue", "data_setvalue"})
-        class_addmethod(c, setvalue, msg, A_CANT);
-    class_addmethod(c, newpatcherview, "newpatcherview", A_CANT);
-    class_addmethod(c, freepatcherview, "freepatcherview", A_CANT);
-    class_addmethod(c, containersizechange, "containersizechange", A_CANT);
-    class_register(CLASS_BOX, c);
+        class_addmethod(c, setvalue, msg, ZEV_PRIVATE);
+    class_addmethod(c, newpatcherview, "newpatcherview", ZEV_PRIVATE);
+    class_addmethod(c, freepatcherview, "freepatcherview", ZEV_PRIVATE);
+    class_addmethod(c, containersizechange, "containersizechange", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_BOX, c);
     testview_class = c;
 }
 
@@ -215,7 +215,7 @@ t_object* window_fixture::open_window(const char* text) {
     sysmem_freeptr(av);
     t_atom a;
     atom_setobj(&a, d);
-    t_object* p = object_new_typed(CLASS_NOBOX, gensym("jpatcher"), 1, &a);
+    t_object* p = object_new_typed(ZEV_CLASS_NOBOX, gensym("jpatcher"), 1, &a);
     object_free(d);
     return p;
 }
@@ -225,7 +225,7 @@ t_object* window_fixture::open_view_window(t_testview** view, std::vector<test_r
     auto* v = static_cast<t_testview*>(newobject_sprintf(
         p, "@zevclass testview @patching_rect %.6f %.6f %.6f %.6f @rowheight 18.", 0.0, 0.0, 300.0, 400.0));
     object_method(p, gensym("vis"));
-    std::vector<t_rowref> refs;
+    std::vector<t_zev_rowref> refs;
     for (test_row& r : rows) refs.push_back(&r);
     if (v) jdataview_addrows(v->dv, static_cast<long>(refs.size()), refs.data());
     *view = v;

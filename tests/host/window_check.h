@@ -30,8 +30,8 @@ struct test_row {
 // "data" (text field, text-style message, colour from the view).
 struct t_testview : t_jbox {
     t_object* dv = nullptr;
-    t_jrgba brgba{1, 1, 1, 1};
-    t_jrgba frgba{0.5, 0.5, 0.5, 1};
+    t_zev_rgba brgba{1, 1, 1, 1};
+    t_zev_rgba frgba{0.5, 0.5, 0.5, 1};
     double rowheight = 18;
     long reported_extra = 0;  // getcellvalue counts this many atoms more than it wrote
 };
@@ -52,5 +52,5 @@ protected:
     t_object* open_window(const char* text);
     // A shown window holding one test view (answered in view), with rows added.
     t_object* open_view_window(t_testview** view, std::vector<test_row>& rows);
-    static t_rowref ref(test_row& r) { return &r; }
+    static t_zev_rowref ref(test_row& r) { return &r; }
 };

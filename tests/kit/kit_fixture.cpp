@@ -7,16 +7,16 @@ t_class* watcher_class = nullptr;
 
 t_watcher* watcher_new() { return object_alloc<t_watcher>(watcher_class); }
 
-t_max_err watcher_notify(t_watcher* x, t_symbol*, t_symbol* msg, t_object* sender, void*) {
+t_zev_err watcher_notify(t_watcher* x, t_symbol*, t_symbol* msg, t_object* sender, void*) {
     x->heard.push_back(std::string(msg->s_name) + (object_isbox(sender) ? " from box" : " from object"));
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void watcher_register() {
     if (watcher_class) return;
     watcher_class = class_new("kit_test_watcher", watcher_new, static_cast<void (*)(t_watcher*)>(nullptr));
-    class_addmethod(watcher_class, watcher_notify, "notify", A_CANT);
-    class_register(CLASS_NOBOX, watcher_class);
+    class_addmethod(watcher_class, watcher_notify, "notify", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_NOBOX, watcher_class);
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ t_object* kit_fixture::make(const char* cls, const char* args, const char* varna
 }
 
 t_watcher* kit_fixture::watch(t_object* o) {
-    auto* w = static_cast<t_watcher*>(object_new(CLASS_NOBOX, gensym("kit_test_watcher")));
-    object_attach_byptr_register(w, o, CLASS_BOX);
+    auto* w = static_cast<t_watcher*>(object_new(ZEV_CLASS_NOBOX, gensym("kit_test_watcher")));
+    object_attach_byptr_register(w, o, ZEV_CLASS_BOX);
     watchers.push_back(w);
     return w;
 }
@@ -58,7 +58,7 @@ t_watcher* kit_fixture::watch(t_object* o) {
 std::string kit_fixture::value_text(t_object* o) {
     long ac = 0;
     t_atom* av = nullptr;
-    if (object_getvalueof(o, &ac, &av) != MAX_ERR_NONE) return "(none)";
+    if (object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) return "(none)";
     zev::atoms value(ac, av);
     return atoms_to_text(value.size(), value.data());
 }

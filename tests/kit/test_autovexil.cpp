@@ -11,17 +11,17 @@ struct t_listener : t_object {
     std::vector<std::string> heard;
 };
 
-t_max_err listener_notify(t_listener* x, t_symbol*, t_symbol* msg, t_object*, void* data) {
+t_zev_err listener_notify(t_listener* x, t_symbol*, t_symbol* msg, t_object*, void* data) {
     if (std::string_view(msg->s_name).starts_with("autovexil_notify"))
         x->heard.push_back(std::string(msg->s_name) + " " + static_cast<t_symbol*>(data)->s_name);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 t_class* listener_class() {
     static t_class* c = [] {
         t_class* k = class_new("kit_test_listener", +[]() -> t_listener* { return nullptr; },
                                static_cast<void (*)(t_listener*)>(nullptr));
-        class_addmethod(k, listener_notify, "notify", A_CANT);
+        class_addmethod(k, listener_notify, "notify", ZEV_PRIVATE);
         return k;
     }();
     return c;
@@ -36,7 +36,7 @@ protected:
     // The autovexil in box b and a listener on its box.
     t_object* listen(t_object* b) {
         listener = object_alloc<t_listener>(listener_class());
-        object_attach_byptr_register(listener, b, CLASS_BOX);
+        object_attach_byptr_register(listener, b, ZEV_CLASS_BOX);
         return jbox_get_object(b);
     }
     static std::vector<std::string> table_names(t_object* av) {
@@ -46,7 +46,7 @@ protected:
         long kc = 0;
         t_symbol** kv = nullptr;
         std::vector<std::string> names;
-        if (!tab || hashtab_getkeys(tab, &kc, &kv) != MAX_ERR_NONE) return names;
+        if (!tab || hashtab_getkeys(tab, &kc, &kv) != ZEV_ERR_NONE) return names;
         for (long i = 0; i < kc; ++i) names.emplace_back(kv[i]->s_name);
         sysmem_freeptr(kv);
         std::sort(names.begin(), names.end());

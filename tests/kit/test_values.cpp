@@ -38,8 +38,8 @@ TEST_P(value_test, setvalueof_notifies_box_observers_even_for_the_same_value) {
     t_watcher* w = watch(b);
     std::vector<t_atom> av;
     text_to_atoms("4 5", av);
-    EXPECT_EQ(object_setvalueof(jbox_get_object(b), 2, av.data()), MAX_ERR_NONE);
-    EXPECT_EQ(object_setvalueof(jbox_get_object(b), 2, av.data()), MAX_ERR_NONE);
+    EXPECT_EQ(object_setvalueof(jbox_get_object(b), 2, av.data()), ZEV_ERR_NONE);
+    EXPECT_EQ(object_setvalueof(jbox_get_object(b), 2, av.data()), ZEV_ERR_NONE);
     EXPECT_EQ(value_text(jbox_get_object(b)), "4 5");
     EXPECT_EQ(w->heard, (std::vector<std::string>{"modified from box", "modified from box"}));
 }
@@ -50,7 +50,7 @@ TEST_P(value_test, getvalueof_copies_at_most_what_the_caller_holds) {
     t_atom held[2];
     t_atom* av = held;
     long ac = 2;
-    EXPECT_EQ(object_getvalueof(o, &ac, &av), MAX_ERR_NONE);
+    EXPECT_EQ(object_getvalueof(o, &ac, &av), ZEV_ERR_NONE);
     EXPECT_EQ(av, held);
     EXPECT_EQ(atoms_to_text(ac, av), "1 2");
 }

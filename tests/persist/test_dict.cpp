@@ -149,10 +149,10 @@ TEST_F(dict, applying_without_the_entry_changes_nothing) {
 
 class value : public dict {
 protected:
-    t_atom_long getvalue(t_object** got) {
+    t_zev_long getvalue(t_object** got) {
         long ac = 0;
         t_atom* av = nullptr;
-        t_max_err err = zev_parameter_getvalue(x(), &ac, &av);
+        t_zev_err err = zev_parameter_getvalue(x(), &ac, &av);
         zev::atoms held(ac, av);
         *got = ac == 1 && atomisdictionary(av) ? atom_getobj(av) : nullptr;
         return err;

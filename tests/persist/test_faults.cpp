@@ -158,14 +158,14 @@ TEST_F(faults, parameter_value) {
         long ac = 0;
         t_atom* av = nullptr;
         fault_arm(fault_kind::alloc, n);
-        t_max_err err = zev_parameter_getvalue(jbox_get_object(fs), &ac, &av);
+        t_zev_err err = zev_parameter_getvalue(jbox_get_object(fs), &ac, &av);
         completed = fault_fired(fault_kind::alloc) == 0;
         fault_disarm();
-        if (err == MAX_ERR_NONE) {
+        if (err == ZEV_ERR_NONE) {
             ASSERT_EQ(ac, 1);
             EXPECT_TRUE(atomisdictionary(av) || atom_getsym(av) == gensym("")) << n;
         } else {
-            EXPECT_EQ(err, MAX_ERR_OUT_OF_MEM) << n;
+            EXPECT_EQ(err, ZEV_ERR_OUT_OF_MEM) << n;
         }
         if (av) sysmem_freeptr(av);
     }

@@ -114,7 +114,7 @@ TEST_F(files, xml_backups_and_a_name_without_extension) {
 
 TEST_F(files, the_file_type_follows_the_format) {
     ask("writexml t");
-    t_fileinfo info;
+    t_zev_fileinfo info;
     ASSERT_EQ(path_fileinfo("t.xml", folder, &info), 0);
     EXPECT_EQ(info.type, fourcc("vStx"));
     // A file stored as XML is written as XML whatever its name says.

@@ -74,7 +74,7 @@ TEST_F(param, an_initial_value_from_the_parameter_system_replaces_the_autorestor
     make("vexil", "", "a", p);
     t_object* box = make("vexilstorage", "restored", "restored", p);
     auto* y = static_cast<t_vexilstorage*>(jbox_get_object(box));
-    ASSERT_EQ(zev_parameter_set_state(y, true, true, initial.get()), MAX_ERR_NONE);
+    ASSERT_EQ(zev_parameter_set_state(y, true, true, initial.get()), ZEV_ERR_NONE);
     EXPECT_EQ(object_attr_getdisabled(y, gensym("savemode")), 1);
     EXPECT_EQ(object_attr_getdisabled(y, gensym("autorestore")), 1);
     take_dump();
@@ -83,7 +83,7 @@ TEST_F(param, an_initial_value_from_the_parameter_system_replaces_the_autorestor
     EXPECT_EQ(store_text(y), "slot 6 []\n  a = 66\n");
 
     // The parameter system stops supplying it: the attributes are enabled again.
-    ASSERT_EQ(zev_parameter_set_state(y, true, false, nullptr), MAX_ERR_NONE);
+    ASSERT_EQ(zev_parameter_set_state(y, true, false, nullptr), ZEV_ERR_NONE);
     EXPECT_EQ(object_attr_getdisabled(y, gensym("savemode")), 0);
     EXPECT_EQ(object_attr_getdisabled(y, gensym("autorestore")), 0);
 }

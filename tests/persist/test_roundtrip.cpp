@@ -24,7 +24,7 @@ protected:
                                      "tab\there", "line\nend", "'", "1e5", "inf", "nan", "  "};
         t_atom at;
         switch (rng() % 4) {
-            case 0: atom_setlong(&at, static_cast<t_atom_long>(rng())); break;
+            case 0: atom_setlong(&at, static_cast<t_zev_long>(rng())); break;
             case 1: atom_setsym(&at, gensym(pool[rng() % (sizeof pool / sizeof *pool)])); break;
             case 2: {
                 static const float special[] = {0.0f, -0.0f, 1e20f, 3.0f, 1e-45f, 0.1f,
@@ -53,7 +53,7 @@ protected:
                 for (t_atom& at : value) at = random_atom(rng);
                 object_setvalueof(jbox_get_object(box), static_cast<long>(value.size()), value.data());
             }
-            t_atom_long n = 1 + static_cast<t_atom_long>(rng() % 30);
+            t_zev_long n = 1 + static_cast<t_zev_long>(rng() % 30);
             ask("store " + std::to_string(n));
             if (rng() % 2) {
                 static const char* names[] = {"one", "a&b", "<x> \"y\"", "tab\tname", "caf\xc3\xa9"};

@@ -86,8 +86,8 @@ TEST_F(access, usedslotlist_and_isusedslot) {
     EXPECT_EQ(atom_getlong(av), 2);
     sysmem_freeptr(av);
     EXPECT_EQ(object_method(x(), gensym("usedslotlist"), static_cast<long*>(nullptr), &av), -1);
-    EXPECT_EQ(object_method(x(), gensym("isusedslot"), t_atom_long(2)), 17);
-    EXPECT_EQ(object_method(x(), gensym("isusedslot"), t_atom_long(40)), 0);
+    EXPECT_EQ(object_method(x(), gensym("isusedslot"), t_zev_long(2)), 17);
+    EXPECT_EQ(object_method(x(), gensym("isusedslot"), t_zev_long(40)), 0);
 }
 
 TEST_F(access, locate_brings_the_holding_patcher_forward) {

@@ -15,7 +15,7 @@ protected:
         lines out = ask("getslotlist");
         for (const std::string& l : ask("getlockedslots")) out.push_back(l);
         for (const std::string& l : ask("getcurrent")) out.push_back(l);
-        for (t_atom_long n : x()->usedslots.used()) {
+        for (t_zev_long n : x()->usedslots.used()) {
             for (const std::string& l : ask(("getslotname " + std::to_string(n)).c_str())) out.push_back(l);
             out.push_back(stored("a", static_cast<int>(n)));
         }

@@ -18,7 +18,7 @@ protected:
         ASSERT_NE(item, nullptr);
         item_records_ensure(item);
     }
-    t_vexilslot* add(t_atom_long n, t_atom_long v) {
+    t_vexilslot* add(t_zev_long n, t_zev_long v) {
         t_vexilslot* r = slot_record_new(n);
         t_atom a;
         atom_setlong(&a, v);
@@ -30,8 +30,8 @@ protected:
 
 TEST_F(records, the_second_record_of_a_slot_takes_over_when_the_first_goes) {
     // Slot numbers on both sides of the index's table and its map.
-    for (t_atom_long n : {t_atom_long{0}, t_atom_long{3}, t_slotindex::dense_slots - 1, t_slotindex::dense_slots,
-                          t_atom_long{2147483646}}) {
+    for (t_zev_long n : {t_zev_long{0}, t_zev_long{3}, t_slotindex::dense_slots - 1, t_slotindex::dense_slots,
+                          t_zev_long{2147483646}}) {
         item->slotrecords = slotrecords_new();
         t_vexilslot* first = add(n, 1);
         t_vexilslot* other = add(n + 1, 9);
@@ -73,10 +73,10 @@ TEST_F(records, a_value_of_any_length_replaces_one_of_any_other) {
 TEST_F(records, removals_anywhere_keep_the_order_of_the_rest) {
     // Removals from the head and all along the list, with a second record
     // of a slot among them that takes over when its first goes.
-    std::vector<t_atom_long> kept;
-    for (t_atom_long n = 1; n <= 100; ++n) add(n, n);
+    std::vector<t_zev_long> kept;
+    for (t_zev_long n = 1; n <= 100; ++n) add(n, n);
     t_vexilslot* second = add(50, 500);
-    for (t_atom_long n = 1; n <= 100; ++n) {
+    for (t_zev_long n = 1; n <= 100; ++n) {
         if (n % 4 == 0) {
             kept.push_back(n);
             continue;
@@ -85,11 +85,11 @@ TEST_F(records, removals_anywhere_keep_the_order_of_the_rest) {
     }
     EXPECT_EQ(slot_record_find(item, 50), second);
     kept.push_back(50);
-    std::vector<t_atom_long> order;
+    std::vector<t_zev_long> order;
     for (const t_vexilslot* r : *item->slotrecords) order.push_back(r->slot);
     EXPECT_EQ(order, kept);
     EXPECT_EQ(item->slotrecords->count, kept.size());
-    for (t_atom_long n : kept) EXPECT_NE(slot_record_find(item, n), nullptr) << n;
+    for (t_zev_long n : kept) EXPECT_NE(slot_record_find(item, n), nullptr) << n;
     EXPECT_EQ(vexilstorage_check(x()), "");
 }
 
@@ -110,7 +110,7 @@ TEST_F(records, clearing_frees_every_record_indexed_or_not) {
     // Records in several index tables and the hash map, then the same with a second
     // record of a slot and a record a removal left unnumbered, which the index misses.
     for (bool unindexed : {false, true}) {
-        for (t_atom_long n : {t_atom_long{1}, t_atom_long{2}, t_atom_long{40}, t_slotindex::dense_slots + 7}) add(n, n);
+        for (t_zev_long n : {t_zev_long{1}, t_zev_long{2}, t_zev_long{40}, t_slotindex::dense_slots + 7}) add(n, n);
         if (unindexed) {
             add(2, 22);
             add(3, 3)->slot = -1;

@@ -60,7 +60,7 @@ TEST_F(clients_test, a_vexil_takes_its_pending_name_and_keeps_its_box_name_other
 }
 
 TEST_F(clients_test, a_vexil_that_never_finds_a_box_says_so_once) {
-    t_object* v = object_new_typed(CLASS_BOX, gensym("vexil"), 0, nullptr);
+    t_object* v = object_new_typed(ZEV_CLASS_BOX, gensym("vexil"), 0, nullptr);
     ASSERT_NE(v, nullptr);
     idle();
     EXPECT_EQ(take_console(), names{"error: error resolving object to box. unable to link object to vexil system"});

@@ -62,7 +62,7 @@ void patch_fixture::send(t_object* o, const char* text) {
     text_to_atoms(text, av);
     if (av.empty()) return;
     t_symbol* sel = atom_getsym(&av[0]);
-    if (atom_gettype(&av[0]) != A_SYM) sel = gensym(atom_gettype(&av[0]) == A_FLOAT ? "float" : "int");
+    if (atom_gettype(&av[0]) != ZEV_SYM) sel = gensym(atom_gettype(&av[0]) == ZEV_FLOAT ? "float" : "int");
     else av.erase(av.begin());
     typedmess(o, sel, static_cast<long>(av.size()), av.data());
 }
@@ -82,7 +82,7 @@ std::vector<std::string> patch_fixture::clients(t_object* storage) {
 std::string patch_fixture::value(t_object* box) {
     long ac = 0;
     t_atom* av = nullptr;
-    if (object_getvalueof(jbox_get_object(box), &ac, &av) != MAX_ERR_NONE) return "<none>";
+    if (object_getvalueof(jbox_get_object(box), &ac, &av) != ZEV_ERR_NONE) return "<none>";
     std::string text = atoms_to_text(ac, av);
     if (av) sysmem_freeptr(av);
     return text;

@@ -34,7 +34,7 @@ TEST_F(client_view, shows_six_columns_and_the_tree) {
     EXPECT_EQ(text("freq", "priority"), "0");
     EXPECT_EQ(text("freq", "interp"), "linear");
     t_dataview_cell active = cell(client_window, "freq", "active");
-    EXPECT_EQ(active.component, JCOLUMN_COMPONENT_CHECKBOX);
+    EXPECT_EQ(active.component, ZEV_COMPONENT_CHECKBOX);
     ASSERT_EQ(active.value.size(), 1u);
     EXPECT_EQ(atom_getlong(active.value.data()), 1);
     EXPECT_EQ(cell(client_window, "gain", "name").indent, 1);
@@ -66,7 +66,7 @@ TEST_F(client_view, interpolation_modes_show_and_choose_by_the_menu) {
         {"threshold", "interp freq thresh 1.0"}, {"table", "interp freq table curve"},
     };
     for (auto& c : chosen) {
-        EXPECT_EQ(edit(client_window, "freq", "interp", c.entry), MAX_ERR_NONE) << c.entry;
+        EXPECT_EQ(edit(client_window, "freq", "interp", c.entry), ZEV_ERR_NONE) << c.entry;
         EXPECT_EQ(ask("getinterp freq"), c.reply) << c.entry;
     }
 }
@@ -75,9 +75,9 @@ TEST_F(client_view, extra_data_edits_follow_the_mode) {
     // Table: a symbol, and the empty symbol without atoms.
     send(storage, "interp freq table");
     idle();
-    EXPECT_EQ(edit(client_window, "freq", "interp_arg", "ramp"), MAX_ERR_NONE);
+    EXPECT_EQ(edit(client_window, "freq", "interp_arg", "ramp"), ZEV_ERR_NONE);
     EXPECT_EQ(text("freq", "interp_arg"), "ramp");
-    EXPECT_EQ(edit(client_window, "freq", "interp_arg", ""), MAX_ERR_NONE);
+    EXPECT_EQ(edit(client_window, "freq", "interp_arg", ""), ZEV_ERR_NONE);
     EXPECT_EQ(ask("getinterp freq"), "interp freq table \"\"");
     // Linear: an empty cell that no edit changes.
     send(storage, "interp freq linear");
@@ -93,17 +93,17 @@ TEST_F(client_view, extra_data_edits_follow_the_mode) {
 }
 
 TEST_F(client_view, priority_active_and_value_edits_reach_the_storage_object) {
-    EXPECT_EQ(edit(client_window, "freq", "priority", "7"), MAX_ERR_NONE);
+    EXPECT_EQ(edit(client_window, "freq", "priority", "7"), ZEV_ERR_NONE);
     EXPECT_EQ(ask("getpriority freq"), "priority freq 7");
-    EXPECT_EQ(edit(client_window, "gain", "active", "0"), MAX_ERR_NONE);
+    EXPECT_EQ(edit(client_window, "gain", "active", "0"), ZEV_ERR_NONE);
     EXPECT_EQ(ask("getactive osc::gain"), "active osc::gain 0");
-    EXPECT_EQ(edit(client_window, "gain", "active", ""), MAX_ERR_NONE);  // a click toggles
+    EXPECT_EQ(edit(client_window, "gain", "active", ""), ZEV_ERR_NONE);  // a click toggles
     EXPECT_EQ(ask("getactive osc::gain"), "active osc::gain 1");
-    EXPECT_EQ(edit(client_window, "freq", "data", "220 hz"), MAX_ERR_NONE);
+    EXPECT_EQ(edit(client_window, "freq", "data", "220 hz"), ZEV_ERR_NONE);
     EXPECT_EQ(value(freq), "220 hz");
     EXPECT_EQ(text("freq", "data"), "220 hz");
     // The name cell takes no edits.
-    EXPECT_NE(edit(client_window, "freq", "name", "other"), MAX_ERR_NONE);
+    EXPECT_NE(edit(client_window, "freq", "name", "other"), ZEV_ERR_NONE);
 }
 
 TEST_F(client_view, value_edits_set_clients_whatever_their_names) {
@@ -113,9 +113,9 @@ TEST_F(client_view, value_edits_set_clients_whatever_their_names) {
     idle();
     send(storage, "store 1");
     idle();
-    EXPECT_EQ(edit(client_window, "gettime", "data", "12"), MAX_ERR_NONE);
+    EXPECT_EQ(edit(client_window, "gettime", "data", "12"), ZEV_ERR_NONE);
     EXPECT_EQ(value(getter), "12");
-    EXPECT_EQ(edit(client_window, "clear", "data", "1"), MAX_ERR_NONE);
+    EXPECT_EQ(edit(client_window, "clear", "data", "1"), ZEV_ERR_NONE);
     EXPECT_EQ(value(clear), "1");
     EXPECT_EQ(ask("getslotlist"), "slotlist 1");
 }
@@ -138,15 +138,15 @@ TEST_F(client_view, flat_mode_lists_paths_without_nodes_and_sorts) {
     EXPECT_EQ(cell(client_window, "osc::gain", "name").indent, 0);
     t_object* dv = dataview(client_window);
     for (const char* col : {"active", "name", "priority", "interp", "data"})
-        EXPECT_EQ(jdataview_sort(dv, gensym(col), 1), MAX_ERR_NONE) << col;
-    EXPECT_NE(jdataview_sort(dv, gensym("interp_arg"), 1), MAX_ERR_NONE);
-    EXPECT_EQ(jdataview_sort(dv, gensym("name"), -1), MAX_ERR_NONE);
+        EXPECT_EQ(jdataview_sort(dv, gensym(col), 1), ZEV_ERR_NONE) << col;
+    EXPECT_NE(jdataview_sort(dv, gensym("interp_arg"), 1), ZEV_ERR_NONE);
+    EXPECT_EQ(jdataview_sort(dv, gensym("name"), -1), ZEV_ERR_NONE);
     EXPECT_EQ(row_names(client_window), (names{"osc::shape", "osc::gain", "freq"}));
     send(storage, "flat 0");
     idle();
     EXPECT_EQ(row_names(client_window), (names{"freq", "osc", "gain", "shape"}));
     for (const char* col : {"active", "name", "priority", "interp", "interp_arg", "data"})
-        EXPECT_NE(jdataview_sort(dv, gensym(col), 1), MAX_ERR_NONE) << col;
+        EXPECT_NE(jdataview_sort(dv, gensym(col), 1), ZEV_ERR_NONE) << col;
 }
 
 TEST_F(client_view, an_alias_follows_the_name) {
@@ -186,7 +186,7 @@ TEST_F(client_view, header_clues) {
     for (auto& c : cases) {
         t_symbol* label = nullptr;
         t_symbol* clue = nullptr;
-        EXPECT_EQ(jdataview_columnclue(dataview(client_window), gensym(c.column), &label, &clue), MAX_ERR_NONE);
+        EXPECT_EQ(jdataview_columnclue(dataview(client_window), gensym(c.column), &label, &clue), ZEV_ERR_NONE);
         ASSERT_NE(label, nullptr);
         EXPECT_STREQ(label->s_name, c.label);
         ASSERT_NE(clue, nullptr);

@@ -18,7 +18,7 @@ protected:
         if (av) sysmem_freeptr(av);
         return text;
     }
-    t_rect window_rect(bool storage_kind) const {
+    t_zev_rect window_rect(bool storage_kind) const {
         t_window_info info;
         EXPECT_TRUE(window_getinfo(window(storage_kind), &info));
         return info.rect;
@@ -26,7 +26,7 @@ protected:
     std::string title(bool storage_kind) const { return table(storage_kind).title; }
 };
 
-void expect_rect(const t_rect& r, double x, double y, double w, double h) {
+void expect_rect(const t_zev_rect& r, double x, double y, double w, double h) {
     EXPECT_EQ(r.x, x);
     EXPECT_EQ(r.y, y);
     EXPECT_EQ(r.width, w);
@@ -65,7 +65,7 @@ TEST_F(shells, rectangles_are_remembered_only_on_a_users_close) {
     expect_rect(window_rect(client_window), 100, 100, 400, 500);
     send(storage, "client_rect 10 20 410 520");
     expect_rect(window_rect(client_window), 10, 20, 400, 500);
-    t_rect moved{30, 40, 300, 200};
+    t_zev_rect moved{30, 40, 300, 200};
     patcherview_set_rect(jpatcher_get_firstview(window(client_window)), &moved);
     EXPECT_EQ(rect("client_rect"), "30 40 330 240");
     send(storage, "client_close");
@@ -75,7 +75,7 @@ TEST_F(shells, rectangles_are_remembered_only_on_a_users_close) {
     send(storage, "clientwindow");
     expect_rect(window_rect(client_window), 10, 20, 400, 500);
     patcherview_set_rect(jpatcher_get_firstview(window(client_window)), &moved);
-    EXPECT_EQ(window_user_close(window(client_window)), MAX_ERR_NONE);
+    EXPECT_EQ(window_user_close(window(client_window)), ZEV_ERR_NONE);
     EXPECT_EQ(shell(client_window), nullptr);
     EXPECT_EQ(rect("client_rect"), "30 40 330 240");
 

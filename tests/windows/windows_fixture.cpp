@@ -32,7 +32,7 @@ t_object* windows_fixture::dataview(bool storage_kind) const {
 
 t_dataview_table windows_fixture::table(bool storage_kind) const {
     t_dataview_table t;
-    EXPECT_EQ(window_render(window(storage_kind), &t), MAX_ERR_NONE);
+    EXPECT_EQ(window_render(window(storage_kind), &t), ZEV_ERR_NONE);
     return t;
 }
 
@@ -83,17 +83,17 @@ t_dataview_cell windows_fixture::cell(bool storage_kind, const std::string& row_
     return t.rows[static_cast<std::size_t>(r)].cells[static_cast<std::size_t>(c)];
 }
 
-t_rowref windows_fixture::row(bool storage_kind, const std::string& row_name) const {
+t_zev_rowref windows_fixture::row(bool storage_kind, const std::string& row_name) const {
     t_dataview_table t = table(storage_kind);
     long r = row_index(t, row_name);
     return r < 0 ? nullptr : t.rows[static_cast<std::size_t>(r)].row;
 }
 
-t_max_err windows_fixture::edit(bool storage_kind, const std::string& row_name, const std::string& column,
+t_zev_err windows_fixture::edit(bool storage_kind, const std::string& row_name, const std::string& column,
                                 const char* atoms) {
     std::vector<t_atom> av;
     text_to_atoms(atoms, av);
-    t_max_err err = jdataview_edit_cell(dataview(storage_kind), gensym(column), row(storage_kind, row_name),
+    t_zev_err err = jdataview_edit_cell(dataview(storage_kind), gensym(column), row(storage_kind, row_name),
                                         static_cast<long>(av.size()), av.data());
     idle();
     return err;

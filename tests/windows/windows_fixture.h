@@ -32,9 +32,9 @@ protected:
     // either is missing.
     t_dataview_cell cell(bool storage, const std::string& row, const std::string& column) const;
     // The row reference of the row whose name cell reads row, or none.
-    t_rowref row(bool storage, const std::string& row) const;
+    t_zev_rowref row(bool storage, const std::string& row) const;
     // Edits a cell as a user would; the host's answer.
-    t_max_err edit(bool storage, const std::string& row, const std::string& column, const char* atoms);
+    t_zev_err edit(bool storage, const std::string& row, const std::string& column, const char* atoms);
     // The first reply of a query message sent to the storage object, as "SELECTOR ATOMS".
     std::string ask(const char* text);
 

@@ -5,7 +5,7 @@
 
 t_object* vs_getp(t_vexilstorage* x) { return x->patcher; }
 t_symbol* vs_getn(t_vexilstorage* x) { return x->name; }
-t_atom_long vs_isvexilstorage(t_vexilstorage*) { return 1; }
+t_zev_long vs_isvexilstorage(t_vexilstorage*) { return 1; }
 void vs_nothing(t_vexilstorage*) {}
 
 void vs_assist(t_vexilstorage*, void*, long io, long, char* text) {

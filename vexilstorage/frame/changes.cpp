@@ -21,13 +21,13 @@ void change_cell(t_vexilstorage* x, t_vexilitem* item, t_symbol* column) {
 }
 void change_rows(t_vexilstorage* x) { tell(&t_change_listener::rows_changed, x); }
 void change_stored(t_vexilstorage* x) { tell(&t_change_listener::stored_changed, x); }
-void change_slot_added(t_vexilstorage* x, t_atom_long n) { tell(&t_change_listener::slot_added, x, n); }
-void change_slot_removed(t_vexilstorage* x, t_atom_long n) { tell(&t_change_listener::slot_removed, x, n); }
-void change_slot_named(t_vexilstorage* x, t_atom_long n, t_symbol* name, bool locked) {
+void change_slot_added(t_vexilstorage* x, t_zev_long n) { tell(&t_change_listener::slot_added, x, n); }
+void change_slot_removed(t_vexilstorage* x, t_zev_long n) { tell(&t_change_listener::slot_removed, x, n); }
+void change_slot_named(t_vexilstorage* x, t_zev_long n, t_symbol* name, bool locked) {
     tell(&t_change_listener::slot_named, x, n, name, locked);
 }
 void change_slots(t_vexilstorage* x) { tell(&t_change_listener::slots_changed, x); }
-void change_position(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f) {
+void change_position(t_vexilstorage* x, t_zev_long a, t_zev_long b, double f) {
     tell(&t_change_listener::position_changed, x, a, b, f);
 }
 void change_name(t_vexilstorage* x) { tell(&t_change_listener::name_changed, x); }

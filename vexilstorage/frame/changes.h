@@ -19,11 +19,11 @@ struct t_change_listener {
     void (*cell_changed)(t_vexilstorage* x, t_vexilitem* item, t_symbol* column);
     void (*rows_changed)(t_vexilstorage* x);
     void (*stored_changed)(t_vexilstorage* x);
-    void (*slot_added)(t_vexilstorage* x, t_atom_long n);
-    void (*slot_removed)(t_vexilstorage* x, t_atom_long n);
-    void (*slot_named)(t_vexilstorage* x, t_atom_long n, t_symbol* name, bool locked);
+    void (*slot_added)(t_vexilstorage* x, t_zev_long n);
+    void (*slot_removed)(t_vexilstorage* x, t_zev_long n);
+    void (*slot_named)(t_vexilstorage* x, t_zev_long n, t_symbol* name, bool locked);
     void (*slots_changed)(t_vexilstorage* x);
-    void (*position_changed)(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f);
+    void (*position_changed)(t_vexilstorage* x, t_zev_long a, t_zev_long b, double f);
     void (*name_changed)(t_vexilstorage* x);
     // Whether sender, which is being freed, was one of the listener's own objects (it
     // forgets it then, and the model must not look for a client in it).
@@ -45,14 +45,14 @@ void change_rows(t_vexilstorage* x);
 // Stored values or the edited flag changed, not the slot set.
 void change_stored(t_vexilstorage* x);
 // Slot n became used, or went away and the slots above it moved down by one.
-void change_slot_added(t_vexilstorage* x, t_atom_long n);
-void change_slot_removed(t_vexilstorage* x, t_atom_long n);
+void change_slot_added(t_vexilstorage* x, t_zev_long n);
+void change_slot_removed(t_vexilstorage* x, t_zev_long n);
 // Slot n's name or lock changed.
-void change_slot_named(t_vexilstorage* x, t_atom_long n, t_symbol* name, bool locked);
+void change_slot_named(t_vexilstorage* x, t_zev_long n, t_symbol* name, bool locked);
 // The slot set changed as a whole: build it anew from the slot table.
 void change_slots(t_vexilstorage* x);
 // The current position: slot a, or between a and b at f; a of -1 for none.
-void change_position(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f);
+void change_position(t_vexilstorage* x, t_zev_long a, t_zev_long b, double f);
 // The storage name changed.
 void change_name(t_vexilstorage* x);
 // Whether a freed sender belonged to the listener (see t_change_listener::freed).

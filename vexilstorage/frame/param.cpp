@@ -20,11 +20,11 @@ bool enabled(t_vexilstorage* x) { return object_attr_getlong(x, vsym.parameter_e
 int item_supplied(t_vexilstorage* x) {
     long ac = 0;
     t_atom* av = nullptr;
-    if (object_parameter_getinfo(x, param_item_supplied, &ac, &av) != MAX_ERR_NONE || ac < 1) {
+    if (object_parameter_getinfo(x, param_item_supplied, &ac, &av) != ZEV_ERR_NONE || ac < 1) {
         if (av) sysmem_freeptr(av);
         return -1;
     }
-    int supplied = atom_gettype(av) == A_LONG && atom_getlong(av) != 0 ? 1 : 0;
+    int supplied = atom_gettype(av) == ZEV_LONG && atom_getlong(av) != 0 ? 1 : 0;
     sysmem_freeptr(av);
     return supplied;
 }
@@ -83,9 +83,9 @@ void param_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_obj
         switched_off(x);
 }
 
-t_max_err paraminitmode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
-    if (ac < 1) return MAX_ERR_NONE;
+t_zev_err paraminitmode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return ZEV_ERR_NONE;
     x->paraminitmode = attr_flag(ac, av);
     if (x->paraminitmode && object_attr_getlong(x, vsym.parameter_enable)) object_parameter_current_to_initial(x);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

@@ -23,4 +23,4 @@ bool param_supplies_initial(t_vexilstorage* x);
 void param_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data);
 // The setter of the attribute `paraminitmode`: switched on while the object takes part,
 // the current value becomes the initial value.
-t_max_err paraminitmode_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
+t_zev_err paraminitmode_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);

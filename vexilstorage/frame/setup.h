@@ -28,7 +28,7 @@ void attribute_entry_add(const char* name, t_class_entry add);
 
 // A message of the class, added as class_addmethod adds it once its turn comes.
 template <class F>
-void message_add(t_class*, F fn, const char* name, e_argtype kind) {
+void message_add(t_class*, F fn, const char* name, e_zev_kind kind) {
     message_entry_add(name, [fn, name, kind](t_class* c) { class_addmethod(c, fn, name, kind); });
 }
 

@@ -38,7 +38,7 @@ bool t_usedslots::resize(long n) {
     long room = static_cast<long>(sysmem_ptrsize(block_));
     if (dense > room) {
         // New room comes cleared.
-        char* grown = sysmem_resizeptrclear(block_, static_cast<t_ptr_size>(dense));
+        char* grown = sysmem_resizeptrclear(block_, static_cast<t_zev_size>(dense));
         if (!grown) return false;
         block_ = reinterpret_cast<unsigned char*>(grown);
     } else {
@@ -46,7 +46,7 @@ bool t_usedslots::resize(long n) {
         // the host cannot give it back reads as free once the table grows into it again.
         if (dense < dense_length()) std::memset(block_ + dense, 0, static_cast<std::size_t>(dense_length() - dense));
         if (dense < room)
-            if (char* shrunk = sysmem_resizeptrclear(block_, static_cast<t_ptr_size>(dense)))
+            if (char* shrunk = sysmem_resizeptrclear(block_, static_cast<t_zev_size>(dense)))
                 block_ = reinterpret_cast<unsigned char*>(shrunk);
     }
     beyond_.erase(beyond_.lower_bound(n), beyond_.end());

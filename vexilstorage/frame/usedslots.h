@@ -64,6 +64,6 @@ inline constexpr unsigned char slot_lock_bit = 16;
 
 // A slot's name, as the record's `slotnames` holds it.
 struct t_slotname {
-    t_atom_long slot;
+    t_zev_long slot;
     t_symbol* name;
 };

@@ -108,11 +108,11 @@ struct t_vexilstorage : t_object {
     // the current recall position and the last stored slot.
     t_usedslots usedslots;
     std::vector<t_slotname> slotnames;
-    t_atom_long currentslot = -1;
-    t_atom_long interpslot = -1;
+    t_zev_long currentslot = -1;
+    t_zev_long interpslot = -1;
     t_atom position[3] = {};
     long positioncount = 1;
-    t_atom_long laststored = -1;
+    t_zev_long laststored = -1;
     char edited = 0;       // clients changed since the last store or recall
     char changereset = 1;  // the next recall serves every client, changed or not
 

@@ -34,13 +34,13 @@ void life_setup(t_class* c) {
         attr_setlabel(pim, "Auto-update Parameter Initial Value");
         attr_setinvisible(pim, true);
     });
-    message_add(c, vs_isvexilstorage, "isvexilstorage", A_CANT);
-    message_add(c, vs_nothing, "vexilstorage_new", A_CANT);
-    message_add(c, vs_getp, "getp", A_CANT);
-    message_add(c, vs_getn, "getn", A_CANT);
-    message_add(c, vs_assist, "assist", A_CANT);
-    message_add(c, object_obex_dumpout, "dumpout", A_CANT);
-    message_add(c, object_quickref, "quickref", A_CANT);
+    message_add(c, vs_isvexilstorage, "isvexilstorage", ZEV_PRIVATE);
+    message_add(c, vs_nothing, "vexilstorage_new", ZEV_PRIVATE);
+    message_add(c, vs_getp, "getp", ZEV_PRIVATE);
+    message_add(c, vs_getn, "getn", ZEV_PRIVATE);
+    message_add(c, vs_assist, "assist", ZEV_PRIVATE);
+    message_add(c, object_obex_dumpout, "dumpout", ZEV_PRIVATE);
+    message_add(c, object_quickref, "quickref", ZEV_PRIVATE);
 }
 
 void vexilstorage_register() {
@@ -54,6 +54,6 @@ void vexilstorage_register() {
     life_setup(c);
     class_entries_register(c, &registered);
     class_parameter_init(c);
-    class_register(CLASS_BOX, c);
+    class_register(ZEV_CLASS_BOX, c);
     the_class = c;
 }

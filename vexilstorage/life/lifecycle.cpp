@@ -63,7 +63,7 @@ t_vexilstorage* vexilstorage_new(t_symbol*, long ac, t_atom* av) {
 
     vsym.hash_x->s_thing = x;
     // Attached to itself, the object hears its own attribute changes in notify.
-    object_attach_byptr_register(x, x, CLASS_BOX);
+    object_attach_byptr_register(x, x, ZEV_CLASS_BOX);
 
     attr_args_process(x, ac, av);
     boxdict_apply(x, reinterpret_cast<t_dictionary*>(vsym.hash_d->s_thing));

@@ -22,4 +22,4 @@ void startup_prestart(t_vexilstorage* x);
 void startup_run(t_vexilstorage* x);
 
 // The setter of the attribute `name`.
-t_max_err name_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
+t_zev_err name_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);

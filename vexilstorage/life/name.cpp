@@ -5,7 +5,7 @@
 #include "life/lifecycle.h"
 #include "persist/file_name.h"
 
-t_max_err name_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+t_zev_err name_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     t_symbol* want = vsym.empty;
     atom_arg_getsym(&want, 0, ac, av);
     t_symbol* taken = vsym.empty;
@@ -14,9 +14,9 @@ t_max_err name_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
         if (v != vsym.empty && name_matches(v, want)) {
             taken = v;
         } else {
-            if (jbox_set_varname(x->box, want != vsym.empty ? want : symbol_unique()) != MAX_ERR_NONE) {
+            if (jbox_set_varname(x->box, want != vsym.empty ? want : symbol_unique()) != ZEV_ERR_NONE) {
                 object_error(x, "could not change object name");
-                return MAX_ERR_GENERIC;
+                return ZEV_ERR_GENERIC;
             }
             taken = jbox_get_varname(x->box);
         }
@@ -27,5 +27,5 @@ t_max_err name_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     mark_modified(x);
     x->filename = file_name(x, x->name);
     change_name(x);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

@@ -21,7 +21,7 @@ void startup_name(t_vexilstorage* x) {
     t_symbol* v = jbox_get_varname(x->box);
     if (v == vsym.empty || !name_matches(v, x->name)) {
         t_symbol* want = x->name != vsym.empty ? x->name : symbol_unique();
-        if (jbox_set_varname(x->box, want) != MAX_ERR_NONE)
+        if (jbox_set_varname(x->box, want) != ZEV_ERR_NONE)
             object_error(x, "could not change object name");
         mark_modified(x);
         v = jbox_get_varname(x->box);
@@ -45,7 +45,7 @@ void startup_run(t_vexilstorage* x) {
     object_obex_lookup(x, vsym.hash_b, &box);
     x->box = box;
     if (box) {
-        object_attach_byptr_register(x, box, CLASS_BOX);
+        object_attach_byptr_register(x, box, ZEV_CLASS_BOX);
         startup_name(x);
     }
     startup_filename(x);

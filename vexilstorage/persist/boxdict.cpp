@@ -34,8 +34,8 @@ t_dictionary* need(item_settings& out, zev::object_ptr<t_dictionary>& d) {
     return d.get();
 }
 
-void added(item_settings& out, t_max_err err) {
-    if (err != MAX_ERR_NONE) out.failed = true;
+void added(item_settings& out, t_zev_err err) {
+    if (err != ZEV_ERR_NONE) out.failed = true;
 }
 
 void add_item(item_settings& out, const t_vexilitem* item) {
@@ -54,24 +54,24 @@ void add_item(item_settings& out, const t_vexilitem* item) {
         if (t_dictionary* d = need(out, out.active)) added(out, dictionary_appendlong(d, item->path, 0));
 }
 
-t_max_err append_if(t_dictionary* d, t_symbol* key, zev::object_ptr<t_dictionary>& value) {
-    if (!value) return MAX_ERR_NONE;
+t_zev_err append_if(t_dictionary* d, t_symbol* key, zev::object_ptr<t_dictionary>& value) {
+    if (!value) return ZEV_ERR_NONE;
     return dictionary_appenddictionary(d, key, value.release());  // freed by it on failure
 }
 
-t_max_err append_aliases(t_vexilstorage* x, t_dictionary* d) {
+t_zev_err append_aliases(t_vexilstorage* x, t_dictionary* d) {
     std::vector<t_symbol*> aliases = x->aliastable.keys();
-    if (aliases.empty()) return MAX_ERR_NONE;
+    if (aliases.empty()) return ZEV_ERR_NONE;
     zev::object_ptr<t_dictionary> a(dictionary_new());
-    if (!a) return MAX_ERR_OUT_OF_MEM;
+    if (!a) return ZEV_ERR_OUT_OF_MEM;
     for (t_symbol* alias : aliases)
         if (t_symbol* path = x->aliastable.lookup(alias))
-            if (t_max_err err = dictionary_appendsym(a.get(), path, alias)) return err;
+            if (t_zev_err err = dictionary_appendsym(a.get(), path, alias)) return err;
     return append_if(d, vsym.alias, a);
 }
 
-t_max_err append_subscriptions(t_vexilstorage* x, t_dictionary* d) {
-    if (x->subscriptions.empty()) return MAX_ERR_NONE;
+t_zev_err append_subscriptions(t_vexilstorage* x, t_dictionary* d) {
+    if (x->subscriptions.empty()) return ZEV_ERR_NONE;
     std::vector<t_atom> av(x->subscriptions.size());
     for (std::size_t i = 0; i < av.size(); ++i) atom_setsym(&av[i], x->subscriptions[i]);
     return dictionary_appendatoms(d, vsym.subscribe, static_cast<long>(av.size()), av.data());
@@ -80,11 +80,11 @@ t_max_err append_subscriptions(t_vexilstorage* x, t_dictionary* d) {
 // Sends key and the entry's atoms, as one message per entry of the dictionary under name.
 void per_entry(t_vexilstorage* x, t_dictionary* d, t_symbol* name, gimme fn) {
     t_object* o = nullptr;
-    if (dictionary_getdictionary(d, name, &o) != MAX_ERR_NONE) return;
+    if (dictionary_getdictionary(d, name, &o) != ZEV_ERR_NONE) return;
     auto* inner = static_cast<t_dictionary*>(o);
     long n = 0;
     t_symbol** keys = nullptr;
-    if (dictionary_getkeys(inner, &n, &keys) != MAX_ERR_NONE) {
+    if (dictionary_getkeys(inner, &n, &keys) != ZEV_ERR_NONE) {
         object_error(x, "could not allocate memory to read back saved %s settings", name->s_name);
         return;
     }
@@ -102,7 +102,7 @@ void per_entry(t_vexilstorage* x, t_dictionary* d, t_symbol* name, gimme fn) {
 
 void apply_autorestore(t_vexilstorage* x, t_dictionary* d) {
     t_symbol* file = nullptr;
-    if (dictionary_getsym(d, vsym.autorestore, &file) != MAX_ERR_NONE) return;
+    if (dictionary_getsym(d, vsym.autorestore, &file) != ZEV_ERR_NONE) return;
     t_atom a;
     atom_setsym(&a, file);
     object_attr_setvalueof(x, vsym.autorestore, 1, &a);
@@ -111,21 +111,21 @@ void apply_autorestore(t_vexilstorage* x, t_dictionary* d) {
 void apply_subscriptions(t_vexilstorage* x, t_dictionary* d) {
     long ac = 0;
     t_atom* av = nullptr;
-    if (dictionary_getatoms(d, vsym.subscribe, &ac, &av) != MAX_ERR_NONE) return;
+    if (dictionary_getatoms(d, vsym.subscribe, &ac, &av) != ZEV_ERR_NONE) return;
     std::vector<t_atom> names(av, av + ac);
     vs_subscribe(x, vsym.subscribe, ac, names.data());
 }
 
 }  // namespace
 
-t_max_err vs_appendtodictionary(t_vexilstorage* x, t_dictionary* d) {
-    if (!d) return MAX_ERR_GENERIC;
+t_zev_err vs_appendtodictionary(t_vexilstorage* x, t_dictionary* d) {
+    if (!d) return ZEV_ERR_GENERIC;
     if (x->loading) {
         // The settings live in the tree: build it now rather than save nothing.
         startup_now(x);
     }
     bool failed = false;
-    auto check = [&failed](t_max_err err) { failed = failed || err != MAX_ERR_NONE; };
+    auto check = [&failed](t_zev_err err) { failed = failed || err != ZEV_ERR_NONE; };
     if (x->autorestore && x->currentfile && x->currentfile != vsym.empty)
         check(dictionary_appendsym(d, vsym.autorestore, x->currentfile));
     check(append_aliases(x, d));
@@ -138,7 +138,7 @@ t_max_err vs_appendtodictionary(t_vexilstorage* x, t_dictionary* d) {
     check(append_if(d, vsym.active, settings.active));
     check(append_subscriptions(x, d));
     file_save_with_patcher(x);
-    return failed ? MAX_ERR_OUT_OF_MEM : MAX_ERR_NONE;
+    return failed ? ZEV_ERR_OUT_OF_MEM : ZEV_ERR_NONE;
 }
 
 void boxdict_apply(t_vexilstorage* x, t_dictionary* d) {

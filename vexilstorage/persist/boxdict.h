@@ -7,7 +7,7 @@
 // appendtodictionary: adds the entries to d (the box's dictionary being saved), then
 // saves the preset file when savemode is 2 and the preset set is unsaved. Nonzero when
 // an entry could not be added (the document saved would lack it).
-t_max_err vs_appendtodictionary(t_vexilstorage* x, t_dictionary* d);
+t_zev_err vs_appendtodictionary(t_vexilstorage* x, t_dictionary* d);
 // At creation: applies the entries of the box's saved dictionary as the messages they
 // stand for and removes them from it. None is ignored.
 void boxdict_apply(t_vexilstorage* x, t_dictionary* d);

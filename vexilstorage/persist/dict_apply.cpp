@@ -21,7 +21,7 @@ namespace {
 class key_list {
 public:
     explicit key_list(t_dictionary* d) : d_(d) {
-        if (dictionary_getkeys(d, &n_, &keys_) != MAX_ERR_NONE) {
+        if (dictionary_getkeys(d, &n_, &keys_) != ZEV_ERR_NONE) {
             n_ = 0;
             failed_ = true;
         }
@@ -45,12 +45,12 @@ private:
 
 t_dictionary* dict_of(const t_dictionary* d, t_symbol* key) {
     t_object* o = nullptr;
-    if (dictionary_getdictionary(d, key, &o) != MAX_ERR_NONE) return nullptr;
+    if (dictionary_getdictionary(d, key, &o) != ZEV_ERR_NONE) return nullptr;
     return static_cast<t_dictionary*>(o);
 }
 
 struct slot_entry {
-    t_atom_long id;
+    t_zev_long id;
     t_dictionary* e;
 };
 
@@ -63,12 +63,12 @@ std::vector<slot_entry> slots_in_order(t_dictionary* s, bool* nomem) {
     for (long i = 0; i < keys.size(); ++i) {
         t_dictionary* e = dict_of(s, keys[i]);
         if (!e) continue;
-        t_atom_long id = 0;
+        t_zev_long id = 0;
         dictionary_getdeflong(e, vsym.id, &id, 0);
         // A float id beyond the longs (or NaN) names no slot; it must not become the
         // largest one.
         double f = 0;
-        if (dictionary_getfloat(e, vsym.id, &f) == MAX_ERR_NONE && !(f >= INT_MIN && f <= INT_MAX)) id = 0;
+        if (dictionary_getfloat(e, vsym.id, &f) == ZEV_ERR_NONE && !(f >= INT_MIN && f <= INT_MAX)) id = 0;
         out.push_back({id, e});
     }
     std::stable_sort(out.begin(), out.end(), [](const slot_entry& a, const slot_entry& b) { return a.id < b.id; });
@@ -100,14 +100,14 @@ struct client_cache {
 // into a dictionary that goes with the file's, so such a value is left out.
 bool plain_atoms(long ac, const t_atom* av) {
     return std::all_of(av, av + ac, [](const t_atom& a) {
-        return a.a_type == A_LONG || a.a_type == A_FLOAT || a.a_type == A_SYM;
+        return a.a_type == ZEV_LONG || a.a_type == ZEV_FLOAT || a.a_type == ZEV_SYM;
     });
 }
 
 // The values of one slot; whether any of them reached a client. coming counts this
 // slot and those after it, room for the records of a client that has none yet. *nomem
 // is set when one could not be stored.
-bool apply_values(t_vexilstorage* x, t_atom_long id, t_dictionary* v, std::size_t coming, client_cache& cache,
+bool apply_values(t_vexilstorage* x, t_zev_long id, t_dictionary* v, std::size_t coming, client_cache& cache,
                   bool* nomem) {
     bool landed = false;
     bool marked = false;
@@ -134,7 +134,7 @@ void apply_slot(t_vexilstorage* x, const slot_entry& s, std::size_t coming, clie
     }
     t_dictionary* v = dict_of(s.e, vsym.data);
     if (!v || !apply_values(x, s.id, v, coming, cache, nomem)) return;
-    t_atom_long lock = 0;
+    t_zev_long lock = 0;
     t_symbol* name = vsym.empty;
     dictionary_getdeflong(s.e, vsym.lock, &lock, 0);
     dictionary_getdefsym(s.e, vsym.name, &name, vsym.empty);
@@ -152,7 +152,7 @@ void apply_active(t_vexilstorage* x, t_dictionary* d, bool* nomem) {
     for (long i = 0; i < keys.size(); ++i) {
         long ac = 0;
         t_atom* av = nullptr;
-        if (dictionary_getatoms(a, keys[i], &ac, &av) != MAX_ERR_NONE || ac != 1 || atom_gettype(av) != A_LONG)
+        if (dictionary_getatoms(a, keys[i], &ac, &av) != ZEV_ERR_NONE || ac != 1 || atom_gettype(av) != ZEV_LONG)
             continue;
         if (t_vexilitem* item = item_resolve(x, keys[i])) item_set_active(x, item, atom_getlong(av) != 0);
     }

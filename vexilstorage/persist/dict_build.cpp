@@ -30,7 +30,7 @@ t_symbol* sym_vexilstorage() { return vsym.vexilstorage; }
 t_dictionary* append_new(t_dictionary* d, t_symbol* key) {
     t_dictionary* inner = dictionary_new();
     if (!inner) return nullptr;
-    return dictionary_appenddictionary(d, key, inner) == MAX_ERR_NONE ? inner : nullptr;
+    return dictionary_appenddictionary(d, key, inner) == ZEV_ERR_NONE ? inner : nullptr;
 }
 
 // The clients of list and below in recall order.
@@ -63,7 +63,7 @@ bool each_value(const std::vector<t_vexilitem*>& clients, const t_vexilslot* con
 
 bool fill_values(t_dictionary* v, const std::vector<t_vexilitem*>& clients, const t_vexilslot* const* records) {
     return each_value(clients, records, [v](t_symbol* path, long ac, const t_atom* av) {
-        return dictionary_appendatoms(v, path, ac, av) == MAX_ERR_NONE;
+        return dictionary_appendatoms(v, path, ac, av) == ZEV_ERR_NONE;
     });
 }
 
@@ -87,14 +87,14 @@ bool fill_active(t_dictionary* a, t_itemlist* list) {
     return true;
 }
 
-t_symbol* slot_key(t_atom_long s) {
+t_symbol* slot_key(t_zev_long s) {
     char key[24];
     std::snprintf(key, sizeof key, "%ld", static_cast<long>(s));
     return gensym(key);
 }
 
 // A slot's entries before its values: its id, lock and name.
-bool slot_head(t_vexilstorage* x, t_dictionary* e, t_atom_long s) {
+bool slot_head(t_vexilstorage* x, t_dictionary* e, t_zev_long s) {
     if (dictionary_appendlong(e, vsym.id, s)) return false;
     if (slot_islocked(x, s) && dictionary_appendlong(e, vsym.lock, 1)) return false;
     t_symbol* name = slotname_get(x, s);
@@ -102,13 +102,13 @@ bool slot_head(t_vexilstorage* x, t_dictionary* e, t_atom_long s) {
 }
 
 bool add_slot(t_vexilstorage* x, t_dictionary* slots, const std::vector<t_vexilitem*>& clients,
-              const t_vexilslot* const* records, t_atom_long s) {
+              const t_vexilslot* const* records, t_zev_long s) {
     t_dictionary* e = append_new(slots, slot_key(s));
     if (!e || !slot_head(x, e, s)) return false;
     dict_ptr v(dictionary_new());
     if (!v || !fill_values(v.get(), clients, records)) return false;
     if (dictionary_getentrycount(v.get()) == 0) return true;
-    return dictionary_appenddictionary(e, vsym.data, v.release()) == MAX_ERR_NONE;
+    return dictionary_appenddictionary(e, vsym.data, v.release()) == ZEV_ERR_NONE;
 }
 
 bool add_clientstate(t_dictionary* d, t_itemlist* top) {
@@ -116,14 +116,14 @@ bool add_clientstate(t_dictionary* d, t_itemlist* top) {
     if (!a || !fill_active(a.get(), top)) return false;
     if (dictionary_getentrycount(a.get()) == 0) return true;
     t_dictionary* q = append_new(d, vsym.clientstate);
-    return q && dictionary_appenddictionary(q, vsym.active, a.release()) == MAX_ERR_NONE;
+    return q && dictionary_appenddictionary(q, vsym.active, a.release()) == ZEV_ERR_NONE;
 }
 
 // Calls each(slot, records) for every used slot in ascending order, records[k] being
 // client k's record of the slot (or none); false as soon as a call is.
 template <class Each>
 bool each_slot(t_vexilstorage* x, const std::vector<t_vexilitem*>& clients, Each&& each) {
-    std::vector<t_atom_long> used;
+    std::vector<t_zev_long> used;
     for (long s : x->usedslots.used(1)) used.push_back(s);
     // records[j * clients + k] is client k's record of the block's slot j.
     std::vector<const t_vexilslot*> records;
@@ -147,7 +147,7 @@ bool fill_preset_set(t_vexilstorage* x, t_dictionary* d, t_itemlist* top) {
     if (!slots) return false;
     std::vector<t_vexilitem*> clients;
     lay_out(top, clients);
-    bool filled = each_slot(x, clients, [&](t_atom_long s, const t_vexilslot* const* records) {
+    bool filled = each_slot(x, clients, [&](t_zev_long s, const t_vexilslot* const* records) {
         return add_slot(x, slots, clients, records, s);
     });
     return filled && (!activewritemode_writes(x->activewritemode) || add_clientstate(d, top));
@@ -169,7 +169,7 @@ public:
         std::size_t slots = x_->usedslots.used(1).size();
         out_.open(vsym.slots);
         std::size_t start = out_.size(), written = 0;
-        bool whole = each_slot(x_, clients_, [&](t_atom_long s, const t_vexilslot* const* records) {
+        bool whole = each_slot(x_, clients_, [&](t_zev_long s, const t_vexilslot* const* records) {
             if (!slot(s, records)) return false;
             // The slots to come taken to be like those so far, with a margin.
             ++written;
@@ -188,7 +188,7 @@ private:
     dict_ptr head_{dictionary_new()};
     dict_ptr values_{dictionary_new()};
 
-    bool slot(t_atom_long s, const t_vexilslot* const* records) {
+    bool slot(t_zev_long s, const t_vexilslot* const* records) {
         dictionary_clear(head_.get());
         if (!slot_head(x_, head_.get(), s)) return false;
         out_.open(slot_key(s));
@@ -252,5 +252,5 @@ bool presets_tojson(t_vexilstorage* x, std::string* text) {
 
 bool presets_isdict(const t_dictionary* d) {
     t_object* inner = nullptr;
-    return d && dictionary_getdictionary(d, sym_vexilstorage(), &inner) == MAX_ERR_NONE && inner;
+    return d && dictionary_getdictionary(d, sym_vexilstorage(), &inner) == ZEV_ERR_NONE && inner;
 }

@@ -27,12 +27,12 @@ std::string backup_name(const std::string& base, long k, bool xml) {
 
 // A copy of the whole of src as the backup name, put in place as one file, whatever
 // was at that name (a planted link included) replaced and never written through.
-short copy_into(t_filehandle src, short path, const std::string& name, t_fourcc type) {
-    t_ptr_size size = 0;
-    if (t_max_err err = sysfile_geteof(src, &size)) return static_cast<short>(err);
-    t_filehandle dst = nullptr;
+short copy_into(t_zev_filehandle src, short path, const std::string& name, t_zev_filetype type) {
+    t_zev_size size = 0;
+    if (t_zev_err err = sysfile_geteof(src, &size)) return static_cast<short>(err);
+    t_zev_filehandle dst = nullptr;
     if (short err = path_replacesysfile(name.c_str(), path, type, &dst, REPLACE_NAME)) return err;
-    if (t_max_err err = sysfile_spoolcopy(src, dst, size)) {
+    if (t_zev_err err = sysfile_spoolcopy(src, dst, size)) {
         sysfile_close(dst);
         return static_cast<short>(err);
     }
@@ -52,7 +52,7 @@ bool reported(t_vexilstorage* x, const std::string& name, short err) {
 
 }  // namespace
 
-bool file_backup(t_vexilstorage* x, t_filehandle fh, short path, const char* name) {
+bool file_backup(t_vexilstorage* x, t_zev_filehandle fh, short path, const char* name) {
     long n = x->backupmode;
     if (n <= 0) return true;
     std::string base = base_of(name);

@@ -25,7 +25,7 @@ void store_empty(t_vexilstorage* x) {
 
 namespace {
 
-constexpr t_ptr_size header_bytes = 127;
+constexpr t_zev_size header_bytes = 127;
 
 struct file_ref {
     char name[max_path_chars] = "";
@@ -37,25 +37,25 @@ bool copy_name(file_ref& f, const char* name) {
 }
 
 bool locate(const char* name, file_ref& f) {
-    t_fourcc type = 0;
+    t_zev_filetype type = 0;
     return copy_name(f, name) && locatefile_extended(f.name, &f.path, &type, preset_file_types, 4) == 0;
 }
 
 // A name with a folder part is taken as given; the reply shows its file name.
 bool locate_pathname(const char* pathname, file_ref& f) {
-    if (path_frompotentialpathname(pathname, &f.path, f.name) != MAX_ERR_NONE) {
+    if (path_frompotentialpathname(pathname, &f.path, f.name) != ZEV_ERR_NONE) {
         const char* slash = std::strrchr(pathname, '/');
         copy_name(f, slash ? slash + 1 : pathname);
         return false;
     }
-    t_fileinfo info;
+    t_zev_fileinfo info;
     return path_fileinfo(f.name, f.path, &info) == 0;
 }
 
 // Finds the file a read names; f.name is the name to report either way. At start-up a
 // missing JSON file may stand in XML form under the same name.
 bool find(t_vexilstorage* x, t_symbol* arg, file_ref& f) {
-    if (path_getstyle(arg->s_name) != PATH_STYLE_PLAIN) return locate_pathname(arg->s_name, f);
+    if (path_getstyle(arg->s_name) != ZEV_PATH_PLAIN) return locate_pathname(arg->s_name, f);
     if (locate(arg->s_name, f)) return true;
     if (x->autorestoring && !x->xmlformat) {
         x->xmlformat = 1;
@@ -84,7 +84,7 @@ void take_file(t_vexilstorage* x, const file_ref& f) {
 // The JSON form; false when the file is not a JSON preset file.
 bool read_json(t_vexilstorage* x, const file_ref& f, long* result) {
     t_dictionary* d = nullptr;
-    if (dictionary_read(f.name, f.path, &d) != MAX_ERR_NONE) return false;
+    if (dictionary_read(f.name, f.path, &d) != ZEV_ERR_NONE) return false;
     zev::object_ptr<t_dictionary> dict(d);
     if (!presets_isdict(dict.get())) return false;
     take_file(x, f);
@@ -106,23 +106,23 @@ using open_file = std::unique_ptr<t_sysfile, file_closer>;
 
 enum class header { xml_presets, other, unreadable };
 
-header file_header(t_filehandle fh) {
+header file_header(t_zev_filehandle fh) {
     char head[header_bytes + 1] = {};
-    t_ptr_size count = header_bytes;
-    if (sysfile_read(fh, &count, head) != MAX_ERR_NONE) return header::unreadable;
+    t_zev_size count = header_bytes;
+    if (sysfile_read(fh, &count, head) != ZEV_ERR_NONE) return header::unreadable;
     return std::strstr(head, "<?xml") && std::strstr(head, "<vexilstorage") ? header::xml_presets : header::other;
 }
 
-long load_xml(t_vexilstorage* x, t_filehandle fh) {
-    t_ptr_size size = 0;
+long load_xml(t_vexilstorage* x, t_zev_filehandle fh) {
+    t_zev_size size = 0;
     sysfile_geteof(fh, &size);
     std::unique_ptr<char, sysmem_block_deleter> buffer(sysmem_newptr(size + 1));
     if (!buffer) {
         object_error(x, "could not allocate buffer for reading file");
         return 0;
     }
-    t_ptr_size got = size;
-    if (t_max_err err = sysfile_read(fh, &got, buffer.get())) {
+    t_zev_size got = size;
+    if (t_zev_err err = sysfile_read(fh, &got, buffer.get())) {
         object_error(x, "could not read file (%ld)", static_cast<long>(err));
         return 0;
     }
@@ -134,8 +134,8 @@ long load_xml(t_vexilstorage* x, t_filehandle fh) {
 }
 
 long read_xml(t_vexilstorage* x, const file_ref& f) {
-    t_filehandle raw = nullptr;
-    if (path_opensysfile(f.name, f.path, &raw, READ_PERM) != 0) return 0;
+    t_zev_filehandle raw = nullptr;
+    if (path_opensysfile(f.name, f.path, &raw, ZEV_PERM_READ) != 0) return 0;
     open_file fh(raw);
     // A file that cannot be read is treated like one that cannot be opened.
     header h = file_header(fh.get());
@@ -144,7 +144,7 @@ long read_xml(t_vexilstorage* x, const file_ref& f) {
         object_error(x, "incompatible file type");
         return 0;
     }
-    if (sysfile_setpos(fh.get(), SYSFILE_FROMSTART, 0) != MAX_ERR_NONE) return 0;
+    if (sysfile_setpos(fh.get(), ZEV_SEEK_START, 0) != ZEV_ERR_NONE) return 0;
     x->xmlformat = 1;
     take_file(x, f);
     t_storekeep kept(x);
@@ -170,8 +170,8 @@ void file_read(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         copy_name(f, x->currentfile->s_name);
         f.path = x->currentpath;
         found = true;
-    } else if (ac < 1 || atom_gettype(av) != A_SYM) {
-        t_fourcc type = 0;
+    } else if (ac < 1 || atom_gettype(av) != ZEV_SYM) {
+        t_zev_filetype type = 0;
         found = open_dialog(f.name, &f.path, &type, preset_file_types, 2) == 0;
         if (!found) copy_name(f, "<none>");
     } else {

@@ -34,7 +34,7 @@ struct busy_scope {
 struct target {
     char name[max_path_chars] = "";
     short path = 0;
-    t_fourcc type = 0;
+    t_zev_filetype type = 0;
 };
 
 bool copy_name(char* out, const char* name) {
@@ -63,7 +63,7 @@ bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
         copy_name(t.name, "<none>");
         return false;
     }
-    if (path_getstyle(requested->s_name) == PATH_STYLE_PLAIN) {
+    if (path_getstyle(requested->s_name) == ZEV_PATH_PLAIN) {
         copy_name(t.name, requested->s_name);
         if (locatefile_extended(t.name, &t.path, &t.type, preset_file_types, 4) != 0) {
             t.path = path_getdefault();
@@ -71,7 +71,7 @@ bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
         }
         return true;
     }
-    if (path_frompotentialpathname(requested->s_name, &t.path, t.name) == MAX_ERR_NONE) return true;
+    if (path_frompotentialpathname(requested->s_name, &t.path, t.name) == ZEV_ERR_NONE) return true;
     const char* slash = std::strrchr(requested->s_name, '/');
     copy_name(t.name, slash ? slash + 1 : requested->s_name);
     return false;
@@ -79,10 +79,10 @@ bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
 
 // False when backups were asked for and could not be made (said by file_backup).
 bool backups(t_vexilstorage* x, const target& t) {
-    t_fileinfo info;
+    t_zev_fileinfo info;
     if (x->backupmode <= 0 || path_fileinfo(t.name, t.path, &info) != 0) return true;
-    t_filehandle fh = nullptr;
-    if (short err = path_opensysfile(t.name, t.path, &fh, READ_PERM)) {
+    t_zev_filehandle fh = nullptr;
+    if (short err = path_opensysfile(t.name, t.path, &fh, ZEV_PERM_READ)) {
         object_error(x, "could not make backup of %s (%d)", t.name, err);
         return false;
     }
@@ -97,7 +97,7 @@ enum class replaced { done, not_created, failed };
 // replacement is opened before the backups are made, so that a file we may not replace
 // keeps its backups as they were.
 replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long len) {
-    t_filehandle fh = nullptr;
+    t_zev_filehandle fh = nullptr;
     if (short err = path_replacesysfile(t.name, t.path, t.type, &fh)) {
         object_error(x, "could not create file (%d)", err);
         return replaced::not_created;
@@ -106,8 +106,8 @@ replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long
         sysfile_close(fh);
         return replaced::failed;
     }
-    t_ptr_size count = static_cast<t_ptr_size>(len);
-    if (t_max_err err = sysfile_write(fh, &count, text)) {
+    t_zev_size count = static_cast<t_zev_size>(len);
+    if (t_zev_err err = sysfile_write(fh, &count, text)) {
         object_post(x, "error %ld in sysfile write: tried to write %ld, wrote %ld", static_cast<long>(err), len,
                     static_cast<long>(count));
         sysfile_close(fh);
@@ -122,8 +122,8 @@ replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long
 
 // An XML write without clients still opens or makes the file, keeping what it holds.
 bool touch_file(t_vexilstorage* x, const target& t) {
-    t_filehandle fh = nullptr;
-    if (path_opensysfile(t.name, t.path, &fh, READ_WRITE_PERM) == 0) {
+    t_zev_filehandle fh = nullptr;
+    if (path_opensysfile(t.name, t.path, &fh, ZEV_PERM_READWRITE) == 0) {
         sysfile_close(fh);
         return true;
     }
@@ -173,7 +173,7 @@ outcome write_xml(t_vexilstorage* x, const target& t) {
 }
 
 void set_type(const target& t) {
-    t_fileinfo info;
+    t_zev_fileinfo info;
     if (path_fileinfo(t.name, t.path, &info) != 0) return;
     info.type = t.type;
     path_setfileinfo(t.name, t.path, &info);
@@ -187,7 +187,7 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (s == vsym.writexml) x->xmlformat = 1;
     if (s == vsym.writejson) x->xmlformat = 0;
     t_symbol* requested = nullptr;
-    if (ac > 0 && atom_gettype(av) == A_SYM && atom_getsym(av) != vsym.empty)
+    if (ac > 0 && atom_gettype(av) == ZEV_SYM && atom_getsym(av) != vsym.empty)
         requested = file_name(x, atom_getsym(av));
     target t;
     if (!choose(x, s, requested, t)) {

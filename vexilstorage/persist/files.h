@@ -21,7 +21,7 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
 // Copies the file about to be overwritten (open in fh, at its start) into
 // the first of `backupmode` backups, moving the older ones one place on. False, said on
 // the console, when a backup could not be made.
-bool file_backup(t_vexilstorage* x, t_filehandle fh, short path, const char* name);
+bool file_backup(t_vexilstorage* x, t_zev_filehandle fh, short path, const char* name);
 // Makes name in path the current file, and watches it while autowatch is on.
 void file_watch(t_vexilstorage* x, t_symbol* name, short path);
 

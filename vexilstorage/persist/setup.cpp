@@ -7,26 +7,26 @@
 
 namespace {
 
-t_max_err autorestore_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
-    if (ac < 1) return MAX_ERR_NONE;
-    if (atom_gettype(av) == A_SYM) {
+t_zev_err autorestore_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return ZEV_ERR_NONE;
+    if (atom_gettype(av) == ZEV_SYM) {
         // A name instead of a flag names the file to restore, as given, and leaves the flag.
         t_symbol* s = atom_getsym(av);
         if (s != vsym.empty) x->filename = x->givenfile = s;
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     x->autorestore = attr_flag(ac, av);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err autowatch_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
-    if (ac < 1) return MAX_ERR_NONE;
+t_zev_err autowatch_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return ZEV_ERR_NONE;
     char flag = attr_flag(ac, av);
-    if (flag == x->autowatch) return MAX_ERR_NONE;
+    if (flag == x->autowatch) return ZEV_ERR_NONE;
     x->autowatch = flag;
     // Starts or stops watching the current file.
     file_watch(x, x->currentfile, x->currentpath);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 }  // namespace
@@ -38,16 +38,16 @@ void persist_setup(t_class* c) {
     char_attr_add("backupmode", &t_vexilstorage::backupmode, "0");
     char_attr_add("activewritemode", &t_vexilstorage::activewritemode, "0");
     char_attr_add("fileusagemode", &t_vexilstorage::fileusagemode, "0");
-    message_add(c, vs_write, "write", A_GIMME);
-    message_add(c, vs_write, "writeagain", A_GIMME);
-    message_add(c, vs_write, "writexml", A_GIMME);
-    message_add(c, vs_write, "writejson", A_GIMME);
-    message_add(c, vs_read, "read", A_GIMME);
-    message_add(c, vs_read, "readagain", A_GIMME);
-    message_add(c, vs_filechanged, "filechanged", A_CANT);
-    message_add(c, vs_getvalueof_ext, "getvalueof_ext", A_CANT);
-    message_add(c, vs_setvalueof_ext, "setvalueof_ext", A_CANT);
-    message_add(c, vs_appendtodictionary, "appendtodictionary", A_CANT);
-    message_add(c, vs_freebang, "freebang", A_CANT);
-    message_add(c, vs_fileusage, "fileusage", A_CANT);
+    message_add(c, vs_write, "write", ZEV_LIST);
+    message_add(c, vs_write, "writeagain", ZEV_LIST);
+    message_add(c, vs_write, "writexml", ZEV_LIST);
+    message_add(c, vs_write, "writejson", ZEV_LIST);
+    message_add(c, vs_read, "read", ZEV_LIST);
+    message_add(c, vs_read, "readagain", ZEV_LIST);
+    message_add(c, vs_filechanged, "filechanged", ZEV_PRIVATE);
+    message_add(c, vs_getvalueof_ext, "getvalueof_ext", ZEV_PRIVATE);
+    message_add(c, vs_setvalueof_ext, "setvalueof_ext", ZEV_PRIVATE);
+    message_add(c, vs_appendtodictionary, "appendtodictionary", ZEV_PRIVATE);
+    message_add(c, vs_freebang, "freebang", ZEV_PRIVATE);
+    message_add(c, vs_fileusage, "fileusage", ZEV_PRIVATE);
 }

@@ -38,34 +38,34 @@ void hold(t_vexilstorage* x, t_object* value) { x->heldvalue.reset(value); }
 
 }  // namespace
 
-t_max_err vs_getvalueof_ext(t_vexilstorage* x, long* ac, t_atom** av, t_object* requester) {
-    if (!ac || !av) return MAX_ERR_NONE;
+t_zev_err vs_getvalueof_ext(t_vexilstorage* x, long* ac, t_atom** av, t_object* requester) {
+    if (!ac || !av) return ZEV_ERR_NONE;
     if (!enabled(x) || !from_parameter_system(requester)) return vs_getvalueof(x, ac, av);
     char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (atom_alloc(ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     if (t_dictionary* d = current_dict(x))
         atom_setobj(*av, d);
     else
         atom_setsym(*av, vsym.empty);
     *ac = 1;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err vs_setvalueof_ext(t_vexilstorage* x, long ac, t_atom* av) {
-    if (ac < 1 || !av) return MAX_ERR_NONE;
+t_zev_err vs_setvalueof_ext(t_vexilstorage* x, long ac, t_atom* av) {
+    if (ac < 1 || !av) return ZEV_ERR_NONE;
     if (enabled(x) && atomisdictionary(av)) {
         auto* d = static_cast<t_dictionary*>(atom_getobj(av));
         if (x->loading) {
             hold(x, object_clone(d));
-            return MAX_ERR_NONE;
+            return ZEV_ERR_NONE;
         }
         presets_fromdict(x, d);
         change_slots(x);
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     if (x->loading) {
         hold(x, atomarray_new(ac, av));
-        return MAX_ERR_NONE;
+        return ZEV_ERR_NONE;
     }
     return vs_setvalueof(x, ac, av);
 }

@@ -59,7 +59,7 @@ struct t_xmlreader {
     long overflow = 0;          // elements opened beyond the stack's depth, ignored
     // The slot element being read: its number (-1 between slot elements), lock and name
     // (empty between), and whether the slot is marked used yet.
-    t_atom_long slot = -1;
+    t_zev_long slot = -1;
     long lock = 0;
     t_symbol* slotname = nullptr;
     char marked = 0;
@@ -121,7 +121,7 @@ void slot_start(t_xmlreader* r, const char** atts) {
             if (n < 1 || n > INT_MAX) {
                 object_error(x, "bad preset slot number");
             } else if (t_vexilitem* top = item_top(x); top && top->children) {
-                r->slot = static_cast<t_atom_long>(n);
+                r->slot = static_cast<t_zev_long>(n);
                 entry = top;
             }
         } else if (!std::strcmp(atts[0], "name")) {
@@ -146,7 +146,7 @@ void store_value(t_xmlreader* r, t_vexilitem* client, const char* text) {
     std::vector<t_atom> large;
     long n = 0;
     std::string_view view(text);
-    t_ptr_size pos = 0;
+    t_zev_size pos = 0;
     t_atom a;
     while (readatom(view, &pos, &a)) {
         if (n < 8) small[n] = a;

@@ -92,14 +92,14 @@ constexpr std::size_t slots_per_block = 64;
 // Whether the text of these atoms may go into the file as it is: numbers are written
 // without any of the characters that need a reference.
 bool all_numbers(long ac, const t_atom* av) {
-    return std::all_of(av, av + ac, [](const t_atom& a) { return a.a_type == A_LONG || a.a_type == A_FLOAT; });
+    return std::all_of(av, av + ac, [](const t_atom& a) { return a.a_type == ZEV_LONG || a.a_type == ZEV_FLOAT; });
 }
 
 // One write in progress: the text buffer lives in x, the value renderer here.
 struct writer {
     t_vexilstorage* x;
     zev::object_ptr<t_binbuf> values;
-    t_handle valuetext = nullptr;
+    t_zev_handle valuetext = nullptr;
     std::size_t cap = 0;  // of the text buffer, kept here as every piece asks for it
     bool failed = false;
 
@@ -161,7 +161,7 @@ struct writer {
         char* text = numbers ? room(local_size) : local;
         long length = local_size;
         if (text &&
-            atom_gettext(r->atoms.size(), r->atoms.data(), &length, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) {
+            atom_gettext(r->atoms.size(), r->atoms.data(), &length, &text, ZEV_TEXT_QUOTE) == ZEV_ERR_NONE) {
             if (numbers)
                 x->textlen += length - 1;
             else
@@ -169,9 +169,9 @@ struct writer {
             return;
         }
         if (failed) return;
-        t_ptr_size size = 0;
-        if (binbuf_set(values.get(), nullptr, r->atoms.size(), r->atoms.data()) != MAX_ERR_NONE ||
-            binbuf_totext(values.get(), valuetext, &size) != MAX_ERR_NONE) {
+        t_zev_size size = 0;
+        if (binbuf_set(values.get(), nullptr, r->atoms.size(), r->atoms.data()) != ZEV_ERR_NONE ||
+            binbuf_totext(values.get(), valuetext, &size) != ZEV_ERR_NONE) {
             object_error(x, "error resolving binbuf to text");
             failed = true;
             return;
@@ -179,7 +179,7 @@ struct writer {
         put_escaped(*valuetext, size);
     }
 
-    void slot_start(t_atom_long s) {
+    void slot_start(t_zev_long s) {
         put("\t<slot number = \"");
         put_number(s);
         put("\"");
@@ -194,7 +194,7 @@ struct writer {
     }
 
     // The slots of one block; records[j * clients + k] is client k's record of slot j.
-    void slot_block(const std::vector<piece>& pieces, const t_atom_long* slots, std::size_t count,
+    void slot_block(const std::vector<piece>& pieces, const t_zev_long* slots, std::size_t count,
                     std::vector<const t_vexilslot*>& records) {
         auto clients = static_cast<std::size_t>(
             std::count_if(pieces.begin(), pieces.end(), [](const piece& p) { return p.client != nullptr; }));
@@ -238,7 +238,7 @@ struct writer {
         put("\">\n");
         std::vector<piece> pieces;
         lay_out(top, 0, pieces);
-        std::vector<t_atom_long> slots;
+        std::vector<t_zev_long> slots;
         for (long s : x->usedslots.used(1)) slots.push_back(s);
         std::vector<const t_vexilslot*> records;
         for (std::size_t b = 0; b < slots.size() && !failed; b += slots_per_block)

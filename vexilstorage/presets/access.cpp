@@ -15,23 +15,23 @@ namespace {
 
 // The item a client argument names, when its client is still there.
 t_vexilitem* live_item(t_vexilstorage* x, long ac, t_atom* av) {
-    if (!x->clienttree || ac < 1 || atom_gettype(av) != A_SYM) return nullptr;
+    if (!x->clienttree || ac < 1 || atom_gettype(av) != ZEV_SYM) return nullptr;
     t_vexilitem* item = item_resolve(x, atom_getsym(av));
     return item && item->has_client() ? item : nullptr;
 }
 
 // A slot argument: a number of 0 or more, else -1.
-t_atom_long slot_arg(long ac, t_atom* av, long index) {
+t_zev_long slot_arg(long ac, t_atom* av, long index) {
     if (index >= ac) return -1;
-    e_argtype t = atom_gettype(av + index);
-    if (t != A_LONG && t != A_FLOAT) return -1;
-    t_atom_long n = atom_getlong(av + index);
+    e_zev_kind t = atom_gettype(av + index);
+    if (t != ZEV_LONG && t != ZEV_FLOAT) return -1;
+    t_zev_long n = atom_getlong(av + index);
     return n >= 0 ? n : -1;
 }
 
 // The item's first record of slot n changed in place, or a new one; false when none
 // could be made.
-bool record_store(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av) {
+bool record_store(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) {
     item_records_ensure(item);
     if (t_vexilslot* r = slot_record_find(item, n)) return record_set(r, ac, av);
     return record_append_copy(item, n, ac, av);
@@ -64,13 +64,13 @@ t_object* attribute_object(t_object* box, t_symbol* attr) {
 void report_live(t_vexilstorage* x, t_symbol* name, const t_resolved& r) {
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = MAX_ERR_GENERIC;
+    t_zev_err err = ZEV_ERR_GENERIC;
     if (r.attr) {
         if (t_object* o = attribute_object(r.box, r.attr)) err = object_attr_getvalueof(o, r.attr, &ac, &av);
     } else if (t_object* o = jbox_get_object(r.box)) {
         err = object_getvalueof(o, &ac, &av);
     }
-    if (err == MAX_ERR_NONE) object_obex_dumpout(x, name, ac, av);
+    if (err == ZEV_ERR_NONE) object_obex_dumpout(x, name, ac, av);
     if (av) sysmem_freeptr(av);
 }
 
@@ -97,7 +97,7 @@ t_itemlist* top_children(t_vexilstorage* x) {
     return top ? top->children.get() : nullptr;
 }
 
-void put_slotname(t_vexilstorage* x, t_atom_long n) {
+void put_slotname(t_vexilstorage* x, t_zev_long n) {
     t_symbol* name = slotname_get(x, n);
     t_symbol* word;
     if (slot_isused(x, n))
@@ -118,7 +118,7 @@ void put_done(t_vexilstorage* x, t_symbol* sel) {
 
 }  // namespace
 
-bool state_differs(t_vexilstorage* x, t_itemlist* list, t_atom_long n) {
+bool state_differs(t_vexilstorage* x, t_itemlist* list, t_zev_long n) {
     if (!list) return false;
     itemlist_sort_priority(list);
     for (long i = 0, count = list->size(); i < count; ++i) {
@@ -135,7 +135,7 @@ bool state_differs(t_vexilstorage* x, t_itemlist* list, t_atom_long n) {
 void vs_getstoredvalue(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_getstoredvalue, s, ac, av)) return;
     t_vexilitem* item = live_item(x, ac, av);
-    t_atom_long n = slot_arg(ac, av, 1);
+    t_zev_long n = slot_arg(ac, av, 1);
     if (!item || n < 0) return;
     if (const t_vexilslot* r = slot_record_find(item, n)) object_obex_dumpout(x, atom_getsym(av), r->atoms.size(), r->atoms.data());
 }
@@ -144,7 +144,7 @@ void vs_setstoredvalue(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_setstoredvalue, s, ac, av)) return;
     if (ac < 3) return;
     t_vexilitem* item = live_item(x, ac, av);
-    t_atom_long n = slot_arg(ac, av, 1);
+    t_zev_long n = slot_arg(ac, av, 1);
     if (!item || n < 0) return;
     if (!record_store(item, n, ac - 2, av + 2)) return;
     preset_set_changed(x);
@@ -191,7 +191,7 @@ void vs_getclientlist(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     put_done(x, vsym.clientlist);
 }
 
-t_atom_long vs_usedslotlist(t_vexilstorage* x, long* ac, t_atom** av) {
+t_zev_long vs_usedslotlist(t_vexilstorage* x, long* ac, t_atom** av) {
     if (!ac || !av) return -1;
     std::vector<long> used = x->usedslots.used();
     long count = static_cast<long>(used.size());
@@ -207,9 +207,9 @@ t_atom_long vs_usedslotlist(t_vexilstorage* x, long* ac, t_atom** av) {
     return 0;
 }
 
-t_atom_long vs_isusedslot(t_vexilstorage* x, t_atom_long n) { return x->usedslots.entry(n); }
+t_zev_long vs_isusedslot(t_vexilstorage* x, t_zev_long n) { return x->usedslots.entry(n); }
 
-t_symbol* vs_slotname_get(t_vexilstorage* x, t_atom_long n) { return slotname_get(x, n); }
+t_symbol* vs_slotname_get(t_vexilstorage* x, t_zev_long n) { return slotname_get(x, n); }
 
 void vs_getslotlist(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_getslotlist, s, ac, av)) return;
@@ -220,11 +220,11 @@ void vs_getslotlist(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (list) sysmem_freeptr(list);
 }
 
-void vs_getslotname(t_vexilstorage* x, t_atom_long n) {
+void vs_getslotname(t_vexilstorage* x, t_zev_long n) {
     if (n >= 0) put_slotname(x, n);
 }
 
-void vs_getslotnamelist(t_vexilstorage* x, t_atom_long flag) {
+void vs_getslotnamelist(t_vexilstorage* x, t_zev_long flag) {
     if (flag) {
         for (long n : x->usedslots.used()) put_slotname(x, n);
     } else {

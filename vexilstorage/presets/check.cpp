@@ -10,7 +10,7 @@ namespace {
 std::string records_check(const t_vexilitem* item) {
     const t_slotrecords* records = item->slotrecords.get();
     if (!records) return "";
-    std::unordered_set<t_atom_long> slots;
+    std::unordered_set<t_zev_long> slots;
     long seconds = 0;
     const t_vexilslot* prev = nullptr;
     for (const t_vexilslot* r : *records) {
@@ -40,7 +40,7 @@ std::string slottable_check(const t_vexilstorage* x) {
         if (n >= t.length()) return "slot " + std::to_string(n) + " is used beyond the table";
     }
     if (t.length() > 1 && t.used_length() != t.length()) return "the slot table ends in a free entry";
-    std::unordered_set<t_atom_long> named;
+    std::unordered_set<t_zev_long> named;
     for (const t_slotname& s : x->slotnames) {
         if (s.slot < 0 || !s.name || s.name == gensym("")) return "a slot name is empty or of no slot";
         if (!named.insert(s.slot).second) return "slot " + std::to_string(s.slot) + " has two names";

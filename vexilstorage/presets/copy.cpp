@@ -13,7 +13,7 @@ namespace {
 
 // Makes room for a copy into dst; false when the copy must not go on. A negative dst
 // is no slot: the copy would only name it and announce it.
-bool clear_destination(t_vexilstorage* x, t_atom_long dst) {
+bool clear_destination(t_vexilstorage* x, t_zev_long dst) {
     if (dst < 0) {
         object_error(x, "invalid slot number");
         return false;
@@ -27,20 +27,20 @@ bool clear_destination(t_vexilstorage* x, t_atom_long dst) {
     return true;
 }
 
-void copied(t_vexilstorage* x, t_atom_long dst) {
+void copied(t_vexilstorage* x, t_zev_long dst) {
     preset_set_changed(x);
     change_slot_added(x, dst);
 }
 
-t_atom_long destination(t_vexilstorage* x, long ac, t_atom* av, long index) {
-    t_atom_long dst = 0;
+t_zev_long destination(t_vexilstorage* x, long ac, t_atom* av, long index) {
+    t_zev_long dst = 0;
     atom_arg_getlong(&dst, index, ac, av);
     return dst == 0 ? slot_first_free(x) : dst;
 }
 
 void copy_local(t_vexilstorage* x, long ac, t_atom* av) {
-    t_atom_long src = atom_getlong(av);
-    t_atom_long dst = destination(x, ac, av, 1);
+    t_zev_long src = atom_getlong(av);
+    t_zev_long dst = destination(x, ac, av, 1);
     if (!slot_isused(x, src)) {
         object_error(x, "invalid source slot specified");
         return;
@@ -59,8 +59,8 @@ void copy_local(t_vexilstorage* x, long ac, t_atom* av) {
 }
 
 // Copies the remote items' records of src into the items of the same path here.
-void copy_records_from(t_vexilstorage* x, const t_itemlist* mine, const t_itemlist* theirs, t_atom_long src,
-                       t_atom_long dst) {
+void copy_records_from(t_vexilstorage* x, const t_itemlist* mine, const t_itemlist* theirs, t_zev_long src,
+                       t_zev_long dst) {
     for (long i = 0, n = theirs->size(); i < n; ++i) {
         t_vexilitem* remote = theirs->at(i);
         if (remote->children) {
@@ -84,9 +84,9 @@ void copy_remote(t_vexilstorage* x, t_symbol* name, long ac, t_atom* av) {
         object_error(x, "path does not refer to a vexilstorage");
         return;
     }
-    t_atom_long src = -1;
+    t_zev_long src = -1;
     atom_arg_getlong(&src, 1, ac, av);
-    t_atom_long dst = destination(x, ac, av, 2);
+    t_zev_long dst = destination(x, ac, av, 2);
     if (!zgetfn(other, vsym.isusedslot)) return;
     if (ac < 2 || !object_method(other, vsym.isusedslot, src)) {
         object_error(x, "invalid source slot in remote object specified");
@@ -109,7 +109,7 @@ void copy_remote(t_vexilstorage* x, t_symbol* name, long ac, t_atom* av) {
 
 void vs_copy(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     if (ac == 0) return;
-    if (atom_gettype(av) == A_SYM) {
+    if (atom_gettype(av) == ZEV_SYM) {
         copy_remote(x, atom_getsym(av), ac, av);
         return;
     }

@@ -24,7 +24,7 @@ void records_renumber(t_itemlist* list, F map) {
         bool changed = false;
         for (t_vexilslot* r : *item->slotrecords) {
             if (r->slot < 0) continue;
-            t_atom_long to = map(r->slot);
+            t_zev_long to = map(r->slot);
             changed = changed || to != r->slot;
             r->slot = to;
         }
@@ -32,20 +32,20 @@ void records_renumber(t_itemlist* list, F map) {
     });
 }
 
-constexpr t_atom_long last_slot = std::numeric_limits<t_atom_long>::max();
+constexpr t_zev_long last_slot = std::numeric_limits<t_zev_long>::max();
 
 // Slot numbers from `from` up move by `by`; a record of `drop` (when not -1) is left
 // with the number -1, as is one that would move up from the largest slot number (only
 // a value set for a free slot can stand there).
-void records_shift(t_itemlist* list, long from, t_atom_long by, t_atom_long drop) {
-    records_renumber(list, [=](t_atom_long n) -> t_atom_long {
+void records_shift(t_itemlist* list, long from, t_zev_long by, t_zev_long drop) {
+    records_renumber(list, [=](t_zev_long n) -> t_zev_long {
         if ((drop >= 0 && n == drop) || (by > 0 && n == last_slot)) return -1;
         return n >= from ? n + by : n;
     });
 }
 
 // A name at the largest slot number has none to move up to and goes.
-void names_shift(t_vexilstorage* x, long from, t_atom_long by) {
+void names_shift(t_vexilstorage* x, long from, t_zev_long by) {
     if (by > 0) std::erase_if(x->slotnames, [](const t_slotname& r) { return r.slot == last_slot; });
     for (t_slotname& r : x->slotnames)
         if (r.slot >= from) r.slot += by;
@@ -62,11 +62,11 @@ struct renumbering_map {
     explicit renumbering_map(const t_usedslots& t)
         : used(t.used(1)), length(t.length()), gone(t.length() - 1 - static_cast<long>(used.size())) {}
     // The count of used slots from 1 up below n, plus one.
-    t_atom_long rank(t_atom_long n) const {
-        return static_cast<t_atom_long>(std::lower_bound(used.begin(), used.end(), n) - used.begin()) + 1;
+    t_zev_long rank(t_zev_long n) const {
+        return static_cast<t_zev_long>(std::lower_bound(used.begin(), used.end(), n) - used.begin()) + 1;
     }
-    bool is_used(t_atom_long n) const { return std::binary_search(used.begin(), used.end(), n); }
-    t_atom_long operator()(t_atom_long n) const {
+    bool is_used(t_zev_long n) const { return std::binary_search(used.begin(), used.end(), n); }
+    t_zev_long operator()(t_zev_long n) const {
         if (n < 1) return n;
         if (n >= length) return n - gone;
         return is_used(n) ? rank(n) : -1;
@@ -77,7 +77,7 @@ struct renumbering_map {
 // moves it: the current slot when it is free clears both; else each follows the slots
 // below it, a free second slot settling on the place of the gap it was in.
 void position_renumber(t_vexilstorage* x, const renumbering_map& map) {
-    auto moved = [&](t_atom_long n) { return n >= 1 && n < map.length ? map.rank(n) : map(n); };
+    auto moved = [&](t_zev_long n) { return n >= 1 && n < map.length ? map.rank(n) : map(n); };
     if (x->currentslot >= 1 && x->currentslot < map.length && !map.is_used(x->currentslot)) {
         x->currentslot = x->interpslot = -1;
         return;
@@ -105,18 +105,18 @@ bool slots_renumber(t_vexilstorage* x) {
     return true;
 }
 
-void put_delete(t_vexilstorage* x, t_atom_long n) {
+void put_delete(t_vexilstorage* x, t_zev_long n) {
     t_atom a;
     atom_setlong(&a, n);
     object_obex_dumpout(x, vsym.del, 1, &a);
 }
 
-void records_remove_slot(t_vexilstorage* x, t_atom_long n) {
+void records_remove_slot(t_vexilstorage* x, t_zev_long n) {
     items_walk(x->clienttree.get(), [n](t_vexilitem* item) { slot_record_remove(item, n); });
 }
 
 // remove n without its reports (renumber reports once for all).
-bool remove_slot(t_vexilstorage* x, t_atom_long n, bool* moved) {
+bool remove_slot(t_vexilstorage* x, t_zev_long n, bool* moved) {
     if (n < 1) return false;
     if (x->usedslots.missing()) {
         object_error(x, "x->usedslots is missing");
@@ -134,7 +134,7 @@ bool remove_slot(t_vexilstorage* x, t_atom_long n, bool* moved) {
     records_shift(x->clienttree.get(), static_cast<long>(n) + 1, -1, n);
     slot_unmark(x, len - 1);
 
-    t_atom_long cur = x->currentslot, interp = x->interpslot;
+    t_zev_long cur = x->currentslot, interp = x->interpslot;
     if (x->currentslot == n) {
         x->currentslot = x->interpslot = -1;
     } else {
@@ -151,7 +151,7 @@ double position_fraction(const t_vexilstorage* x) {
 
 }  // namespace
 
-void vs_insert(t_vexilstorage* x, t_atom_long n) {
+void vs_insert(t_vexilstorage* x, t_zev_long n) {
     if (n < 1) return;
     if (x->usedslots.missing()) {
         object_error(x, "x->usedslots is missing");
@@ -159,7 +159,7 @@ void vs_insert(t_vexilstorage* x, t_atom_long n) {
     }
     long len = x->usedslots.length();
     // The highest long has no slot above it to move to.
-    if (len > std::numeric_limits<t_atom_long>::max()) return;
+    if (len > std::numeric_limits<t_zev_long>::max()) return;
     if (n < len && x->clienttree) {
         if (!x->usedslots.resize(len + 1)) return;
         if (!x->usedslots.shift(n, 1)) {
@@ -174,7 +174,7 @@ void vs_insert(t_vexilstorage* x, t_atom_long n) {
     notify_slot_modified(x);
 }
 
-void vs_remove(t_vexilstorage* x, t_atom_long n) {
+void vs_remove(t_vexilstorage* x, t_zev_long n) {
     bool moved = false;
     if (!remove_slot(x, n, &moved)) return;
     if (x->renumbering) return;
@@ -190,7 +190,7 @@ void vs_remove(t_vexilstorage* x, t_atom_long n) {
 
 void vs_renumber(t_vexilstorage* x) {
     if (x->usedslots.missing()) return;
-    t_atom_long cur = x->currentslot, interp = x->interpslot;
+    t_zev_long cur = x->currentslot, interp = x->interpslot;
     x->renumbering = 1;
     bool changed = slots_renumber(x);
     x->renumbering = 0;
@@ -204,7 +204,7 @@ void vs_renumber(t_vexilstorage* x) {
     notify_slot_modified(x);
 }
 
-void slot_delete(t_vexilstorage* x, t_atom_long n) {
+void slot_delete(t_vexilstorage* x, t_zev_long n) {
     records_remove_slot(x, n);
     slot_unmark(x, n);
     if (x->currentslot == n) {
@@ -240,7 +240,7 @@ void vs_delete(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         notify_slot_modified(x);
         return;
     }
-    t_atom_long n = atom_getlong(av);
+    t_zev_long n = atom_getlong(av);
     if (!slot_isused(x, n) && n != -1) return;
     if (slot_islocked(x, n)) {
         object_error(x, "cannot delete locked slot");

@@ -26,9 +26,9 @@ void send_whole(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* record)
 // false when there is no table. Positions before the first or past the last value
 // read that value, never beyond the table.
 bool table_weight(t_symbol* name, double xpos, float* w) {
-    const t_atom_long* v = nullptr;
+    const t_zev_long* v = nullptr;
     long n = 0;
-    if (table_get(name, &v, &n) != MAX_ERR_NONE || n < 1) return false;
+    if (table_get(name, &v, &n) != ZEV_ERR_NONE || n < 1) return false;
     float p = static_cast<float>(n - 1) * static_cast<float>(xpos);
     auto i = static_cast<long>(p);
     float t;
@@ -46,7 +46,7 @@ bool table_weight(t_symbol* name, double xpos, float* w) {
 }
 
 float as_float(const t_atom& a) {
-    return a.a_type == A_LONG ? static_cast<float>(a.a_w.w_long) : a.a_type == A_FLOAT ? a.a_w.w_float : 0.0f;
+    return a.a_type == ZEV_LONG ? static_cast<float>(a.a_w.w_long) : a.a_type == ZEV_FLOAT ? a.a_w.w_float : 0.0f;
 }
 
 // A + (B - A) * w element by element, as many atoms as the shorter value; symbols of A
@@ -58,12 +58,12 @@ void combine(const t_vexilslot* A, const t_vexilslot* B, float w, std::vector<t_
     for (long k = 0; k < m; ++k) {
         const t_atom& a = A->atoms[k];
         const t_atom& b = B->atoms[k];
-        if (a.a_type == A_SYM) {
+        if (a.a_type == ZEV_SYM) {
             out[k] = a;
             continue;
         }
         float fa = as_float(a);
-        float fb = b.a_type == A_LONG || b.a_type == A_FLOAT ? as_float(b) : fa;
+        float fb = b.a_type == ZEV_LONG || b.a_type == ZEV_FLOAT ? as_float(b) : fa;
         atom_setfloat(&out[k], fa + (fb - fa) * w);
     }
 }
@@ -129,7 +129,7 @@ void interp_item(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* A, con
 
 // value is the room for each client's value; a recall that a client's notification
 // starts on the way brings its own.
-void interp_tree(t_vexilstorage* x, t_itemlist* list, t_atom_long a, t_atom_long b, double xpos,
+void interp_tree(t_vexilstorage* x, t_itemlist* list, t_zev_long a, t_zev_long b, double xpos,
                  std::vector<t_atom>& value) {
     if (!list) return;
     itemlist_sort_priority(list);
@@ -147,7 +147,7 @@ void interp_tree(t_vexilstorage* x, t_itemlist* list, t_atom_long a, t_atom_long
 }
 
 struct t_weight {
-    t_atom_long slot;
+    t_zev_long slot;
     float weight;
 };
 
@@ -167,15 +167,15 @@ void multi_item(t_vexilstorage* x, t_vexilitem* item, const std::vector<t_weight
         long upto = std::min(m, found[p]->atoms.size());
         for (long k = 0; k < upto; ++k) {
             const t_atom& r = found[p]->atoms[k];
-            if (r.a_type == A_SYM) {
+            if (r.a_type == ZEV_SYM) {
                 if (p == 0) out[k] = r;
-            } else if (out[k].a_type != A_SYM) {
+            } else if (out[k].a_type != ZEV_SYM) {
                 out[k].a_w.w_float += as_float(r) * pairs[p].weight;
             }
         }
         // Each pair nudges the sums away from zero, as the mix has always done.
         for (long k = 0; k < upto; ++k) {
-            if (out[k].a_type != A_FLOAT) continue;
+            if (out[k].a_type != ZEV_FLOAT) continue;
             if (out[k].a_w.w_float > 0) out[k].a_w.w_float += 0.00005f;
             else if (out[k].a_w.w_float < 0) out[k].a_w.w_float -= 0.00005f;
         }
@@ -196,7 +196,7 @@ void multi_tree(t_vexilstorage* x, t_itemlist* list, const std::vector<t_weight>
 
 }  // namespace
 
-void interp_slot(t_vexilstorage* x, t_symbol* name, t_atom_long a, t_atom_long b, double f) {
+void interp_slot(t_vexilstorage* x, t_symbol* name, t_zev_long a, t_zev_long b, double f) {
     std::vector<t_atom> value;
     if (!name) {
         interp_tree(x, x->clienttree.get(), a, b, f, value);
@@ -226,18 +226,18 @@ void interp_slot(t_vexilstorage* x, t_symbol* name, t_atom_long a, t_atom_long b
 void vs_recallmulti(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_recallmulti, s, ac, av)) return;
     if (!x->clienttree || ac == 0) return;
-    if (atom_gettype(av) == A_SYM) {
+    if (atom_gettype(av) == ZEV_SYM) {
         x->changereset = 0;
         return;
     }
     std::vector<t_weight> pairs;
     float total = 0;
     for (long i = 0; i < ac; ++i) {
-        if (atom_gettype(av + i) == A_LONG) {
+        if (atom_gettype(av + i) == ZEV_LONG) {
             pairs.push_back({atom_getlong(av + i), 1.0f});
-        } else if (atom_gettype(av + i) == A_FLOAT) {
+        } else if (atom_gettype(av + i) == ZEV_FLOAT) {
             float f = atom_getfloat(av + i);
-            t_atom_long slot = float_to_long(f);
+            t_zev_long slot = float_to_long(f);
             pairs.push_back({slot, f - static_cast<float>(slot)});
         } else {
             continue;

@@ -12,7 +12,7 @@
 
 namespace {
 
-void recall_tree(t_vexilstorage* x, t_itemlist* list, t_atom_long n) {
+void recall_tree(t_vexilstorage* x, t_itemlist* list, t_zev_long n) {
     if (!list) return;
     itemlist_sort_priority(list);
     for (long i = 0, count = list->size(); i < count; ++i) {
@@ -45,7 +45,7 @@ void serve_item(t_vexilstorage* x, t_vexilitem* item, const t_vexilslot* record,
     if (copy) item->value.assign(record->atoms.size(), record->atoms.data());
 }
 
-void recall_slot(t_vexilstorage* x, t_symbol* name, t_atom_long n) {
+void recall_slot(t_vexilstorage* x, t_symbol* name, t_zev_long n) {
     if (!x->clienttree || n < 0) return;
     if (!name) {
         x->recalling = 1;
@@ -75,15 +75,15 @@ void vs_recall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     t_symbol* name = nullptr;
     t_atom* args = av;
     long nargs = ac;
-    if (atom_gettype(av) == A_SYM) {
+    if (atom_gettype(av) == ZEV_SYM) {
         name = atom_getsym(av);
         ++args;
         --nargs;
         if (nargs == 0) return;
     }
-    if (atom_gettype(args) == A_FLOAT) {
+    if (atom_gettype(args) == ZEV_FLOAT) {
         double f = atom_getfloat(args);
-        t_atom_long a = float_to_long(f);
+        t_zev_long a = float_to_long(f);
         double frac = f - a;
         if (frac == 0) {
             recall_slot(x, name, a);
@@ -94,8 +94,8 @@ void vs_recall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         reply(x, ac, av);
         return;
     }
-    t_atom_long a = atom_getlong(args);
-    t_atom_long b = nargs > 1 ? atom_getlong(args + 1) : 0;
+    t_zev_long a = atom_getlong(args);
+    t_zev_long b = nargs > 1 ? atom_getlong(args + 1) : 0;
     double f = nargs > 2 ? atom_getfloat(args + 2) : 0.0;
     if (a == -1) return;
     if (f <= 0 || f >= 1) {
@@ -111,7 +111,7 @@ void vs_recall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     reply(x, (name ? 1 : 0) + 3, av);
 }
 
-void vs_int(t_vexilstorage* x, t_atom_long n) {
+void vs_int(t_vexilstorage* x, t_zev_long n) {
     t_atom a;
     atom_setlong(&a, n);
     vs_recall(x, vsym.recall, 1, &a);
@@ -128,15 +128,15 @@ void vs_getcurrent(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     object_obex_dumpout(x, vsym.current, x->positioncount, x->position);
 }
 
-t_max_err vs_getvalueof(t_vexilstorage* x, long* ac, t_atom** av) {
+t_zev_err vs_getvalueof(t_vexilstorage* x, long* ac, t_atom** av) {
     char alloc = 0;
-    if (atom_alloc_array(x->positioncount, ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (atom_alloc_array(x->positioncount, ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     for (long i = 0; i < x->positioncount; ++i) (*av)[i] = x->position[i];
     *ac = x->positioncount;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err vs_setvalueof(t_vexilstorage* x, long ac, t_atom* av) {
+t_zev_err vs_setvalueof(t_vexilstorage* x, long ac, t_atom* av) {
     vs_recall(x, nullptr, ac, av);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

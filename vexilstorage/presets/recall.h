@@ -5,12 +5,12 @@
 #include "registry/item.h"
 
 void vs_recall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
-void vs_int(t_vexilstorage* x, t_atom_long n);
+void vs_int(t_vexilstorage* x, t_zev_long n);
 void vs_float(t_vexilstorage* x, double f);
 void vs_recallmulti(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
 void vs_getcurrent(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
-t_max_err vs_getvalueof(t_vexilstorage* x, long* ac, t_atom** av);
-t_max_err vs_setvalueof(t_vexilstorage* x, long ac, t_atom* av);
+t_zev_err vs_getvalueof(t_vexilstorage* x, long* ac, t_atom** av);
+t_zev_err vs_setvalueof(t_vexilstorage* x, long ac, t_atom* av);
 
 // Whether changemode keeps a value from a client that already holds it.
 bool changemode_filtered(const t_vexilstorage* x, const t_vexilitem* item, long ac, const t_atom* av);

@@ -8,7 +8,7 @@ namespace {
 
 t_class* slot_class = nullptr;
 
-t_vexilslot* vexilslot_new(t_atom_long n) {
+t_vexilslot* vexilslot_new(t_zev_long n) {
     if (n < 0) return nullptr;
     auto* r = object_alloc<t_vexilslot>(slot_class);
     if (r) r->slot = n;
@@ -39,12 +39,12 @@ void t_recordatoms::reset() {
     count_ = 0;
 }
 
-t_vexilslot* t_slotindex::sparse_find(t_atom_long n) const {
+t_vexilslot* t_slotindex::sparse_find(t_zev_long n) const {
     auto it = sparse_.find(n);
     return it == sparse_.end() ? nullptr : it->second;
 }
 
-bool t_slotindex::add(t_atom_long n, t_vexilslot* r) {
+bool t_slotindex::add(t_zev_long n, t_vexilslot* r) {
     if (n >= 0 && n < dense_slots) {
         auto k = static_cast<std::size_t>(n / chunk_slots);
         if (k >= chunks_.size()) chunks_.resize(k + 1);
@@ -60,7 +60,7 @@ bool t_slotindex::add(t_atom_long n, t_vexilslot* r) {
     return true;
 }
 
-void t_slotindex::erase(t_atom_long n) {
+void t_slotindex::erase(t_zev_long n) {
     if (n >= 0 && n < dense_slots) {
         auto k = static_cast<std::size_t>(n / chunk_slots);
         if (k >= chunks_.size() || !chunks_[k] || !chunks_[k][n % chunk_slots]) return;
@@ -119,7 +119,7 @@ void t_slotrecords::unlink_free(t_vexilslot* r) {
     object_free(r);
 }
 
-void t_slotrecords::free_slot(t_atom_long n) {
+void t_slotrecords::free_slot(t_zev_long n) {
     if (t_vexilslot* r = first.find(n)) object_free(r);
 }
 
@@ -141,17 +141,17 @@ void t_slotrecords::reindex() {
 void slot_class_register() {
     if (slot_class) return;
     slot_class = class_new("vexilslot", vexilslot_new, static_cast<void (*)(t_vexilslot*)>(nullptr));
-    class_register(CLASS_NOBOX, slot_class);
+    class_register(ZEV_CLASS_NOBOX, slot_class);
 }
 
-t_vexilslot* slot_record_new(t_atom_long n) {
+t_vexilslot* slot_record_new(t_zev_long n) {
     if (n < 0 || !slot_class) return nullptr;
     // The class is ours: making the record directly spares a class lookup by name per
     // stored value, which a file read makes a million of.
     return vexilslot_new(n);
 }
 
-t_vexilslot* slot_record_find(const t_vexilitem* item, t_atom_long n) {
+t_vexilslot* slot_record_find(const t_vexilitem* item, t_zev_long n) {
     return item->slotrecords ? item->slotrecords->first.find(n) : nullptr;
 }
 
@@ -161,7 +161,7 @@ void slot_record_add(t_vexilitem* item, t_vexilslot* record) {
     if (record->slot >= 0 && !records.first.add(record->slot, record)) ++records.seconds;
 }
 
-bool slot_record_remove(t_vexilitem* item, t_atom_long n) {
+bool slot_record_remove(t_vexilitem* item, t_zev_long n) {
     t_slotrecords* records = item->slotrecords.get();
     if (!records) return false;
     if (n < 0) {
@@ -225,7 +225,7 @@ void records_clear_all(t_itemlist* list) {
     auto end = [](const t_slotrecords* r) { return r->first.dense_end(); };
     std::stable_sort(indexed.begin(), indexed.end(),
                      [&](const t_slotrecords* a, const t_slotrecords* b) { return end(a) > end(b); });
-    for (t_atom_long n = 0; !indexed.empty() && n < end(indexed.front()); ++n)
+    for (t_zev_long n = 0; !indexed.empty() && n < end(indexed.front()); ++n)
         for (t_slotrecords* records : indexed) {
             if (n >= end(records)) break;
             records->free_slot(n);
@@ -241,7 +241,7 @@ bool record_set(t_vexilslot* record, long ac, const t_atom* av) { return record-
 namespace {
 
 // A new record of slot n holding a copy of (ac, av); none on failure.
-t_vexilslot* record_make(t_atom_long n, long ac, const t_atom* av) {
+t_vexilslot* record_make(t_zev_long n, long ac, const t_atom* av) {
     t_vexilslot* record = slot_record_new(n);
     if (record && !record_set(record, ac, av)) {
         object_free(record);
@@ -252,7 +252,7 @@ t_vexilslot* record_make(t_atom_long n, long ac, const t_atom* av) {
 
 }  // namespace
 
-bool record_replace(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av) {
+bool record_replace(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) {
     // The new record is made before the old one goes, so a failed allocation loses
     // nothing that was stored.
     t_vexilslot* record = record_make(n, ac, av);
@@ -265,7 +265,7 @@ bool record_replace(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av)
     return true;
 }
 
-bool record_append_copy(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av) {
+bool record_append_copy(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) {
     t_vexilslot* record = record_make(n, ac, av);
     if (!record) return false;
     item_records_ensure(item);

@@ -53,7 +53,7 @@ private:
 };
 
 struct t_vexilslot : t_object {
-    t_atom_long slot = -1;
+    t_zev_long slot = -1;
     t_recordatoms atoms;  // the stored value
     t_vexilslot* prev = nullptr;  // the item's records in the order they were added
     t_vexilslot* next = nullptr;
@@ -68,11 +68,11 @@ struct t_vexilslot : t_object {
 // hundreds of slots, cost every client a miss in the address translation.
 class t_slotindex {
 public:
-    static constexpr t_atom_long dense_slots = 4096;
-    static constexpr t_atom_long chunk_slots = 16;
+    static constexpr t_zev_long dense_slots = 4096;
+    static constexpr t_zev_long chunk_slots = 16;
 
     // The record of slot n, or none.
-    t_vexilslot* find(t_atom_long n) const {
+    t_vexilslot* find(t_zev_long n) const {
         if (n >= 0 && n < dense_slots) {
             auto k = static_cast<std::size_t>(n / chunk_slots);
             return k < chunks_.size() && chunks_[k] ? chunks_[k][n % chunk_slots] : nullptr;
@@ -81,8 +81,8 @@ public:
     }
     // Enters n -> r unless n has a record; whether it was entered. Throws
     // std::bad_alloc when a chunk cannot be had.
-    bool add(t_atom_long n, t_vexilslot* r);
-    void erase(t_atom_long n);
+    bool add(t_zev_long n, t_vexilslot* r);
+    void erase(t_zev_long n);
     void clear();
     // Room for n more slots counted on from those held.
     void reserve(std::size_t n);
@@ -90,18 +90,18 @@ public:
 
     // The numbers the tables by number have room for: every record of a lower number is
     // in them, the others in the hash map (for_sparse).
-    t_atom_long dense_end() const { return static_cast<t_atom_long>(chunks_.size()) * chunk_slots; }
+    t_zev_long dense_end() const { return static_cast<t_zev_long>(chunks_.size()) * chunk_slots; }
     template <class F>
     void for_sparse(F&& f) const {
         for (const auto& [n, r] : sparse_) f(r);
     }
 
 private:
-    t_vexilslot* sparse_find(t_atom_long n) const;
+    t_vexilslot* sparse_find(t_zev_long n) const;
 
     using chunk = std::unique_ptr<t_vexilslot*[]>;
     std::vector<chunk> chunks_;  // none for a chunk without records
-    std::unordered_map<t_atom_long, t_vexilslot*> sparse_;
+    std::unordered_map<t_zev_long, t_vexilslot*> sparse_;
     std::size_t count_ = 0;
 };
 
@@ -145,7 +145,7 @@ struct t_slotrecords {
     bool all_indexed() const { return count == first.size(); }
     // Frees the record of slot n below the index's dense_end (all_indexed must hold);
     // the list and the index are left for forget_all to drop.
-    void free_slot(t_atom_long n);
+    void free_slot(t_zev_long n);
     // Frees the hash map's records and forgets the list, whose records are then all
     // freed (all_indexed must hold).
     void forget_all();
@@ -154,13 +154,13 @@ struct t_slotrecords {
 void slot_class_register();
 
 // A new record of slot n; none when n is negative or the record cannot be made.
-t_vexilslot* slot_record_new(t_atom_long n);
+t_vexilslot* slot_record_new(t_zev_long n);
 // The first record of slot n, or none (also when the item has no records).
-t_vexilslot* slot_record_find(const t_vexilitem* item, t_atom_long n);
+t_vexilslot* slot_record_find(const t_vexilitem* item, t_zev_long n);
 // Appends a record (the item must have records; see item_records_ensure).
 void slot_record_add(t_vexilitem* item, t_vexilslot* record);
 // Frees the first record of slot n; whether there was one.
-bool slot_record_remove(t_vexilitem* item, t_atom_long n);
+bool slot_record_remove(t_vexilitem* item, t_zev_long n);
 // Gives the item an empty record list when it has none.
 void item_records_ensure(t_vexilitem* item);
 // As item_records_ensure, with room in the index for n more slots, so that a reader
@@ -175,6 +175,6 @@ void records_clear_all(t_itemlist* list);
 bool record_set(t_vexilslot* record, long ac, const t_atom* av);
 // Replaces the item's record of slot n with a copy of (ac, av), making the list when
 // needed; false when the record cannot be made.
-bool record_replace(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av);
+bool record_replace(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av);
 // Adds a new record of slot n after any existing ones, holding a copy of (ac, av).
-bool record_append_copy(t_vexilitem* item, t_atom_long n, long ac, const t_atom* av);
+bool record_append_copy(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av);

@@ -8,7 +8,7 @@
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
 
-bool slot_mark_used(t_vexilstorage* x, t_atom_long n) {
+bool slot_mark_used(t_vexilstorage* x, t_zev_long n) {
     t_usedslots& t = x->usedslots;
     if (n < 0 || t.missing()) return false;
     long need = static_cast<long>(n) + 1;  // in 64 bits: the largest long is a slot too
@@ -19,7 +19,7 @@ bool slot_mark_used(t_vexilstorage* x, t_atom_long n) {
     return false;
 }
 
-void slot_unmark(t_vexilstorage* x, t_atom_long n) {
+void slot_unmark(t_vexilstorage* x, t_zev_long n) {
     t_usedslots& t = x->usedslots;
     if (t.missing()) return;
     if (n >= 0 && n < t.length()) {
@@ -30,21 +30,21 @@ void slot_unmark(t_vexilstorage* x, t_atom_long n) {
     if (m != t.length()) t.resize(m > 0 ? m : 1);
 }
 
-bool slot_isused(const t_vexilstorage* x, t_atom_long n) { return x->usedslots.entry(n) != 0; }
+bool slot_isused(const t_vexilstorage* x, t_zev_long n) { return x->usedslots.entry(n) != 0; }
 
-bool slot_islocked(const t_vexilstorage* x, t_atom_long n) {
+bool slot_islocked(const t_vexilstorage* x, t_zev_long n) {
     return (x->usedslots.entry(n) & slot_lock_bit) != 0;
 }
 
-void slot_setlock(t_vexilstorage* x, t_atom_long n, bool locked) {
+void slot_setlock(t_vexilstorage* x, t_zev_long n, bool locked) {
     if (!slot_isused(x, n)) return;
     unsigned char e = x->usedslots.entry(n);
     x->usedslots.set(n, locked ? (e | slot_lock_bit) : (e & ~slot_lock_bit));
 }
 
-t_atom_long slot_first_free(const t_vexilstorage* x) { return x->usedslots.first_free(); }
+t_zev_long slot_first_free(const t_vexilstorage* x) { return x->usedslots.first_free(); }
 
-void slot_setname(t_vexilstorage* x, t_atom_long n, t_symbol* name) {
+void slot_setname(t_vexilstorage* x, t_zev_long n, t_symbol* name) {
     bool locked = slot_islocked(x, n);
     auto at = std::find_if(x->slotnames.begin(), x->slotnames.end(), [n](const t_slotname& r) { return r.slot == n; });
     if (name == vsym.empty) {
@@ -64,7 +64,7 @@ void slot_setname(t_vexilstorage* x, t_atom_long n, t_symbol* name) {
     mark_modified(x);
 }
 
-t_symbol* slotname_get(const t_vexilstorage* x, t_atom_long n) {
+t_symbol* slotname_get(const t_vexilstorage* x, t_zev_long n) {
     for (const t_slotname& r : x->slotnames)
         if (r.slot == n) return r.name;
     return vsym.empty;
@@ -76,9 +76,9 @@ namespace {
 bool join_part(const t_atom* a, std::string& out) {
     char buf[64];
     switch (atom_gettype(a)) {
-        case A_LONG: std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(atom_getlong(a))); out = buf; return true;
-        case A_FLOAT: std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(atom_getfloat(a))); out = buf; return true;
-        case A_SYM: out = atom_getsym(a)->s_name; return true;
+        case ZEV_LONG: std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(atom_getlong(a))); out = buf; return true;
+        case ZEV_FLOAT: std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(atom_getfloat(a))); out = buf; return true;
+        case ZEV_SYM: out = atom_getsym(a)->s_name; return true;
         default: return false;
     }
 }

@@ -19,14 +19,14 @@ void preset_set_changed(t_vexilstorage* x) {
     param_value_changed(x);
 }
 
-void position_set_slot(t_vexilstorage* x, t_atom_long n) {
+void position_set_slot(t_vexilstorage* x, t_zev_long n) {
     x->currentslot = n;
     x->interpslot = -1;
     x->positioncount = 1;
     atom_setlong(&x->position[0], n);
 }
 
-void position_set_interp(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f) {
+void position_set_interp(t_vexilstorage* x, t_zev_long a, t_zev_long b, double f) {
     x->currentslot = a;
     x->interpslot = b;
     x->positioncount = 3;
@@ -52,14 +52,14 @@ t_vexilitem* named(t_vexilstorage* x, t_symbol* name) { return item_resolve(x, n
 t_symbol* store_name(const t_atom* a) {
     char buf[64];
     switch (atom_gettype(a)) {
-        case A_LONG: std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(atom_getlong(a))); return gensym(buf);
-        case A_FLOAT: std::snprintf(buf, sizeof buf, "%f", static_cast<double>(atom_getfloat(a))); return gensym(buf);
-        case A_SYM: return atom_getsym(a);
+        case ZEV_LONG: std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(atom_getlong(a))); return gensym(buf);
+        case ZEV_FLOAT: std::snprintf(buf, sizeof buf, "%f", static_cast<double>(atom_getfloat(a))); return gensym(buf);
+        case ZEV_SYM: return atom_getsym(a);
         default: return vsym.empty;
     }
 }
 
-bool store_refused(t_vexilstorage* x, t_atom_long n) {
+bool store_refused(t_vexilstorage* x, t_zev_long n) {
     if (n < 0) {
         object_error(x, "invalid slot number");
         return true;
@@ -72,7 +72,7 @@ bool store_refused(t_vexilstorage* x, t_atom_long n) {
 }
 
 // n: the slot storenext or storeagain chose; store reads it from the second atom.
-void store_client(t_vexilstorage* x, t_symbol* s, t_symbol* name, t_atom_long n, long ac, t_atom* av) {
+void store_client(t_vexilstorage* x, t_symbol* s, t_symbol* name, t_zev_long n, long ac, t_atom* av) {
     if (ac < 2) return;
     if (s != vsym.storenext && s != vsym.storeagain) n = atom_getlong(av + 1);
     if (store_refused(x, n)) return;
@@ -91,7 +91,7 @@ void store_client(t_vexilstorage* x, t_symbol* s, t_symbol* name, t_atom_long n,
 
 }  // namespace
 
-void store_tree(t_itemlist* list, t_atom_long n) {
+void store_tree(t_itemlist* list, t_zev_long n) {
     if (!list) return;
     for (long i = 0, count = list->size(); i < count; ++i) {
         t_vexilitem* item = list->at(i);
@@ -100,7 +100,7 @@ void store_tree(t_itemlist* list, t_atom_long n) {
     }
 }
 
-void store_whole(t_vexilstorage* x, t_atom_long n, long ac, t_atom* av) {
+void store_whole(t_vexilstorage* x, t_zev_long n, long ac, t_atom* av) {
     if (store_refused(x, n)) return;
     store_tree(x->clienttree.get(), n);
     x->edited = 0;
@@ -118,7 +118,7 @@ void store_whole(t_vexilstorage* x, t_atom_long n, long ac, t_atom* av) {
 void vs_store(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_store, s, ac, av)) return;
     if (!x->clienttree) return;
-    t_atom_long n = -1;
+    t_zev_long n = -1;
     if (s == vsym.storenext) {
         n = slot_first_free(x);
     } else if (s == vsym.storeagain) {
@@ -138,7 +138,7 @@ void vs_store(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
 
 void vs_slotname(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     if (ac < 1) return;
-    t_atom_long n = atom_getlong(av);
+    t_zev_long n = atom_getlong(av);
     if (n < 0) return;
     t_symbol* before = slotname_get(x, n);
     slot_setname(x, n, ac > 1 ? slotname_join(ac - 1, av + 1) : vsym.empty);
@@ -147,8 +147,8 @@ void vs_slotname(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
 
 void vs_lock(t_vexilstorage* x, t_symbol*, long ac, t_atom* av) {
     if (ac < 1) return;
-    t_atom_long n = atom_getlong(av);
-    t_atom_long flag = 0;
+    t_zev_long n = atom_getlong(av);
+    t_zev_long flag = 0;
     atom_arg_getlong(&flag, 1, ac, av);
     if (!slot_isused(x, n)) return;
     bool before = slot_islocked(x, n);
@@ -186,4 +186,4 @@ void vs_getedited(t_vexilstorage* x) {
     object_obex_dumpout(x, vsym.edited, 1, &a);
 }
 
-t_atom_long vs_isedited(t_vexilstorage* x) { return x->edited ? 1 : 0; }
+t_zev_long vs_isedited(t_vexilstorage* x) { return x->edited ? 1 : 0; }

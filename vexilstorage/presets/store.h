@@ -10,4 +10,4 @@ void vs_lockall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av);
 void vs_getlockedslots(t_vexilstorage* x);
 void vs_getedited(t_vexilstorage* x);
 // The private isedited: 1 while clients changed since the last store or recall.
-t_atom_long vs_isedited(t_vexilstorage* x);
+t_zev_long vs_isedited(t_vexilstorage* x);

@@ -9,9 +9,9 @@
 // Offers x itself as a client to the storage objects above it, with the message offer
 // (vexil_new when none).
 void vs_bubble_now(t_vexilstorage* x, t_symbol* offer);
-t_atom_long vs_vexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found);
-t_atom_long vs_autovexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found);
-t_atom_long vs_isgreedy(t_vexilstorage* x);
+t_zev_long vs_vexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found);
+t_zev_long vs_autovexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found);
+t_zev_long vs_isgreedy(t_vexilstorage* x);
 
 // Sends "bubble_now" to every candidate of patcher p and, unless greedy is 2, below it.
 void discovery_walk(t_vexilstorage* x, t_object* p);

@@ -40,17 +40,17 @@ void item_classes_register() {
     vexillookup_sym = gensym("vexillookup");
     // Members free themselves: the value, the records and the children go with ~T.
     item_class = class_new("vexilitem", vexilitem_new, static_cast<void (*)(t_vexilitem*)>(nullptr));
-    class_register(CLASS_NOBOX, item_class);
+    class_register(ZEV_CLASS_NOBOX, item_class);
     lookup_class = class_new("vexillookup", vexillookup_new, static_cast<void (*)(t_vexillookup*)>(nullptr));
-    class_register(CLASS_NOBOX, lookup_class);
+    class_register(ZEV_CLASS_NOBOX, lookup_class);
 }
 
 t_vexilitem* item_new(t_symbol* name, t_vexilstorage* x) {
-    return static_cast<t_vexilitem*>(object_new(CLASS_NOBOX, vexilitem_sym, name, static_cast<t_object*>(x)));
+    return static_cast<t_vexilitem*>(object_new(ZEV_CLASS_NOBOX, vexilitem_sym, name, static_cast<t_object*>(x)));
 }
 
 t_vexillookup* lookup_new(t_vexilitem* item) {
-    return static_cast<t_vexillookup*>(object_new(CLASS_NOBOX, vexillookup_sym, static_cast<t_object*>(item)));
+    return static_cast<t_vexillookup*>(object_new(ZEV_CLASS_NOBOX, vexillookup_sym, static_cast<t_object*>(item)));
 }
 
 t_vexilitem* t_itemlist::at(long i) const {

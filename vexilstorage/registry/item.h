@@ -56,7 +56,7 @@ struct t_vexilitem : t_object {
     t_object* client = nullptr;    // the client's box (or resolved object); none when gone
     bool client_top = false;       // the top item of a top-level patcher: client "<<top>>"
     t_symbol* attribute = nullptr; // attribute name of an attribute client, or none
-    t_atom_long priority = 0;
+    t_zev_long priority = 0;
     char isautovexil = 0;
     char interp = interp_linear;
     char isstorage = 0;

@@ -213,7 +213,7 @@ void autovexil_box_free(t_vexilstorage* x, t_object* sender, t_symbol* b) {
 
 }  // namespace
 
-t_max_err vs_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data) {
+t_zev_err vs_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data) {
     param_notify(x, sender_name, msg, sender, data);
     if (msg == vsym.attr_modified || is_value_change(msg))
         value_or_attribute(x, msg, sender, data);
@@ -223,5 +223,5 @@ t_max_err vs_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_o
         autovexil_box_new(x, sender, static_cast<t_symbol*>(data));
     else if (msg == vsym.autovexil_notify_free)
         autovexil_box_free(x, sender, static_cast<t_symbol*>(data));
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }

@@ -3,4 +3,4 @@
 
 #include "frame/vexilstorage.h"
 
-t_max_err vs_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data);
+t_zev_err vs_notify(t_vexilstorage* x, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data);

@@ -12,7 +12,7 @@ namespace {
 
 // 1 when a named greedy storage object sits above x (or in subscribemode), so the
 // bubbling goes on.
-t_atom_long passing_on(t_vexilstorage* x) {
+t_zev_long passing_on(t_vexilstorage* x) {
     if (x->subscribemode) return 1;
     for (t_object* p = jpatcher_get_parentpatcher(x->patcher); p; p = jpatcher_get_parentpatcher(p))
         for (t_object* b : jpatcher_get_boxes_of_class(p, vsym.vexilstorage))
@@ -44,14 +44,14 @@ void apply_client_defaults(t_vexilstorage* x, t_vexilitem* item, t_object* clien
         atom_setlong(&av[1], 0);
         vs_active(x, vsym.active, 2, av);
     }
-    if (t_atom_long priority = object_attr_getlong(client, vsym.default_priority)) {
+    if (t_zev_long priority = object_attr_getlong(client, vsym.default_priority)) {
         t_atom av[2] = {path, {}};
         atom_setlong(&av[1], priority);
         vs_priority(x, vsym.priority, 2, av);
     }
     long ac = 0;
     t_atom* interp = nullptr;
-    if (object_attr_getvalueof(client, vsym.default_interp, &ac, &interp) == MAX_ERR_NONE && ac > 0) {
+    if (object_attr_getvalueof(client, vsym.default_interp, &ac, &interp) == ZEV_ERR_NONE && ac > 0) {
         std::vector<t_atom> av(1, path);
         av.insert(av.end(), interp, interp + ac);
         vs_interp(x, vsym.interp, static_cast<long>(av.size()), av.data());
@@ -104,7 +104,7 @@ bool take_autovexil_boxes(t_vexilstorage* x, t_vexilitem* node, t_object* autove
     if (!tab) return true;
     long kc = 0;
     t_symbol** kv = nullptr;
-    if (hashtab_getkeys(tab, &kc, &kv) != MAX_ERR_NONE) return true;
+    if (hashtab_getkeys(tab, &kc, &kv) != ZEV_ERR_NONE) return true;
     symbolarray_sort(kc, kv);
     bool ok = true;
     for (long i = 0; i < kc && ok; ++i) {
@@ -122,7 +122,7 @@ bool take_autovexil_boxes(t_vexilstorage* x, t_vexilitem* node, t_object* autove
             }
         }
         t_object* box = nullptr;
-        if (hashtab_lookup(tab, b, &box) == MAX_ERR_NONE && box) {
+        if (hashtab_lookup(tab, b, &box) == ZEV_ERR_NONE && box) {
             child->path = gensym(path);
             child->client = box;
             child->fromautovexil = 1;
@@ -151,7 +151,7 @@ using client_level = std::function<bool(level_step&, t_object*, t_itemlist*, con
 // Walks an offer's levels from x's own patcher down to the client, finding or making
 // each level's item and registering it (as a client only at k = 0, and only unless
 // nodes_only). Answers 0 when an item cannot be made, else by passing on.
-t_atom_long offer_walk(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, bool nodes_only,
+t_zev_long offer_walk(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, bool nodes_only,
                        const client_level& at_client) {
     if (!offer_reaches(x, patchers, n)) return passing_on(x);
     t_itemlist* l = x->clienttree.get();
@@ -185,7 +185,7 @@ t_atom_long offer_walk(t_vexilstorage* x, t_object** patchers, t_symbol** names,
 
 }  // namespace
 
-t_atom_long vs_vexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found) {
+t_zev_long vs_vexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found) {
     if (greedy_refuses(x, patchers, found)) return 0;
     if (x->subscribemode && n >= 2 && n <= bubble_levels && !subscribed(x, offer_path(names, 0, n))) return 1;
     return offer_walk(x, patchers, names, n, false, [x](level_step& step, t_object* box, t_itemlist*, const std::string&) {
@@ -204,7 +204,7 @@ t_atom_long vs_vexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** name
     });
 }
 
-t_atom_long vs_autovexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found) {
+t_zev_long vs_autovexil_new(t_vexilstorage* x, t_object** patchers, t_symbol** names, long n, long found) {
     if (greedy_refuses(x, patchers, found)) return 0;
     return offer_walk(x, patchers, names, n, true,
                       [x](level_step& step, t_object* box, t_itemlist* l, const std::string& above) {

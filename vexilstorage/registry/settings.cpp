@@ -26,7 +26,7 @@ void report(t_vexilstorage* x, t_symbol* sel, t_atom* name, std::initializer_lis
     object_obex_dumpout(x, sel, static_cast<long>(av.size()), av.data());
 }
 
-t_atom long_atom(t_atom_long v) {
+t_atom long_atom(t_zev_long v) {
     t_atom a;
     atom_setlong(&a, v);
     return a;
@@ -61,7 +61,7 @@ void vs_priority(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_priority, s, ac, av)) return;
     t_vexilitem* item = addressed(x, ac, av);
     if (!item) return;
-    t_atom_long priority = 0;
+    t_zev_long priority = 0;
     atom_arg_getlong(&priority, 1, ac, av);
     item->priority = priority;
     change_cell(x, item, vsym.priority);
@@ -79,11 +79,11 @@ void vs_interp(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     t_vexilitem* item = addressed(x, ac, av);
     if (!item || item->children) return;
     long mode = 0;
-    if (ac > 1) mode = atom_gettype(av + 1) == A_SYM ? interp_mode_number(atom_getsym(av + 1)) : atom_getlong(av + 1);
+    if (ac > 1) mode = atom_gettype(av + 1) == ZEV_SYM ? interp_mode_number(atom_getsym(av + 1)) : atom_getlong(av + 1);
     double arg = -1.0;
     t_symbol* table = vsym.empty;
     if (ac > 2) {
-        if (atom_gettype(av + 2) == A_SYM)
+        if (atom_gettype(av + 2) == ZEV_SYM)
             table = atom_getsym(av + 2);
         else
             arg = atom_getfloat(av + 2);
@@ -131,7 +131,7 @@ void vs_active(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_active, s, ac, av)) return;
     t_vexilitem* item = addressed(x, ac, av);
     if (!item) return;
-    t_atom_long value = 0;
+    t_zev_long value = 0;
     atom_arg_getlong(&value, 1, ac, av);
     item_set_active(x, item, value != 0);
     mark_modified(x);

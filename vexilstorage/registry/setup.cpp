@@ -13,19 +13,19 @@
 
 namespace {
 
-t_max_err greedy_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+t_zev_err greedy_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     if (ac > 0) {
-        t_atom_long v = atom_getlong(av);
-        x->greedy = static_cast<char>(std::clamp<t_atom_long>(v, greedy_off, greedy_own));
+        t_zev_long v = atom_getlong(av);
+        x->greedy = static_cast<char>(std::clamp<t_zev_long>(v, greedy_off, greedy_own));
     }
     if (!x->loading) client_rescan(x);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err subscribemode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+t_zev_err subscribemode_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     x->subscribemode = attr_flag(ac, av);
     if (!x->loading) client_rescan(x);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 }  // namespace
@@ -38,24 +38,24 @@ void registry_setup(t_class* c) {
     char_attr_add("greedy", &t_vexilstorage::greedy, "0", greedy_set);
     char_attr_add("notifymode", &t_vexilstorage::notifymode, "0");
     char_attr_add("subscribemode", &t_vexilstorage::subscribemode, "0", subscribemode_set);
-    message_add(c, vs_grab, "grab", A_NOTHING);
-    message_add(c, vs_purge, "purge", A_NOTHING);
-    message_add(c, vs_interp, "interp", A_GIMME);
-    message_add(c, vs_priority, "priority", A_GIMME);
-    message_add(c, vs_active, "active", A_GIMME);
-    message_add(c, vs_getinterp, "getinterp", A_GIMME);
-    message_add(c, vs_getpriority, "getpriority", A_GIMME);
-    message_add(c, vs_getactive, "getactive", A_GIMME);
-    message_add(c, vs_alias, "alias", A_GIMME);
-    message_add(c, vs_getalias, "getalias", A_GIMME);
-    message_add(c, vs_resolvealias, "resolvealias", A_GIMME);
-    message_add(c, vs_subscribe, "subscribe", A_GIMME);
-    message_add(c, vs_unsubscribe, "unsubscribe", A_GIMME);
-    message_add(c, without_arguments<vs_getsubscriptionlist>, "getsubscriptionlist", A_NOTHING);
-    message_add(c, vs_isgreedy, "isgreedy", A_CANT);
-    message_add(c, vs_bubble_now, "bubble_now", A_CANT);
-    message_add(c, vs_vexil_new, "vexil_new", A_CANT);
-    message_add(c, vs_autovexil_new, "autovexil_new", A_CANT);
-    message_add(c, vs_getitemlist, "getitemlist", A_CANT);
-    message_add(c, vs_notify, "notify", A_CANT);
+    message_add(c, vs_grab, "grab", ZEV_NONE);
+    message_add(c, vs_purge, "purge", ZEV_NONE);
+    message_add(c, vs_interp, "interp", ZEV_LIST);
+    message_add(c, vs_priority, "priority", ZEV_LIST);
+    message_add(c, vs_active, "active", ZEV_LIST);
+    message_add(c, vs_getinterp, "getinterp", ZEV_LIST);
+    message_add(c, vs_getpriority, "getpriority", ZEV_LIST);
+    message_add(c, vs_getactive, "getactive", ZEV_LIST);
+    message_add(c, vs_alias, "alias", ZEV_LIST);
+    message_add(c, vs_getalias, "getalias", ZEV_LIST);
+    message_add(c, vs_resolvealias, "resolvealias", ZEV_LIST);
+    message_add(c, vs_subscribe, "subscribe", ZEV_LIST);
+    message_add(c, vs_unsubscribe, "unsubscribe", ZEV_LIST);
+    message_add(c, without_arguments<vs_getsubscriptionlist>, "getsubscriptionlist", ZEV_NONE);
+    message_add(c, vs_isgreedy, "isgreedy", ZEV_PRIVATE);
+    message_add(c, vs_bubble_now, "bubble_now", ZEV_PRIVATE);
+    message_add(c, vs_vexil_new, "vexil_new", ZEV_PRIVATE);
+    message_add(c, vs_autovexil_new, "autovexil_new", ZEV_PRIVATE);
+    message_add(c, vs_getitemlist, "getitemlist", ZEV_PRIVATE);
+    message_add(c, vs_notify, "notify", ZEV_PRIVATE);
 }

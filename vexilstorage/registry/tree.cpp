@@ -135,7 +135,7 @@ void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
     }
     if (isclient && x->outputmode && !x->loading)
         object_obex_dumpout(x, item->path, item->value.size(), item->value.data());
-    if (observable(item)) object_attach_byptr_register(x, item->client, CLASS_BOX);
+    if (observable(item)) object_attach_byptr_register(x, item->client, ZEV_CLASS_BOX);
     if (x->notifymode) send_path(x, vsym.client_add, item->path);
 }
 

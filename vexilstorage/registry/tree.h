@@ -55,7 +55,7 @@ long value_send(t_vexilitem* item, long ac, t_atom* av);
 bool values_equal(long ac, const t_atom* a, long bc, const t_atom* b);
 // A number truncated toward zero into a long as atom_getlong converts a float: clamped
 // to the long range, NaN 0.
-t_atom_long float_to_long(double f);
+t_zev_long float_to_long(double f);
 
 // Message handlers.
 void vs_grab(t_vexilstorage* x);

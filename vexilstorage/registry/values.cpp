@@ -42,10 +42,10 @@ struct t_fetched {
     t_atom* av = nullptr;
 };
 
-t_max_err value_get(t_vexilitem* item, long* ac, t_atom** av) {
+t_zev_err value_get(t_vexilitem* item, long* ac, t_atom** av) {
     if (!item->attribute) return object_getvalueof(value_holder(item), ac, av);
     t_object* o = attribute_holder(item);
-    return o ? object_attr_getvalueof(o, item->attribute, ac, av) : MAX_ERR_GENERIC;
+    return o ? object_attr_getvalueof(o, item->attribute, ac, av) : ZEV_ERR_GENERIC;
 }
 
 // A plain value is asked for into the local atoms. One that may not have fit (it fills
@@ -56,23 +56,23 @@ bool fetch(t_vexilitem* item, t_fetched& f) {
     if (!item->attribute) {
         f.ac = local_atoms;
         f.av = f.local;
-        t_max_err err = value_get(item, &f.ac, &f.av);
+        t_zev_err err = value_get(item, &f.ac, &f.av);
         if (f.av != f.local) {
             f.block = zev::atoms(f.ac, f.av);
             f.av = f.block.data();
-            if (err == MAX_ERR_NONE) return true;
+            if (err == ZEV_ERR_NONE) return true;
             f.block.reset();
-        } else if (err == MAX_ERR_NONE && f.ac < local_atoms) {
+        } else if (err == ZEV_ERR_NONE && f.ac < local_atoms) {
             return true;
         }
     }
     f.ac = 0;
     f.av = nullptr;
-    t_max_err err = value_get(item, &f.ac, &f.av);
+    t_zev_err err = value_get(item, &f.ac, &f.av);
     f.block = zev::atoms(f.ac, f.av);
     f.av = f.block.data();
     f.ac = f.block.size();
-    return err == MAX_ERR_NONE;
+    return err == ZEV_ERR_NONE;
 }
 
 }  // namespace
@@ -96,12 +96,12 @@ long value_send(t_vexilitem* item, long ac, t_atom* av) {
     sending_scope sending(item);
     if (item->attribute) {
         t_object* o = attribute_holder(item);
-        return o && object_attr_setvalueof(o, item->attribute, ac, av) == MAX_ERR_NONE ? 0 : -1;
+        return o && object_attr_setvalueof(o, item->attribute, ac, av) == ZEV_ERR_NONE ? 0 : -1;
     }
-    return object_setvalueof(value_holder(item), ac, av) == MAX_ERR_NONE ? 0 : -1;
+    return object_setvalueof(value_holder(item), ac, av) == ZEV_ERR_NONE ? 0 : -1;
 }
 
-t_atom_long float_to_long(double f) {
+t_zev_long float_to_long(double f) {
     t_atom a;
     atom_setfloat(&a, static_cast<float>(f));
     return atom_getlong(&a);
@@ -109,22 +109,22 @@ t_atom_long float_to_long(double f) {
 
 bool values_equal(long ac, const t_atom* a, long bc, const t_atom* b) {
     if (ac == 0 || bc == 0 || ac != bc) return false;
-    auto number = [](e_argtype t) { return t == A_LONG || t == A_FLOAT; };
+    auto number = [](e_zev_kind t) { return t == ZEV_LONG || t == ZEV_FLOAT; };
     for (long i = 0; i < ac; ++i) {
         const t_atom& p = a[i];
         const t_atom& q = b[i];
         bool equal = true;  // atoms of other kinds never make a difference
-        if (p.a_type == A_LONG && q.a_type == A_LONG)
+        if (p.a_type == ZEV_LONG && q.a_type == ZEV_LONG)
             equal = p.a_w.w_long == q.a_w.w_long;
-        else if (p.a_type == A_LONG && q.a_type == A_FLOAT)
+        else if (p.a_type == ZEV_LONG && q.a_type == ZEV_FLOAT)
             equal = p.a_w.w_long == atom_getlong(&q);
-        else if (p.a_type == A_FLOAT && q.a_type == A_LONG)
+        else if (p.a_type == ZEV_FLOAT && q.a_type == ZEV_LONG)
             equal = p.a_w.w_float == static_cast<float>(q.a_w.w_long);
-        else if (p.a_type == A_FLOAT && q.a_type == A_FLOAT)
+        else if (p.a_type == ZEV_FLOAT && q.a_type == ZEV_FLOAT)
             equal = p.a_w.w_float == q.a_w.w_float;
-        else if (p.a_type == A_SYM && q.a_type == A_SYM)
+        else if (p.a_type == ZEV_SYM && q.a_type == ZEV_SYM)
             equal = p.a_w.w_sym == q.a_w.w_sym;
-        else if ((number(p.a_type) && q.a_type == A_SYM) || (p.a_type == A_SYM && number(q.a_type)))
+        else if ((number(p.a_type) && q.a_type == ZEV_SYM) || (p.a_type == ZEV_SYM && number(q.a_type)))
             equal = false;
         if (!equal) return false;
     }

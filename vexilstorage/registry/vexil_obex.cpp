@@ -30,7 +30,7 @@ void vexil_obex_task(t_vexil_obex* r) {
             qelem_set(r->qelem.get());
             return;
         }
-        object_attach_byptr_register(r->client, r->box, CLASS_BOX);
+        object_attach_byptr_register(r->client, r->box, ZEV_CLASS_BOX);
     }
     r->retries = 0;
     object_attr_setsym(r->client, vsym.name, r->pendingname);
@@ -63,8 +63,8 @@ void vexil_obex_free(t_vexil_obex* r) {
 }  // namespace
 
 void vexil_obex_register() {
-    if (class_findbyname(CLASS_NOBOX, gensym("vexil_obex"))) return;
+    if (class_findbyname(ZEV_CLASS_NOBOX, gensym("vexil_obex"))) return;
     obex_class = class_new("vexil_obex", vexil_obex_new, vexil_obex_free);
-    class_addmethod(obex_class, vexil_obex_pendingname, "pendingname", A_CANT);
-    class_register(CLASS_NOBOX, obex_class);
+    class_addmethod(obex_class, vexil_obex_pendingname, "pendingname", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_NOBOX, obex_class);
 }

@@ -12,7 +12,7 @@ std::string window_check(const t_vexilstorage* x, t_object* field, const t_items
     if (w->owner != x) return "a window belongs to another storage object";
     t_object* dv = w->box ? view_dataview(w->box) : nullptr;
     if (!dv) return "";
-    for (t_rowref rr : jdataview_getrows(dv)) {
+    for (t_zev_rowref rr : jdataview_getrows(dv)) {
         t_vexilitem* item = item_of(rr);
         if (!item || !items.count(item)) return "a window lists a row that is not an item of the tree";
         if (!item->has_client()) return "a window lists an item whose client is gone (" + std::string(item->path->s_name) + ")";

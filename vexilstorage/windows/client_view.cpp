@@ -61,7 +61,7 @@ const t_clue clues[] = {
     {&vsym.data, "Client Data", "Current value of the client object."},
 };
 
-void put_long(char* text, long maxlen, t_atom_long n) {
+void put_long(char* text, long maxlen, t_zev_long n) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(n));
     cell_put(text, maxlen, buf);
@@ -79,7 +79,7 @@ void leaf_text(const t_vexilitem* item, t_symbol* column, char* text, long maxle
     cell_put(text, maxlen, buf);
 }
 
-void getcelltext(t_vexilwin_view* v, t_symbol* column, t_rowref rr, char* text, long maxlen) {
+void getcelltext(t_vexilwin_view* v, t_symbol* column, t_zev_rowref rr, char* text, long maxlen) {
     t_vexilitem* item = item_of(rr);
     if (!item || maxlen < 1) return;
     if (column == vsym.name) return name_text(v, item, text, maxlen);
@@ -88,12 +88,12 @@ void getcelltext(t_vexilwin_view* v, t_symbol* column, t_rowref rr, char* text, 
     if (column == vsym.priority && item->priority != 0) put_long(text, maxlen, item->priority);
 }
 
-void put_value_long(long* ac, t_atom* av, t_atom_long n) {
+void put_value_long(long* ac, t_atom* av, t_zev_long n) {
     atom_setlong(av, n);
     *ac = 1;
 }
 
-void getcellvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long* ac, t_atom* av) {
+void getcellvalue(t_vexilwin_view*, t_symbol* column, t_zev_rowref rr, long* ac, t_atom* av) {
     t_vexilitem* item = item_of(rr);
     long room = *ac;
     *ac = 0;
@@ -119,7 +119,7 @@ void getcellvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long* ac, t_a
     }
 }
 
-void getcellmenu(t_vexilwin_view*, t_symbol*, t_rowref, long* ac, t_atom* av, char** enabled) {
+void getcellmenu(t_vexilwin_view*, t_symbol*, t_zev_rowref, long* ac, t_atom* av, char** enabled) {
     long count = std::min(*ac, 6L);
     if (count < 1) {
         *ac = 0;
@@ -128,7 +128,7 @@ void getcellmenu(t_vexilwin_view*, t_symbol*, t_rowref, long* ac, t_atom* av, ch
     for (long i = 0; i < count; ++i) atom_setsym(av + i, gensym(menu_entries[i]));
     *ac = count;
     // Without the block the host takes every entry as enabled, which is what it says.
-    if (char* flags = sysmem_newptr(static_cast<t_ptr_size>(count))) {
+    if (char* flags = sysmem_newptr(static_cast<t_zev_size>(count))) {
         std::memset(flags, 1, static_cast<std::size_t>(count));
         *enabled = flags;
     }
@@ -143,17 +143,17 @@ void columnclue(t_vexilwin_view*, t_symbol* column, t_symbol** label, t_symbol**
     }
 }
 
-void text_rowcomponent(t_vexilwin_view* v, t_symbol*, t_rowref rr, long* component, long* options) {
+void text_rowcomponent(t_vexilwin_view* v, t_symbol*, t_zev_rowref rr, long* component, long* options) {
     t_vexilitem* item = item_of(rr);
-    *component = !item || row_locked(v, item) ? JCOLUMN_COMPONENT_NONE : JCOLUMN_COMPONENT_TEXTEDIT;
+    *component = !item || row_locked(v, item) ? ZEV_COMPONENT_NONE : ZEV_COMPONENT_TEXTEDIT;
     *options = 0;
 }
 
-void interp_rowcomponent(t_vexilwin_view* v, t_symbol*, t_rowref rr, long* component, long* options) {
+void interp_rowcomponent(t_vexilwin_view* v, t_symbol*, t_zev_rowref rr, long* component, long* options) {
     t_vexilitem* item = item_of(rr);
     bool none = !item || row_locked(v, item);
-    *component = none ? JCOLUMN_COMPONENT_NONE : JCOLUMN_COMPONENT_MENU;
-    *options = none ? 0 : JCOLUMN_MENU_INDEX;
+    *component = none ? ZEV_COMPONENT_NONE : ZEV_COMPONENT_MENU;
+    *options = none ? 0 : ZEV_COLUMN_MENU_INDEX;
 }
 
 t_atom first_atom(long ac, const t_atom* av) {
@@ -165,7 +165,7 @@ t_atom first_atom(long ac, const t_atom* av) {
     return a;
 }
 
-void priority_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom* av) {
+void priority_setvalue(t_vexilwin_view* v, t_symbol*, t_zev_rowref rr, long ac, t_atom* av) {
     t_vexilitem* item = item_of(rr);
     if (!item || !view_owner(v)) return;
     t_atom args[2];
@@ -174,7 +174,7 @@ void priority_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_at
     typedmess(v->vsto, vsym.priority, 2, args);
 }
 
-void interp_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom* av) {
+void interp_setvalue(t_vexilwin_view* v, t_symbol*, t_zev_rowref rr, long ac, t_atom* av) {
     t_vexilitem* item = item_of(rr);
     if (!item) return;
     t_atom a = first_atom(ac, av);
@@ -182,7 +182,7 @@ void interp_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom
     jdataview_redrawcell(v->dv, vsym.interp_arg, item);
 }
 
-void interp_arg_setvalue(t_vexilwin_view* v, t_symbol* column, t_rowref rr, long ac, t_atom* av) {
+void interp_arg_setvalue(t_vexilwin_view* v, t_symbol* column, t_zev_rowref rr, long ac, t_atom* av) {
     t_vexilitem* item = item_of(rr);
     if (!item) return;
     t_atom a = first_atom(ac, av);
@@ -195,7 +195,7 @@ void interp_arg_setvalue(t_vexilwin_view* v, t_symbol* column, t_rowref rr, long
 
 // A path that begins with "get" would read as a query to the storage object's catch-all,
 // so such a client is set the way that catch-all sets any other.
-void data_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom* av) {
+void data_setvalue(t_vexilwin_view* v, t_symbol*, t_zev_rowref rr, long ac, t_atom* av) {
     t_vexilitem* item = item_of(rr);
     t_vexilstorage* x = view_owner(v);
     if (!item || !x || !item->path) return;
@@ -247,17 +247,17 @@ void client_view_register() {
     t_class* c = class_new("vexilwin_client", client_new, view_free);
     jbox_initclass(c, 8192);
     view_addmethods(c);
-    class_addmethod(c, getcelltext, "getcelltext", A_CANT);
-    class_addmethod(c, getcellvalue, "getcellvalue", A_CANT);
-    class_addmethod(c, getcellmenu, "getcellmenu", A_CANT);
-    class_addmethod(c, columnclue, "columnclue", A_CANT);
+    class_addmethod(c, getcelltext, "getcelltext", ZEV_PRIVATE);
+    class_addmethod(c, getcellvalue, "getcellvalue", ZEV_PRIVATE);
+    class_addmethod(c, getcellmenu, "getcellmenu", ZEV_PRIVATE);
+    class_addmethod(c, columnclue, "columnclue", ZEV_PRIVATE);
     for (const char* msg : {"priority_rowcomponent", "interp_arg_rowcomponent", "data_rowcomponent"})
-        class_addmethod(c, text_rowcomponent, msg, A_CANT);
-    class_addmethod(c, interp_rowcomponent, "interp_rowcomponent", A_CANT);
-    class_addmethod(c, priority_setvalue, "priority_setvalue", A_CANT);
-    class_addmethod(c, interp_setvalue, "interp_setvalue", A_CANT);
-    class_addmethod(c, interp_arg_setvalue, "interp_arg_setvalue", A_CANT);
-    class_addmethod(c, data_setvalue, "data_setvalue", A_CANT);
-    class_register(CLASS_BOX, c);
+        class_addmethod(c, text_rowcomponent, msg, ZEV_PRIVATE);
+    class_addmethod(c, interp_rowcomponent, "interp_rowcomponent", ZEV_PRIVATE);
+    class_addmethod(c, priority_setvalue, "priority_setvalue", ZEV_PRIVATE);
+    class_addmethod(c, interp_setvalue, "interp_setvalue", ZEV_PRIVATE);
+    class_addmethod(c, interp_arg_setvalue, "interp_arg_setvalue", ZEV_PRIVATE);
+    class_addmethod(c, data_setvalue, "data_setvalue", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_BOX, c);
     client_class = c;
 }

@@ -15,7 +15,7 @@ void window_open(t_vexilstorage* x, bool storage) {
         object_method(field, vsym.front);
         return;
     }
-    t_object* w = object_new(CLASS_NOBOX, storage ? vsym.vexilwin_swin : vsym.vexilwin_cwin, static_cast<t_object*>(x));
+    t_object* w = object_new(ZEV_CLASS_NOBOX, storage ? vsym.vexilwin_swin : vsym.vexilwin_cwin, static_cast<t_object*>(x));
     if (!w) {
         object_error(x, storage ? "could not open the storage window" : "could not open the client window");
         return;
@@ -43,26 +43,26 @@ t_object* vs_storagewindow_get(t_vexilstorage* x) { return x->storagewin; }
 
 // The attributes `flat` (rebuilds the rows of open windows) and `autovexil_vis`
 // (redraws them); without an atom they change nothing.
-t_max_err flat_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
-    if (ac < 1) return MAX_ERR_NONE;
+t_zev_err flat_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return ZEV_ERR_NONE;
     x->flat = attr_flag(ac, av);
     windows_reflatten(x);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err autovexil_vis_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
-    if (ac < 1) return MAX_ERR_NONE;
+t_zev_err autovexil_vis_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
+    if (ac < 1) return ZEV_ERR_NONE;
     x->autovexil_vis = attr_flag(ac, av);
     // Indentation changes at once; which autovexil rows are listed waits for the next
     // rebuild of the rows.
     windows_redraw_all(x);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void rect_attr_add(const char* name, const char* def, const char* label, attr_getter<t_vexilstorage> get,
                    attr_setter<t_vexilstorage> set) {
     attribute_entry_add(name, [=](t_class* c) {
-        t_object* a = class_addattr_nofield(c, name, A_LONG, 4);
+        t_object* a = class_addattr_nofield(c, name, ZEV_LONG, 4);
         attr_setaccessors<t_vexilstorage>(a, get, set);
         attr_setdefault(a, def);
         attr_setcategory(a, "Windows");
@@ -89,11 +89,11 @@ void windows_setup(t_class* c) {
     rect_attr_add("client_rect", "50. 50. 400. 500.", "Client Window Rectangle", client_rect_get, client_rect_set);
     rect_attr_add("storage_rect", "600. 50. 400. 500.", "Storage Window Rectangle", storage_rect_get,
                   storage_rect_set);
-    message_add(c, vs_clientwindow, "clientwindow", A_GIMME);
-    message_add(c, vs_storagewindow, "storagewindow", A_GIMME);
-    message_add(c, vs_client_close, "client_close", A_NOTHING);
-    message_add(c, vs_storage_close, "storage_close", A_NOTHING);
-    message_add(c, vs_clientwindow_get, "clientwindow_get", A_CANT);
-    message_add(c, vs_storagewindow_get, "storagewindow_get", A_CANT);
-    message_add(c, vs_dblclick, "dblclick", A_CANT);
+    message_add(c, vs_clientwindow, "clientwindow", ZEV_LIST);
+    message_add(c, vs_storagewindow, "storagewindow", ZEV_LIST);
+    message_add(c, vs_client_close, "client_close", ZEV_NONE);
+    message_add(c, vs_storage_close, "storage_close", ZEV_NONE);
+    message_add(c, vs_clientwindow_get, "clientwindow_get", ZEV_PRIVATE);
+    message_add(c, vs_storagewindow_get, "storagewindow_get", ZEV_PRIVATE);
+    message_add(c, vs_dblclick, "dblclick", ZEV_PRIVATE);
 }

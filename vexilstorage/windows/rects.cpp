@@ -10,11 +10,11 @@
 
 namespace {
 
-const t_rect client_rect_at_load{100, 100, 400, 500};
-const t_rect storage_rect_at_load{200, 200, 600, 300};
+const t_zev_rect client_rect_at_load{100, 100, 400, 500};
+const t_zev_rect storage_rect_at_load{200, 200, 600, 300};
 
-t_rect lastclientrect = client_rect_at_load;
-t_rect laststoragerect = storage_rect_at_load;
+t_zev_rect lastclientrect = client_rect_at_load;
+t_zev_rect laststoragerect = storage_rect_at_load;
 
 // The view of the open window of a kind, or none.
 t_object* open_view(t_vexilstorage* x, bool storage) {
@@ -22,27 +22,27 @@ t_object* open_view(t_vexilstorage* x, bool storage) {
     return w ? w->patcherview : nullptr;
 }
 
-t_max_err rect_get(t_vexilstorage* x, bool storage, long* ac, t_atom** av) {
-    t_rect r = remembered_rect(storage);
+t_zev_err rect_get(t_vexilstorage* x, bool storage, long* ac, t_atom** av) {
+    t_zev_rect r = remembered_rect(storage);
     if (t_object* view = open_view(x, storage)) patcherview_get_rect(view, &r);
     char alloc = 0;
-    if (atom_alloc_array(4, ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
-    atom_setlong(*av + 0, static_cast<t_atom_long>(r.x));
-    atom_setlong(*av + 1, static_cast<t_atom_long>(r.y));
-    atom_setlong(*av + 2, static_cast<t_atom_long>(r.x + r.width));
-    atom_setlong(*av + 3, static_cast<t_atom_long>(r.y + r.height));
+    if (atom_alloc_array(4, ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
+    atom_setlong(*av + 0, static_cast<t_zev_long>(r.x));
+    atom_setlong(*av + 1, static_cast<t_zev_long>(r.y));
+    atom_setlong(*av + 2, static_cast<t_zev_long>(r.x + r.width));
+    atom_setlong(*av + 3, static_cast<t_zev_long>(r.y + r.height));
     *ac = 4;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
-t_max_err rect_set(t_vexilstorage* x, bool storage, long ac, t_atom* av) {
-    if (ac < 4) return MAX_ERR_NONE;
+t_zev_err rect_set(t_vexilstorage* x, bool storage, long ac, t_atom* av) {
+    if (ac < 4) return ZEV_ERR_NONE;
     double l = atom_getlong(av), t = atom_getlong(av + 1);
     double right = atom_getlong(av + 2), bottom = atom_getlong(av + 3);
-    t_rect r{l, t, right - l, bottom - t};
+    t_zev_rect r{l, t, right - l, bottom - t};
     if (t_object* view = open_view(x, storage)) patcherview_set_rect(view, &r);
     remembered_rect(storage) = r;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 // A fresh host starts with the rectangles a newly loaded plug-in has.
@@ -54,9 +54,9 @@ const bool reset_registered = (zev_add_reset_hook([] {
 
 }  // namespace
 
-t_rect& remembered_rect(bool storage) { return storage ? laststoragerect : lastclientrect; }
+t_zev_rect& remembered_rect(bool storage) { return storage ? laststoragerect : lastclientrect; }
 
-t_max_err client_rect_get(t_vexilstorage* x, t_object*, long* ac, t_atom** av) { return rect_get(x, false, ac, av); }
-t_max_err client_rect_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) { return rect_set(x, false, ac, av); }
-t_max_err storage_rect_get(t_vexilstorage* x, t_object*, long* ac, t_atom** av) { return rect_get(x, true, ac, av); }
-t_max_err storage_rect_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) { return rect_set(x, true, ac, av); }
+t_zev_err client_rect_get(t_vexilstorage* x, t_object*, long* ac, t_atom** av) { return rect_get(x, false, ac, av); }
+t_zev_err client_rect_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) { return rect_set(x, false, ac, av); }
+t_zev_err storage_rect_get(t_vexilstorage* x, t_object*, long* ac, t_atom** av) { return rect_get(x, true, ac, av); }
+t_zev_err storage_rect_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) { return rect_set(x, true, ac, av); }

@@ -27,7 +27,7 @@ void windows_retitle(t_vexilstorage* x) {
 
 void windows_delete_row(t_vexilstorage* x, t_vexilitem* item) {
     for (t_object* shell : {x->clientwin, x->storagewin})
-        if (shell_of(shell)) object_method(shell, vsym.delete1row, static_cast<t_rowref>(item));
+        if (shell_of(shell)) object_method(shell, vsym.delete1row, static_cast<t_zev_rowref>(item));
 }
 
 void windows_cell_redraw(t_vexilstorage* x, t_vexilitem* item, t_symbol* column) {
@@ -44,20 +44,20 @@ void windows_storage_redraw_all(t_vexilstorage* x) {
     if (t_vexilwin_view* v = open_view(x->storagewin)) view_redraw(v, nullptr, nullptr);
 }
 
-void storage_view_addslot(t_vexilstorage* x, t_atom_long n) {
-    if (t_object* box = storage_box(x)) object_method(box, vsym.addslot, n, t_atom_long{1});
+void storage_view_addslot(t_vexilstorage* x, t_zev_long n) {
+    if (t_object* box = storage_box(x)) object_method(box, vsym.addslot, n, t_zev_long{1});
 }
 
-void storage_view_slotname(t_vexilstorage* x, t_atom_long n, t_symbol* name, bool locked) {
-    if (t_object* box = storage_box(x)) object_method(box, vsym.slotname, n, name, t_atom_long{locked ? 1 : 0});
+void storage_view_slotname(t_vexilstorage* x, t_zev_long n, t_symbol* name, bool locked) {
+    if (t_object* box = storage_box(x)) object_method(box, vsym.slotname, n, name, t_zev_long{locked ? 1 : 0});
 }
 
-void storage_view_setslot(t_vexilstorage* x, t_atom_long a, t_atom_long b, double f) {
+void storage_view_setslot(t_vexilstorage* x, t_zev_long a, t_zev_long b, double f) {
     if (t_object* box = storage_box(x)) object_method(box, vsym.setslot, a, b, f);
 }
 
 // The shell relays the removal to its view box.
-void storage_shell_removeslot(t_vexilstorage* x, t_atom_long n) {
+void storage_shell_removeslot(t_vexilstorage* x, t_zev_long n) {
     if (shell_of(x->storagewin)) object_method(x->storagewin, vsym.removeslot, n);
 }
 
@@ -84,11 +84,11 @@ void windows_reflatten(t_vexilstorage* x) {
 void slot_columns_rebuild(t_vexilstorage* x) {
     t_vexilwin_shell* w = shell_of(x->storagewin);
     if (!w || !w->owner || !w->box) return;
-    object_method(w->box, vsym.removeslot, t_atom_long{-1});
+    object_method(w->box, vsym.removeslot, t_zev_long{-1});
     const t_usedslots& slots = w->owner->usedslots;
     if (slots.missing()) return;
     // Hidden while they are added, then shown at once.
-    for (long i : slots.used()) object_method(w->box, vsym.addslot, static_cast<t_atom_long>(i), t_atom_long{0});
+    for (long i : slots.used()) object_method(w->box, vsym.addslot, static_cast<t_zev_long>(i), t_zev_long{0});
     jdataview_showhidden(view_dataview(w->box));
 }
 

@@ -33,26 +33,26 @@ void window_title(const t_vexilwin_shell* w, char* title, std::size_t size) {
 }
 
 void observe(t_object* observer, t_object* o) {
-    if (object_attach_byptr_register(observer, o, CLASS_NOBOX) == MAX_ERR_NONE) return;
-    object_register(CLASS_NOBOX, symbol_unique(), o);
-    object_attach_byptr_register(observer, o, CLASS_NOBOX);
+    if (object_attach_byptr_register(observer, o, ZEV_CLASS_NOBOX) == ZEV_ERR_NONE) return;
+    object_register(ZEV_CLASS_NOBOX, symbol_unique(), o);
+    object_attach_byptr_register(observer, o, ZEV_CLASS_NOBOX);
 }
 
 // Opens the window and its view box; false when either cannot be made.
-bool window_create(t_vexilwin_shell* w, t_symbol* viewclass, const char* title, const t_rect& r) {
+bool window_create(t_vexilwin_shell* w, t_symbol* viewclass, const char* title, const t_zev_rect& r) {
     char text[2048 + 256];
     std::snprintf(text, sizeof text,
                   "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @toolbarid \"\"",
                   r.x, r.y, r.width, r.height, quoted(title).c_str(), 1.0, 1.0, 1.0, 1.0);
     long ac = 0;
     t_atom* av = nullptr;
-    if (atom_setparse(&ac, &av, text) != MAX_ERR_NONE) return false;
+    if (atom_setparse(&ac, &av, text) != ZEV_ERR_NONE) return false;
     t_dictionary* d = attr_args_dictionary(ac, av);
     if (av) sysmem_freeptr(av);
     if (!d) return false;
     t_atom arg;
     atom_setobj(&arg, d);
-    w->patcher = object_new_typed(CLASS_NOBOX, gensym("jpatcher"), 1, &arg);
+    w->patcher = object_new_typed(ZEV_CLASS_NOBOX, gensym("jpatcher"), 1, &arg);
     object_free(d);
     if (!w->patcher) return false;
 
@@ -68,7 +68,7 @@ bool window_create(t_vexilwin_shell* w, t_symbol* viewclass, const char* title, 
                                "@zevclass %s @patching_rect %.6f %.6f %.6f %.6f @fontname Arial @fontsize 12. "
                                "@rowheight 18.",
                                viewclass->s_name, 0.0, 0.0, r.width, r.height);
-    if (w->box) object_attach_byptr_register(w, w->box, CLASS_BOX);
+    if (w->box) object_attach_byptr_register(w, w->box, ZEV_CLASS_BOX);
 
     object_method(w->patcher, vsym.vis);
     w->patcherview = jpatcher_get_firstview(w->patcher);
@@ -89,7 +89,7 @@ t_vexilwin_shell* shell_new(t_object* owner, bool storage) {
         object_free(w);
         return nullptr;
     }
-    object_attach_byptr_register(owner, w, CLASS_NOBOX);
+    object_attach_byptr_register(owner, w, ZEV_CLASS_NOBOX);
     object_method(w->box, vsym.setvsto, owner);
     auto* view = static_cast<t_vexilwin_view*>(w->box);
     long flat = object_attr_getlong(owner, vsym.flat);
@@ -116,13 +116,13 @@ void shell_free(t_vexilwin_shell* w) {
 
 // The user closed the window: its rectangle is remembered for the next window of its
 // kind, and the shell goes with it.
-t_max_err shell_notify(t_vexilwin_shell* w, t_symbol*, t_symbol* msg, t_object* sender, void*) {
-    if (msg != vsym.free || !sender || sender != w->patcher) return MAX_ERR_NONE;
+t_zev_err shell_notify(t_vexilwin_shell* w, t_symbol*, t_symbol* msg, t_object* sender, void*) {
+    if (msg != vsym.free || !sender || sender != w->patcher) return ZEV_ERR_NONE;
     if (w->patcherview) patcherview_get_rect(w->patcherview, &remembered_rect(w->storage));
     object_detach_byptr(w, w->patcher);
     w->patcher = nullptr;
     object_free(w);
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 void shell_front(t_vexilwin_shell* w) {
@@ -134,40 +134,40 @@ void shell_getviewer(t_vexilwin_shell* w, t_object** viewer) {
 }
 
 // The headless host keeps no command state of its own: every command is enabled.
-t_atom_long shell_updatecommand(t_vexilwin_shell*, t_symbol*, long* enabled) {
+t_zev_long shell_updatecommand(t_vexilwin_shell*, t_symbol*, long* enabled) {
     if (enabled) *enabled = 1;
     return 1;
 }
 
-void shell_delete1row(t_vexilwin_shell* w, t_rowref rr) {
+void shell_delete1row(t_vexilwin_shell* w, t_zev_rowref rr) {
     if (t_object* dv = view_dataview(w->box)) jdataview_deleterow(dv, rr);
 }
 
-void shell_addslot(t_vexilwin_shell* w, t_atom_long n) {
-    if (w->box) object_method(w->box, vsym.addslot, n, t_atom_long{1});
+void shell_addslot(t_vexilwin_shell* w, t_zev_long n) {
+    if (w->box) object_method(w->box, vsym.addslot, n, t_zev_long{1});
 }
 
-void shell_removeslot(t_vexilwin_shell* w, t_atom_long n) {
+void shell_removeslot(t_vexilwin_shell* w, t_zev_long n) {
     if (w->box) object_method(w->box, vsym.removeslot, n);
 }
 
-void shell_setslot(t_vexilwin_shell* w, t_atom_long a, t_atom_long b, double f) {
+void shell_setslot(t_vexilwin_shell* w, t_zev_long a, t_zev_long b, double f) {
     if (w->box) object_method(w->box, vsym.setslot, a, b, f);
 }
 
 t_class* shell_class_new(const char* name, t_vexilwin_shell* (*ctor)(t_object*), bool storage) {
     t_class* c = class_new(name, ctor, shell_free);
-    class_addmethod(c, shell_front, "front", A_CANT);
-    class_addmethod(c, shell_notify, "notify", A_CANT);
-    class_addmethod(c, shell_getviewer, "getviewer", A_CANT);
-    class_addmethod(c, shell_updatecommand, "updatecommand", A_CANT);
-    class_addmethod(c, shell_delete1row, "delete1row", A_CANT);
+    class_addmethod(c, shell_front, "front", ZEV_PRIVATE);
+    class_addmethod(c, shell_notify, "notify", ZEV_PRIVATE);
+    class_addmethod(c, shell_getviewer, "getviewer", ZEV_PRIVATE);
+    class_addmethod(c, shell_updatecommand, "updatecommand", ZEV_PRIVATE);
+    class_addmethod(c, shell_delete1row, "delete1row", ZEV_PRIVATE);
     if (storage) {
-        class_addmethod(c, shell_addslot, "addslot", A_CANT);
-        class_addmethod(c, shell_removeslot, "removeslot", A_CANT);
-        class_addmethod(c, shell_setslot, "setslot", A_CANT);
+        class_addmethod(c, shell_addslot, "addslot", ZEV_PRIVATE);
+        class_addmethod(c, shell_removeslot, "removeslot", ZEV_PRIVATE);
+        class_addmethod(c, shell_setslot, "setslot", ZEV_PRIVATE);
     }
-    class_register(CLASS_NOBOX, c);
+    class_register(ZEV_CLASS_NOBOX, c);
     return c;
 }
 

@@ -32,7 +32,7 @@ t_object* view_dataview(t_object* box);
 void window_retitle(t_vexilwin_shell* w);
 
 // The remembered rectangle of a kind of window, shared by every storage object.
-t_rect& remembered_rect(bool storage);
+t_zev_rect& remembered_rect(bool storage);
 
 // The view classes; both are registered by windows_classes_register.
 void client_view_register();
@@ -42,7 +42,7 @@ void shell_classes_register();
 
 // The window rectangle attributes `client_rect` and `storage_rect`: left, top, right,
 // bottom of the open window, else of the remembered rectangle of their kind.
-t_max_err client_rect_get(t_vexilstorage* x, t_object* attr, long* ac, t_atom** av);
-t_max_err client_rect_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
-t_max_err storage_rect_get(t_vexilstorage* x, t_object* attr, long* ac, t_atom** av);
-t_max_err storage_rect_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
+t_zev_err client_rect_get(t_vexilstorage* x, t_object* attr, long* ac, t_atom** av);
+t_zev_err client_rect_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);
+t_zev_err storage_rect_get(t_vexilstorage* x, t_object* attr, long* ac, t_atom** av);
+t_zev_err storage_rect_set(t_vexilstorage* x, t_object* attr, long ac, t_atom* av);

@@ -18,39 +18,39 @@ namespace {
 t_class* storage_class = nullptr;
 
 struct t_vexilwin_storage : t_vexilwin_view {
-    t_jrgba frgba3{0.84, 0.91, 0.54, 1};
+    t_zev_rgba frgba3{0.84, 0.91, 0.54, 1};
     double fraction = 0;
-    t_atom_long slota = -1;
-    t_atom_long slotb = -1;
+    t_zev_long slota = -1;
+    t_zev_long slotb = -1;
 };
 
 t_vexilwin_storage* storage_of(t_vexilwin_view* v) { return static_cast<t_vexilwin_storage*>(v); }
 
-t_symbol* slot_column(t_atom_long n) {
+t_symbol* slot_column(t_zev_long n) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(n));
     return gensym(buf);
 }
 
 // The slot of a slot column, read back from its name; false for the other columns.
-bool column_slot(t_symbol* column, t_atom_long* n) {
+bool column_slot(t_symbol* column, t_zev_long* n) {
     if (!column || column == vsym.name || column == vsym.active) return false;
     char* end = nullptr;
     long value = std::strtol(column->s_name, &end, 10);
     if (end == column->s_name || *end != '\0' || value < 0) return false;
-    *n = static_cast<t_atom_long>(value);
+    *n = static_cast<t_zev_long>(value);
     return true;
 }
 
 // The record a leaf row holds for a slot column, or none.
-t_vexilslot* cell_record(t_symbol* column, t_rowref rr) {
+t_vexilslot* cell_record(t_symbol* column, t_zev_rowref rr) {
     t_vexilitem* item = item_of(rr);
-    t_atom_long n = 0;
+    t_zev_long n = 0;
     if (!item || item_is_node(item) || !column_slot(column, &n)) return nullptr;
     return slot_record_find(item, n);
 }
 
-void getcelltext(t_vexilwin_view* v, t_symbol* column, t_rowref rr, char* text, long maxlen) {
+void getcelltext(t_vexilwin_view* v, t_symbol* column, t_zev_rowref rr, char* text, long maxlen) {
     t_vexilitem* item = item_of(rr);
     if (!item || maxlen < 1) return;
     if (column == vsym.name) return name_text(v, item, text, maxlen);
@@ -58,7 +58,7 @@ void getcelltext(t_vexilwin_view* v, t_symbol* column, t_rowref rr, char* text, 
         cell_put_atoms(text, maxlen, record->atoms.size(), record->atoms.data());
 }
 
-void getcellvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long* ac, t_atom* av) {
+void getcellvalue(t_vexilwin_view*, t_symbol* column, t_zev_rowref rr, long* ac, t_atom* av) {
     t_vexilitem* item = item_of(rr);
     long room = *ac;
     *ac = 0;
@@ -74,29 +74,29 @@ void getcellvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long* ac, t_a
     }
 }
 
-void getcelltextstyle(t_vexilwin_view* v, t_symbol* column, t_rowref, long* style) {
+void getcelltextstyle(t_vexilwin_view* v, t_symbol* column, t_zev_rowref, long* style) {
     t_vexilwin_storage* s = storage_of(v);
-    t_atom_long r = 0;
-    *style = JCOLUMN_STYLE_PLAIN;
+    t_zev_long r = 0;
+    *style = ZEV_STYLE_PLAIN;
     if (!column_slot(column, &r)) return;
     bool marked = false;
     if (s->fraction == 0)
         marked = r == s->slota && s->vsto && object_method(s->vsto, vsym.isedited) != 0;
     else
         marked = (r == s->slota || r == s->slotb) && s->fraction > 0 && s->fraction < 1;
-    if (marked) *style = JCOLUMN_STYLE_MARKED;
+    if (marked) *style = ZEV_STYLE_MARKED;
 }
 
-t_jrgba tint_mix(const t_vexilwin_storage* s, double t) {
-    const t_jrgba& b = s->brgba;
-    const t_jrgba& f = s->frgba3;
+t_zev_rgba tint_mix(const t_vexilwin_storage* s, double t) {
+    const t_zev_rgba& b = s->brgba;
+    const t_zev_rgba& f = s->frgba3;
     return {f.red + (b.red - f.red) * t, f.green + (b.green - f.green) * t, f.blue + (b.blue - f.blue) * t, 1};
 }
 
-void getcellcolor(t_vexilwin_view* v, t_symbol* column, t_rowref, long alternate, t_jrgba* color) {
+void getcellcolor(t_vexilwin_view* v, t_symbol* column, t_zev_rowref, long alternate, t_zev_rgba* color) {
     t_vexilwin_storage* s = storage_of(v);
-    t_jrgba c = s->brgba;
-    t_atom_long r = 0;
+    t_zev_rgba c = s->brgba;
+    t_zev_long r = 0;
     if (column_slot(column, &r)) {
         if (s->fraction == 0) {
             if (r == s->slota) c = s->frgba3;
@@ -115,7 +115,7 @@ void getcellcolor(t_vexilwin_view* v, t_symbol* column, t_rowref, long alternate
 }
 
 void columnclue(t_vexilwin_view*, t_symbol* column, t_symbol** label, t_symbol** clue) {
-    t_atom_long n = 0;
+    t_zev_long n = 0;
     if (column == vsym.active) {
         *label = gensym("Active");
         *clue = gensym("Sets the 'active' state for client objects.");
@@ -128,13 +128,13 @@ void columnclue(t_vexilwin_view*, t_symbol* column, t_symbol** label, t_symbol**
     }
 }
 
-void preset_rowcomponent(t_vexilwin_view* v, t_symbol*, t_rowref rr, long* component, long* options) {
+void preset_rowcomponent(t_vexilwin_view* v, t_symbol*, t_zev_rowref rr, long* component, long* options) {
     t_vexilitem* item = item_of(rr);
-    *component = !item || row_locked(v, item) ? JCOLUMN_COMPONENT_NONE : JCOLUMN_COMPONENT_TEXTEDIT;
+    *component = !item || row_locked(v, item) ? ZEV_COMPONENT_NONE : ZEV_COMPONENT_TEXTEDIT;
     *options = 0;
 }
 
-void preset_setvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long ac, t_atom* av) {
+void preset_setvalue(t_vexilwin_view*, t_symbol* column, t_zev_rowref rr, long ac, t_atom* av) {
     // A client with nothing stored in the slot has no record to change: the edit is dropped.
     t_vexilslot* record = cell_record(column, rr);
     if (!record) return;
@@ -142,7 +142,7 @@ void preset_setvalue(t_vexilwin_view*, t_symbol* column, t_rowref rr, long ac, t
     preset_set_changed(item_of(rr)->owner);
 }
 
-void slotname(t_vexilwin_view* v, t_atom_long n, t_symbol* name, t_atom_long locked) {
+void slotname(t_vexilwin_view* v, t_zev_long n, t_symbol* name, t_zev_long locked) {
     t_object* col = jdataview_getnamedcolumn(v->dv, slot_column(n));
     if (!col) return;
     bool named = name && name != vsym.empty;
@@ -154,13 +154,13 @@ void slotname(t_vexilwin_view* v, t_atom_long n, t_symbol* name, t_atom_long loc
 
 // The column of the smallest used slot above n, where the column of n belongs; none for
 // the end.
-t_symbol* column_after(const t_vexilstorage* x, t_atom_long n) {
+t_symbol* column_after(const t_vexilstorage* x, t_zev_long n) {
     if (!x) return nullptr;
     long m = x->usedslots.next_used(static_cast<long>(n) + 1);
     return m >= 0 ? slot_column(m) : nullptr;
 }
 
-void addslot(t_vexilwin_view* v, t_atom_long n, t_atom_long visible) {
+void addslot(t_vexilwin_view* v, t_zev_long n, t_zev_long visible) {
     if (n < 0 || !v->dv) return;
     t_vexilstorage* x = view_owner(v);
     t_symbol* name = slot_column(n);
@@ -179,7 +179,7 @@ void addslot(t_vexilwin_view* v, t_atom_long n, t_atom_long visible) {
     storage_of(v)->slota = n;
 }
 
-void removeslot(t_vexilwin_view* v, t_atom_long n) {
+void removeslot(t_vexilwin_view* v, t_zev_long n) {
     t_vexilwin_storage* s = storage_of(v);
     if (n >= 0) {
         jdataview_deletecolumn(v->dv, slot_column(n));
@@ -194,7 +194,7 @@ void removeslot(t_vexilwin_view* v, t_atom_long n) {
     s->fraction = 0;
 }
 
-void setslot(t_vexilwin_view* v, t_atom_long a, t_atom_long b, double f) {
+void setslot(t_vexilwin_view* v, t_zev_long a, t_zev_long b, double f) {
     t_vexilwin_storage* s = storage_of(v);
     s->fraction = f;
     s->slota = a;
@@ -232,17 +232,17 @@ void storage_view_register() {
     jbox_initclass(c, 8192);
     view_addmethods(c);
     class_addattr_rgba(c, "frgba3", &t_vexilwin_storage::frgba3);
-    class_addmethod(c, getcelltext, "getcelltext", A_CANT);
-    class_addmethod(c, getcellvalue, "getcellvalue", A_CANT);
-    class_addmethod(c, getcelltextstyle, "getcelltextstyle", A_CANT);
-    class_addmethod(c, getcellcolor, "getcellcolor", A_CANT);
-    class_addmethod(c, columnclue, "columnclue", A_CANT);
-    class_addmethod(c, preset_rowcomponent, "preset_rowcomponent", A_CANT);
-    class_addmethod(c, preset_setvalue, "preset_setvalue", A_CANT);
-    class_addmethod(c, addslot, "addslot", A_CANT);
-    class_addmethod(c, removeslot, "removeslot", A_CANT);
-    class_addmethod(c, setslot, "setslot", A_CANT);
-    class_addmethod(c, slotname, "slotname", A_CANT);
-    class_register(CLASS_BOX, c);
+    class_addmethod(c, getcelltext, "getcelltext", ZEV_PRIVATE);
+    class_addmethod(c, getcellvalue, "getcellvalue", ZEV_PRIVATE);
+    class_addmethod(c, getcelltextstyle, "getcelltextstyle", ZEV_PRIVATE);
+    class_addmethod(c, getcellcolor, "getcellcolor", ZEV_PRIVATE);
+    class_addmethod(c, columnclue, "columnclue", ZEV_PRIVATE);
+    class_addmethod(c, preset_rowcomponent, "preset_rowcomponent", ZEV_PRIVATE);
+    class_addmethod(c, preset_setvalue, "preset_setvalue", ZEV_PRIVATE);
+    class_addmethod(c, addslot, "addslot", ZEV_PRIVATE);
+    class_addmethod(c, removeslot, "removeslot", ZEV_PRIVATE);
+    class_addmethod(c, setslot, "setslot", ZEV_PRIVATE);
+    class_addmethod(c, slotname, "slotname", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_BOX, c);
     storage_class = c;
 }

@@ -24,7 +24,7 @@ t_atom sym_atom(t_symbol* s) {
     return a;
 }
 
-t_atom long_atom(t_atom_long n) {
+t_atom long_atom(t_zev_long n) {
     t_atom a;
     atom_setlong(&a, n);
     return a;
@@ -41,25 +41,25 @@ void view_redraw_task(t_vexilwin_view* v, t_symbol* column, long ac, t_atom* av)
 
 // Methods of both views.
 
-t_object* view_getrowobject(t_vexilwin_view*, t_symbol*, t_rowref rr) { return static_cast<t_object*>(rr); }
+t_object* view_getrowobject(t_vexilwin_view*, t_symbol*, t_zev_rowref rr) { return static_cast<t_object*>(rr); }
 
-void view_selected(t_vexilwin_view*, t_symbol*, t_rowref) {}
+void view_selected(t_vexilwin_view*, t_symbol*, t_zev_rowref) {}
 
 void view_setvsto(t_vexilwin_view* v, t_object* vsto) { v->vsto = vsto; }
 
-void active_rowcomponent(t_vexilwin_view*, t_symbol*, t_rowref, long* component, long* options) {
-    *component = JCOLUMN_COMPONENT_CHECKBOX;
+void active_rowcomponent(t_vexilwin_view*, t_symbol*, t_zev_rowref, long* component, long* options) {
+    *component = ZEV_COMPONENT_CHECKBOX;
     *options = 0;
 }
 
-void active_setvalue(t_vexilwin_view* v, t_symbol*, t_rowref rr, long ac, t_atom* av) {
+void active_setvalue(t_vexilwin_view* v, t_symbol*, t_zev_rowref rr, long ac, t_atom* av) {
     t_vexilitem* item = item_of(rr);
     if (!item || !view_owner(v)) return;
     t_atom args[2] = {sym_atom(item->path), long_atom(ac > 0 ? atom_getlong(av) : 0)};
     typedmess(v->vsto, vsym.active, 2, args);
 }
 
-void getcellindentlevel(t_vexilwin_view* v, t_symbol* column, t_rowref rr, long* level) {
+void getcellindentlevel(t_vexilwin_view* v, t_symbol* column, t_zev_rowref rr, long* level) {
     t_vexilstorage* x = view_owner(v);
     t_vexilitem* item = item_of(rr);
     if (column != vsym.name || !x || x->flat || !item) return;
@@ -99,7 +99,7 @@ t_object* view_dataview(t_object* box) {
     return v ? v->dv : nullptr;
 }
 
-t_vexilitem* item_of(t_rowref rr) {
+t_vexilitem* item_of(t_zev_rowref rr) {
     auto* o = static_cast<t_object*>(rr);
     if (!o || !object_valid(o) || !object_classname_compare(o, vexilitem_sym())) return nullptr;
     return static_cast<t_vexilitem*>(o);
@@ -109,7 +109,7 @@ bool item_has_children(const t_vexilitem* item) { return item->children && item-
 
 bool item_is_node(const t_vexilitem* item) { return item->isautovexil || item_has_children(item); }
 
-void rows_collect(t_itemlist* list, long flags, std::vector<t_rowref>& rows) {
+void rows_collect(t_itemlist* list, long flags, std::vector<t_zev_rowref>& rows) {
     if (!list) return;
     itemlist_sort_priority(list);
     for (long i = 0, n = list->size(); i < n; ++i) {
@@ -129,7 +129,7 @@ void rows_collect(t_itemlist* list, long flags, std::vector<t_rowref>& rows) {
 void rows_fill(t_vexilwin_view* v, t_itemlist* list, long flat) {
     t_vexilstorage* x = view_owner(v);
     long flags = (x && x->autovexil_vis ? 2 : 0) + (flat ? 1 : 0);
-    std::vector<t_rowref> rows;
+    std::vector<t_zev_rowref> rows;
     rows_collect(list, flags, rows);
     if (!rows.empty()) jdataview_addrows(v->dv, static_cast<long>(rows.size()), rows.data());
 }
@@ -211,11 +211,11 @@ void cell_put_atoms(char* text, long maxlen, long ac, const t_atom* av) {
     long room = std::min(maxlen, jdataview_celltext_size);
     if (room < 1 || ac < 1) return;
     long size = room;
-    if (atom_gettext(ac, av, &size, &text, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE) return;
+    if (atom_gettext(ac, av, &size, &text, ZEV_TEXT_QUOTE) == ZEV_ERR_NONE) return;
     // Too long for the cell: show as much as fits.
     char* whole = nullptr;
     size = 0;
-    if (atom_gettext(ac, av, &size, &whole, ATOM_GETTEXT_QUOTE) == MAX_ERR_NONE && whole)
+    if (atom_gettext(ac, av, &size, &whole, ZEV_TEXT_QUOTE) == ZEV_ERR_NONE && whole)
         std::snprintf(text, static_cast<std::size_t>(room), "%s", whole);
     if (whole) sysmem_freeptr(whole);
 }
@@ -272,32 +272,32 @@ void view_free(t_vexilwin_view* v) {
 
 namespace {
 
-t_max_err dv_get(t_vexilwin_view* v, t_object*, long* ac, t_atom** av) {
+t_zev_err dv_get(t_vexilwin_view* v, t_object*, long* ac, t_atom** av) {
     char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != MAX_ERR_NONE) return MAX_ERR_OUT_OF_MEM;
+    if (atom_alloc(ac, av, &alloc) != ZEV_ERR_NONE) return ZEV_ERR_OUT_OF_MEM;
     atom_setobj(*av, v->dv);
     *ac = 1;
-    return MAX_ERR_NONE;
+    return ZEV_ERR_NONE;
 }
 
 }  // namespace
 
 void view_addmethods(t_class* c) {
     // The data view belongs to the view: readable, never set from outside.
-    t_object* dv = class_addattr_nofield(c, "dv", A_OBJ, 1);
+    t_object* dv = class_addattr_nofield(c, "dv", ZEV_OBJ, 1);
     attr_setaccessors<t_vexilwin_view>(dv, dv_get, nullptr);
     attr_setinvisible(dv, true);
     class_addattr_rgba(c, "brgba", &t_vexilwin_view::brgba);
     class_addattr_rgba(c, "frgba", &t_vexilwin_view::frgba);
     class_addattr_rgba(c, "frgba2", &t_vexilwin_view::frgba2);
     class_addattr(c, "rowheight", &t_vexilwin_view::rowheight);
-    class_addmethod(c, view_getrowobject, "getrowobject", A_CANT);
-    class_addmethod(c, view_selected, "selected", A_CANT);
-    class_addmethod(c, view_setvsto, "setvsto", A_CANT);
-    class_addmethod(c, active_rowcomponent, "active_rowcomponent", A_CANT);
-    class_addmethod(c, active_setvalue, "active_setvalue", A_CANT);
-    class_addmethod(c, getcellindentlevel, "getcellindentlevel", A_CANT);
-    class_addmethod(c, newpatcherview, "newpatcherview", A_CANT);
-    class_addmethod(c, freepatcherview, "freepatcherview", A_CANT);
-    class_addmethod(c, containersizechange, "containersizechange", A_CANT);
+    class_addmethod(c, view_getrowobject, "getrowobject", ZEV_PRIVATE);
+    class_addmethod(c, view_selected, "selected", ZEV_PRIVATE);
+    class_addmethod(c, view_setvsto, "setvsto", ZEV_PRIVATE);
+    class_addmethod(c, active_rowcomponent, "active_rowcomponent", ZEV_PRIVATE);
+    class_addmethod(c, active_setvalue, "active_setvalue", ZEV_PRIVATE);
+    class_addmethod(c, getcellindentlevel, "getcellindentlevel", ZEV_PRIVATE);
+    class_addmethod(c, newpatcherview, "newpatcherview", ZEV_PRIVATE);
+    class_addmethod(c, freepatcherview, "freepatcherview", ZEV_PRIVATE);
+    class_addmethod(c, containersizechange, "containersizechange", ZEV_PRIVATE);
 }

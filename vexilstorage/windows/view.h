@@ -14,9 +14,9 @@
 
 struct t_vexilwin_view : t_jbox {
     t_object* dv = nullptr;          // the data view; owned
-    t_jrgba brgba{1, 1, 1, 1};
-    t_jrgba frgba{0.95, 0.95, 0.95, 1};
-    t_jrgba frgba2{0.65, 0.67, 0.75, 1};
+    t_zev_rgba brgba{1, 1, 1, 1};
+    t_zev_rgba frgba{0.95, 0.95, 0.95, 1};
+    t_zev_rgba frgba2{0.65, 0.67, 0.75, 1};
     double rowheight = 18;
     t_object* vsto = nullptr;        // the storage object, from "setvsto"; not owned
     bool storage = false;            // a vexilwin_storage view
@@ -27,14 +27,14 @@ t_vexilwin_view* view_cast(t_object* o);
 // The storage object of a view, or none.
 t_vexilstorage* view_owner(const t_vexilwin_view* v);
 // The live item behind a row reference, or none.
-t_vexilitem* item_of(t_rowref rr);
+t_vexilitem* item_of(t_zev_rowref rr);
 // A node shows no settings of its own: an autovexil node, or an item with children.
 bool item_is_node(const t_vexilitem* item);
 bool item_has_children(const t_vexilitem* item);
 
 // Appends the rows of list and below to rows (flags: 1 flat, 2 autovexil_vis), sorting
 // each list by priority in place on the way.
-void rows_collect(t_itemlist* list, long flags, std::vector<t_rowref>& rows);
+void rows_collect(t_itemlist* list, long flags, std::vector<t_zev_rowref>& rows);
 // Adds the rows of list to the view's data view.
 void rows_fill(t_vexilwin_view* v, t_itemlist* list, long flat);
 // Makes the columns sortable or not by flat (each view has its own rule).

@@ -14,13 +14,13 @@
 // Setter: the new atoms. Getter: fills *ac/*av; when *av is none it allocates with
 // atom_alloc_array (the caller frees with sysmem_freeptr).
 template <class T>
-using attr_setter = t_max_err (*)(T* x, t_object* attr, long ac, t_atom* av);
+using attr_setter = t_zev_err (*)(T* x, t_object* attr, long ac, t_atom* av);
 template <class T>
-using attr_getter = t_max_err (*)(T* x, t_object* attr, long* ac, t_atom** av);
+using attr_getter = t_zev_err (*)(T* x, t_object* attr, long* ac, t_atom** av);
 
 namespace zev::detail {
 struct field_access {
-    e_argtype type;                                   // A_LONG (char/long), A_FLOAT, A_SYM
+    e_zev_kind type;                                   // ZEV_LONG (char/long), ZEV_FLOAT, ZEV_SYM
     int width;                                        // bytes of a number field
     std::function<void*(t_object*)> address;          // the field of an instance
 };
@@ -28,30 +28,30 @@ template <class T, class F>
 field_access field_of(F T::*member) {
     field_access a;
     if constexpr (std::is_same_v<F, t_symbol*>)
-        a.type = A_SYM;
+        a.type = ZEV_SYM;
     else if constexpr (std::is_floating_point_v<F>)
-        a.type = A_FLOAT;
+        a.type = ZEV_FLOAT;
     else
-        a.type = A_LONG;
+        a.type = ZEV_LONG;
     a.width = sizeof(F);
     a.address = [member](t_object* o) -> void* { return &(static_cast<T*>(o)->*member); };
     return a;
 }
-using erased_setter = std::function<t_max_err(t_object*, t_object*, long, t_atom*)>;
-using erased_getter = std::function<t_max_err(t_object*, t_object*, long*, t_atom**)>;
-t_object* class_addattr_impl(t_class* c, const char* name, e_argtype type, long size,
+using erased_setter = std::function<t_zev_err(t_object*, t_object*, long, t_atom*)>;
+using erased_getter = std::function<t_zev_err(t_object*, t_object*, long*, t_atom**)>;
+t_object* class_addattr_impl(t_class* c, const char* name, e_zev_kind type, long size,
                              field_access field);
 void attr_setaccessors_impl(t_object* attr, erased_getter get, erased_setter set);
 }  // namespace zev::detail
 
-// An attribute on a field: char, t_atom_long, float or t_symbol* members.
+// An attribute on a field: char, t_zev_long, float or t_symbol* members.
 template <class T, class F>
 t_object* class_addattr(t_class* c, const char* name, F T::*member) {
     return zev::detail::class_addattr_impl(c, name, zev::detail::field_of(member).type, 1,
                                            zev::detail::field_of(member));
 }
 // An attribute of size atoms of a type without a field; it needs a getter and a setter.
-t_object* class_addattr_nofield(t_class* c, const char* name, e_argtype type, long size);
+t_object* class_addattr_nofield(t_class* c, const char* name, e_zev_kind type, long size);
 
 // The accessors of an attribute; either may be none.
 template <class T>
@@ -89,23 +89,23 @@ t_object* class_attr_nth(const t_class* c, long index);
 t_object* object_attr_get(t_object* o, t_symbol* name);
 
 // Values. getlong gives 0 and getsym the empty symbol when there is no such attribute;
-// the setters answer MAX_ERR_GENERIC then.
-t_atom_long object_attr_getlong(t_object* o, t_symbol* name);
-t_max_err object_attr_setlong(t_object* o, t_symbol* name, t_atom_long v);
+// the setters answer ZEV_ERR_GENERIC then.
+t_zev_long object_attr_getlong(t_object* o, t_symbol* name);
+t_zev_err object_attr_setlong(t_object* o, t_symbol* name, t_zev_long v);
 t_symbol* object_attr_getsym(t_object* o, t_symbol* name);
-t_max_err object_attr_setsym(t_object* o, t_symbol* name, t_symbol* s);
+t_zev_err object_attr_setsym(t_object* o, t_symbol* name, t_symbol* s);
 // When *av is none the host allocates (caller frees with sysmem_freeptr).
-t_max_err object_attr_getvalueof(t_object* o, t_symbol* name, long* ac, t_atom** av);
-t_max_err object_attr_setvalueof(t_object* o, t_symbol* name, long ac, t_atom* av);
+t_zev_err object_attr_getvalueof(t_object* o, t_symbol* name, long* ac, t_atom** av);
+t_zev_err object_attr_setvalueof(t_object* o, t_symbol* name, long ac, t_atom* av);
 
 // Per-object states shown by the attribute editor.
-t_max_err object_attr_setdisabled(t_object* o, t_symbol* name, long disabled);
+t_zev_err object_attr_setdisabled(t_object* o, t_symbol* name, long disabled);
 long object_attr_getdisabled(t_object* o, t_symbol* name);
-t_max_err object_attr_setinvisible(t_object* o, t_symbol* name, long invisible);
+t_zev_err object_attr_setinvisible(t_object* o, t_symbol* name, long invisible);
 long object_attr_getinvisible(t_object* o, t_symbol* name);
 
 // Applies the "@name values..." settings among creation atoms, in order; atoms before
 // the first "@" word are left to the caller.
-t_max_err attr_args_process(t_object* o, long ac, t_atom* av);
+t_zev_err attr_args_process(t_object* o, long ac, t_atom* av);
 // The number of atoms before the first "@" word.
 long attr_args_offset(long ac, const t_atom* av);

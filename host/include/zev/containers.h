@@ -28,12 +28,12 @@ long linklist_objptr2index(const t_linklist* l, const t_object* o);
 // The first item for which pred holds, or none; *index gets its index (-1 none).
 t_object* linklist_findfirst(const t_linklist* l, const std::function<bool(t_object*)>& pred,
                              long* index = nullptr);
-// Removes the item at index and frees it; MAX_ERR_GENERIC when out of range.
-t_max_err linklist_deleteindex(t_linklist* l, long index);
+// Removes the item at index and frees it; ZEV_ERR_GENERIC when out of range.
+t_zev_err linklist_deleteindex(t_linklist* l, long index);
 // Removes the item at index without freeing it.
-t_max_err linklist_chuckindex(t_linklist* l, long index);
-// Removes o without freeing it; MAX_ERR_GENERIC when absent.
-t_max_err linklist_chuckobject(t_linklist* l, const t_object* o);
+t_zev_err linklist_chuckindex(t_linklist* l, long index);
+// Removes o without freeing it; ZEV_ERR_GENERIC when absent.
+t_zev_err linklist_chuckobject(t_linklist* l, const t_object* o);
 // Stable sort; cmp(a, b) holds when a may stay before b. An already sorted list is
 // not touched (one linear pass).
 void linklist_sort(t_linklist* l, const std::function<bool(t_object*, t_object*)>& cmp);
@@ -44,11 +44,11 @@ t_hashtab* hashtab_new(long slotcount);
 void hashtab_free(t_hashtab* h);   // frees the table and every value
 void hashtab_chuck(t_hashtab* h);  // frees the table, not its values
 // Stores o under key, replacing (not freeing) what was there.
-t_max_err hashtab_store(t_hashtab* h, t_symbol* key, t_object* o);
-// *o becomes the value, or none; MAX_ERR_GENERIC when there is none.
-t_max_err hashtab_lookup(const t_hashtab* h, t_symbol* key, t_object** o);
+t_zev_err hashtab_store(t_hashtab* h, t_symbol* key, t_object* o);
+// *o becomes the value, or none; ZEV_ERR_GENERIC when there is none.
+t_zev_err hashtab_lookup(const t_hashtab* h, t_symbol* key, t_object** o);
 // Removes key without freeing its value.
-t_max_err hashtab_chuckkey(t_hashtab* h, t_symbol* key);
+t_zev_err hashtab_chuckkey(t_hashtab* h, t_symbol* key);
 long hashtab_getsize(const t_hashtab* h);
 // The keys in the order first stored: *kv is a sysmem block the caller frees.
-t_max_err hashtab_getkeys(const t_hashtab* h, long* kc, t_symbol*** kv);
+t_zev_err hashtab_getkeys(const t_hashtab* h, long* kc, t_symbol*** kv);

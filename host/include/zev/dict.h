@@ -9,7 +9,7 @@
 //
 // Dictionaries, atom arrays and entries are allocation fault points
 // (fault_kind::alloc): a failing creation answers none, a failing append answers
-// MAX_ERR_OUT_OF_MEM, and nothing changes.
+// ZEV_ERR_OUT_OF_MEM, and nothing changes.
 #pragma once
 
 #include <memory>
@@ -27,50 +27,50 @@ struct t_atomarray : t_object {};
 t_dictionary* dictionary_new();
 
 // Append a value under key (replacing the key's value in place when present). On
-// error (none given, out of memory) MAX_ERR_GENERIC or MAX_ERR_OUT_OF_MEM is returned
+// error (none given, out of memory) ZEV_ERR_GENERIC or ZEV_ERR_OUT_OF_MEM is returned
 // and the dictionary is unchanged.
-t_max_err dictionary_appendlong(t_dictionary* d, t_symbol* key, t_atom_long value);
-t_max_err dictionary_appendfloat(t_dictionary* d, t_symbol* key, double value);
-t_max_err dictionary_appendsym(t_dictionary* d, t_symbol* key, t_symbol* value);
+t_zev_err dictionary_appendlong(t_dictionary* d, t_symbol* key, t_zev_long value);
+t_zev_err dictionary_appendfloat(t_dictionary* d, t_symbol* key, double value);
+t_zev_err dictionary_appendsym(t_dictionary* d, t_symbol* key, t_symbol* value);
 // Copies ac atoms: none gives an entry without atoms, one an entry of that atom, more
 // an atom array. Atoms may be longs, floats, symbols and object atoms holding
-// dictionaries, which are cloned (deep); any other atom is refused (MAX_ERR_GENERIC).
-t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const t_atom* av);
+// dictionaries, which are cloned (deep); any other atom is refused (ZEV_ERR_GENERIC).
+t_zev_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long ac, const t_atom* av);
 // Takes ownership of value (a dictionary, or an atom array of atoms that
 // appendatoms would take), in every case: when the append fails, value is freed. A
-// value of another class, or d itself, is refused (MAX_ERR_GENERIC) and left alone.
+// value of another class, or d itself, is refused (ZEV_ERR_GENERIC) and left alone.
 // value must belong to no dictionary yet; appending a key's own value again keeps it.
-t_max_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key, t_object* value);
-t_max_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key, t_object* value);
+t_zev_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key, t_object* value);
+t_zev_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key, t_object* value);
 
-// Readers of one entry. MAX_ERR_GENERIC when the key is absent or its value is not of
+// Readers of one entry. ZEV_ERR_GENERIC when the key is absent or its value is not of
 // the kind asked for; *value is left as it was then. getlong and getfloat take a
 // single long or float (a float truncates toward zero for getlong).
-t_max_err dictionary_getlong(const t_dictionary* d, t_symbol* key, t_atom_long* value);
-t_max_err dictionary_getfloat(const t_dictionary* d, t_symbol* key, double* value);
-t_max_err dictionary_getsym(const t_dictionary* d, t_symbol* key, t_symbol** value);
-// As getlong and getsym, but *value becomes def when they fail (MAX_ERR_GENERIC then).
-t_max_err dictionary_getdeflong(const t_dictionary* d, t_symbol* key, t_atom_long* value,
-                                t_atom_long def);
-t_max_err dictionary_getdefsym(const t_dictionary* d, t_symbol* key, t_symbol** value,
+t_zev_err dictionary_getlong(const t_dictionary* d, t_symbol* key, t_zev_long* value);
+t_zev_err dictionary_getfloat(const t_dictionary* d, t_symbol* key, double* value);
+t_zev_err dictionary_getsym(const t_dictionary* d, t_symbol* key, t_symbol** value);
+// As getlong and getsym, but *value becomes def when they fail (ZEV_ERR_GENERIC then).
+t_zev_err dictionary_getdeflong(const t_dictionary* d, t_symbol* key, t_zev_long* value,
+                                t_zev_long def);
+t_zev_err dictionary_getdefsym(const t_dictionary* d, t_symbol* key, t_symbol** value,
                                t_symbol* def);
 // The entry's atoms, in place: valid until the dictionary next changes. An entry
 // without atoms gives 0 and none; a nested dictionary gives one object atom.
-t_max_err dictionary_getatoms(const t_dictionary* d, t_symbol* key, long* ac, t_atom** av);
+t_zev_err dictionary_getatoms(const t_dictionary* d, t_symbol* key, long* ac, t_atom** av);
 // A copy of the entry's atoms in a new sysmem block (the caller frees it with
 // sysmem_freeptr; none for no atoms); whatever *av held is overwritten, not freed.
 // Object atoms still refer to this dictionary's own dictionaries. On out of memory
-// MAX_ERR_OUT_OF_MEM, *ac 0 and *av none.
-t_max_err dictionary_copyatoms(const t_dictionary* d, t_symbol* key, long* ac, t_atom** av);
+// ZEV_ERR_OUT_OF_MEM, *ac 0 and *av none.
+t_zev_err dictionary_copyatoms(const t_dictionary* d, t_symbol* key, long* ac, t_atom** av);
 // The nested dictionary of the key; it stays owned by d.
-t_max_err dictionary_getdictionary(const t_dictionary* d, t_symbol* key, t_object** value);
+t_zev_err dictionary_getdictionary(const t_dictionary* d, t_symbol* key, t_object** value);
 // The entry's atom array; it stays owned by d. An entry of several atoms becomes an
-// atom array on first asking (MAX_ERR_OUT_OF_MEM when that fails, nothing changed).
-t_max_err dictionary_getatomarray(t_dictionary* d, t_symbol* key, t_object** value);
+// atom array on first asking (ZEV_ERR_OUT_OF_MEM when that fails, nothing changed).
+t_zev_err dictionary_getatomarray(t_dictionary* d, t_symbol* key, t_object** value);
 
 // The keys in order, in a sysmem block for dictionary_freekeys (none when there are
-// no keys). MAX_ERR_OUT_OF_MEM (0 keys, none) when the block cannot be made.
-t_max_err dictionary_getkeys(const t_dictionary* d, long* numkeys, t_symbol*** keys);
+// no keys). ZEV_ERR_OUT_OF_MEM (0 keys, none) when the block cannot be made.
+t_zev_err dictionary_getkeys(const t_dictionary* d, long* numkeys, t_symbol*** keys);
 // Calls each(data, key, ac, av) for every entry in order, with the atoms
 // dictionary_getatoms gives; nothing may change d meanwhile. Unlike the keys and a
 // lookup of each, it allocates nothing and checks d once.
@@ -88,10 +88,10 @@ void dictionary_freekeys(t_dictionary* d, long numkeys, t_symbol** keys);
 long dictionary_getentrycount(const t_dictionary* d);
 // 1 when key has an entry, else 0.
 long dictionary_hasentry(const t_dictionary* d, t_symbol* key);
-// Removes key and frees its value; MAX_ERR_GENERIC when absent.
-t_max_err dictionary_deleteentry(t_dictionary* d, t_symbol* key);
+// Removes key and frees its value; ZEV_ERR_GENERIC when absent.
+t_zev_err dictionary_deleteentry(t_dictionary* d, t_symbol* key);
 // Removes and frees every entry.
-t_max_err dictionary_clear(t_dictionary* d);
+t_zev_err dictionary_clear(t_dictionary* d);
 
 // A deep copy of a dictionary or an atom array; none for other objects or when an
 // allocation fails (nothing is left behind then).
@@ -103,8 +103,8 @@ bool atomisdictionary(const t_atom* a);
 // atoms are referred to, not owned); none on failure.
 t_atomarray* atomarray_new(long ac, const t_atom* av);
 // The array's atoms in place (none when empty).
-t_max_err atomarray_getatoms(const t_atomarray* x, long* ac, t_atom** av);
-t_atom_long atomarray_getsize(const t_atomarray* x);
+t_zev_err atomarray_getatoms(const t_atomarray* x, long* ac, t_atom** av);
+t_zev_long atomarray_getsize(const t_atomarray* x);
 
 // JSON text, compact, entries in order. Longs are integers; floats are the shortest
 // text that reads back to the same 32-bit float and always read as floats (2.0,

@@ -21,7 +21,7 @@
 // Saving. What a document needs to be written back stays with the live boxes: class,
 // scripting name, value (getvalueof), inner patchers (object_subpatcher) and the saved
 // dictionary, which the box owns (jbox_get_saveddict) and its object may add to
-// through its private "appendtodictionary": t_max_err (T*, t_dictionary* d), nonzero
+// through its private "appendtodictionary": t_zev_err (T*, t_dictionary* d), nonzero
 // when it could not add all it keeps there (a void method counts as success).
 #pragma once
 

@@ -37,11 +37,11 @@ struct t_dictionary;
 // The size of the name buffers the path and dialog functions fill, NUL included.
 inline constexpr long max_path_chars = 2048;
 
-using t_fourcc = std::uint32_t;
+using t_zev_filetype = std::uint32_t;
 // The code of four characters: fourcc("JSON").
-constexpr t_fourcc fourcc(const char (&code)[5]) {
-    return (t_fourcc(std::uint8_t(code[0])) << 24) | (t_fourcc(std::uint8_t(code[1])) << 16) |
-           (t_fourcc(std::uint8_t(code[2])) << 8) | t_fourcc(std::uint8_t(code[3]));
+constexpr t_zev_filetype fourcc(const char (&code)[5]) {
+    return (t_zev_filetype(std::uint8_t(code[0])) << 24) | (t_zev_filetype(std::uint8_t(code[1])) << 16) |
+           (t_zev_filetype(std::uint8_t(code[2])) << 8) | t_zev_filetype(std::uint8_t(code[3]));
 }
 
 // --- folders and the search path ---
@@ -64,51 +64,51 @@ void path_setdefault(short path);
 void zev_confine_files(bool on);
 bool zev_files_confined();
 
-enum : short { PATH_STYLE_PLAIN = -1, PATH_STYLE_ABSOLUTE = 0, PATH_STYLE_RELATIVE = 1 };
+enum : short { ZEV_PATH_PLAIN = -1, ZEV_PATH_ABSOLUTE = 0, ZEV_PATH_RELATIVE = 1 };
 // -1 for a plain file name (no '/'), else whether the path is absolute or relative.
 short path_getstyle(const char* name);
 // Splits a pathname into its folder's id and its file name (filename: max_path_chars
 // bytes). A plain name is in the default folder; a relative path is taken from the
-// working directory. 0 on success; MAX_ERR_GENERIC (filename "", *path 0) when the folder
+// working directory. 0 on success; ZEV_ERR_GENERIC (filename "", *path 0) when the folder
 // does not exist, the name part is empty, "." or "..", or the name does not fit.
-t_max_err path_frompotentialpathname(const char* pathname, short* path, char* filename);
+t_zev_err path_frompotentialpathname(const char* pathname, short* path, char* filename);
 // The full pathname of file in folder path ("" for the folder itself), for messages,
-// into name (max_path_chars bytes). 0 on success; MAX_ERR_GENERIC (name "") for an
+// into name (max_path_chars bytes). 0 on success; ZEV_ERR_GENERIC (name "") for an
 // unknown id or a name that does not fit.
-t_max_err path_topathname(short path, const char* file, char* name);
+t_zev_err path_topathname(short path, const char* file, char* name);
 // Looks a plain file name up along the search path. A regular file of that name whose
 // type is in typelist (any type when numtypes is 0) gives *outpath its folder and
 // *outtype its type code; the first such folder wins. 0 when found, 1 when not (the
 // outputs untouched then).
-short locatefile_extended(const char* name, short* outpath, t_fourcc* outtype,
-                          const t_fourcc* typelist, short numtypes);
+short locatefile_extended(const char* name, short* outpath, t_zev_filetype* outtype,
+                          const t_zev_filetype* typelist, short numtypes);
 
 // --- file types ---
 
-struct t_fileinfo {
-    t_fourcc type = 0;  // the stored code, else the extension's, else 0
+struct t_zev_fileinfo {
+    t_zev_filetype type = 0;  // the stored code, else the extension's, else 0
 };
 // 0 and *info filled when the file is a regular file in the folder; else an error code.
-short path_fileinfo(const char* name, short path, t_fileinfo* info);
+short path_fileinfo(const char* name, short path, t_zev_fileinfo* info);
 // Stores info->type as the file's code (0 forgets a stored code); 0 on success, an
 // error code when the file does not exist.
-short path_setfileinfo(const char* name, short path, const t_fileinfo* info);
+short path_setfileinfo(const char* name, short path, const t_zev_fileinfo* info);
 
 // --- files ---
 
 struct t_sysfile;
-using t_filehandle = t_sysfile*;
-enum : short { READ_PERM = 1, WRITE_PERM = 2, READ_WRITE_PERM = 3 };
-enum t_sysfile_pos_mode { SYSFILE_ATMARK = 0, SYSFILE_FROMSTART = 1, SYSFILE_FROMLEOF = 2,
-                          SYSFILE_FROMMARK = 3 };
+using t_zev_filehandle = t_sysfile*;
+enum : short { ZEV_PERM_READ = 1, ZEV_PERM_WRITE = 2, ZEV_PERM_READWRITE = 3 };
+enum e_zev_seek { ZEV_SEEK_ATMARK = 0, ZEV_SEEK_START = 1, ZEV_SEEK_END = 2,
+                          ZEV_SEEK_MARK = 3 };
 
 // Opens an existing file; 0 and *fh on success, else the system's error code (EINVAL for
 // a name that is not plain) and *fh none. Close it with sysfile_close.
-short path_opensysfile(const char* name, short path, t_filehandle* fh, short perm);
+short path_opensysfile(const char* name, short path, t_zev_filehandle* fh, short perm);
 // Creates a new file, open for reading and writing; a nonzero type becomes its stored
 // code. 0 on success, else an error code and *fh none: EEXIST when the name is taken
 // (by a file, a link or anything else), which is never opened.
-short path_createsysfile(const char* name, short path, t_fourcc type, t_filehandle* fh);
+short path_createsysfile(const char* name, short path, t_zev_filetype type, t_zev_filehandle* fh);
 // Removes the file (and its stored code); 0 or an error code.
 short path_deletefile(const char* name, short path);
 // Renames oldname to newname in the same folder, replacing newname at once when it
@@ -136,20 +136,20 @@ enum : short {
 // version keeps its permissions; a new one gets the usual ones. A nonzero type becomes
 // the stored code of name on commit; else the code stays. 0 and *fh, or an error code
 // and *fh none.
-short path_replacesysfile(const char* name, short path, t_fourcc type, t_filehandle* fh,
+short path_replacesysfile(const char* name, short path, t_zev_filetype type, t_zev_filehandle* fh,
                           short how = REPLACE_THROUGH_LINKS);
 // Puts the replacement in place and closes its handle, in any case. 0, or an error code
 // with the file as it was (EINVAL for a handle that is no replacement).
-short sysfile_commit(t_filehandle fh);
+short sysfile_commit(t_zev_filehandle fh);
 // Replaces the file, through links, with size bytes of data; *written (when given) the
 // bytes written before a write failed. 0 or an error code, the file as it was.
-short path_writefile(const char* name, short path, t_fourcc type, const void* data, t_ptr_size size,
-                     t_ptr_size* written = nullptr);
+short path_writefile(const char* name, short path, t_zev_filetype type, const void* data, t_zev_size size,
+                     t_zev_size* written = nullptr);
 // Replaces the file at pathname (its folder, taken as zev_folder_path takes it, and a
 // plain name) as path_writefile does: for programs that write where they are told, outside
 // the search path. 0, ENOENT for a folder that does not exist, EINVAL for no name, or the
 // write's error code, the file as it was.
-short zev_writefile(const char* pathname, const void* data, t_ptr_size size);
+short zev_writefile(const char* pathname, const void* data, t_zev_size size);
 // An unpredictable plain name for a temporary file, short enough for any folder.
 std::string path_temporaryname();
 // For tests: the temporary names that follow come from seed, so that they can be known
@@ -158,22 +158,22 @@ void path_temporaryseed(unsigned long seed);
 
 // Reads up to *count bytes at the position; *count becomes the bytes read (fewer only
 // at the end of the file). 0, or an error code with *count 0.
-t_max_err sysfile_read(t_filehandle fh, t_ptr_size* count, void* buf);
+t_zev_err sysfile_read(t_zev_filehandle fh, t_zev_size* count, void* buf);
 // Writes *count bytes at the position; *count becomes the bytes written. 0, or an error
 // code when not all of them were written. The host keeps no buffer of its own: what
 // was written is the system's at once, and complete once the file is closed.
-t_max_err sysfile_write(t_filehandle fh, t_ptr_size* count, const void* buf);
-t_max_err sysfile_getpos(t_filehandle fh, t_ptr_size* pos);
+t_zev_err sysfile_write(t_zev_filehandle fh, t_zev_size* count, const void* buf);
+t_zev_err sysfile_getpos(t_zev_filehandle fh, t_zev_size* pos);
 // Moves the position by offset from the mode's origin; a negative result is refused.
-t_max_err sysfile_setpos(t_filehandle fh, t_sysfile_pos_mode mode, std::int64_t offset);
-t_max_err sysfile_geteof(t_filehandle fh, t_ptr_size* size);
+t_zev_err sysfile_setpos(t_zev_filehandle fh, e_zev_seek mode, std::int64_t offset);
+t_zev_err sysfile_geteof(t_zev_filehandle fh, t_zev_size* size);
 // Cuts or extends the file to size bytes (a write fault point); the position stays.
-t_max_err sysfile_seteof(t_filehandle fh, t_ptr_size size);
+t_zev_err sysfile_seteof(t_zev_filehandle fh, t_zev_size size);
 // Copies size bytes from src's position to dst's position (both move on); 0, or the
 // error code of the read or write that failed.
-t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, t_ptr_size size);
+t_zev_err sysfile_spoolcopy(t_zev_filehandle src, t_zev_filehandle dst, t_zev_size size);
 // Closes the file and frees the handle; none is ignored.
-t_max_err sysfile_close(t_filehandle fh);
+t_zev_err sysfile_close(t_zev_filehandle fh);
 // Files open now, for leak checks in tests; zev_reset closes any left open.
 long sysfile_open_count();
 
@@ -181,11 +181,11 @@ long sysfile_open_count();
 
 // Reads the file as a dictionary's JSON text (dictionary_fromjson). 0 and *d (the
 // caller's) on success; otherwise an error code and *d none.
-t_max_err dictionary_read(const char* filename, short path, t_dictionary** d);
+t_zev_err dictionary_read(const char* filename, short path, t_dictionary** d);
 // Writes the dictionary's JSON text (dictionary_tojson) as the whole file, replacing it
 // as path_writefile does (through links, keeping its permissions and stored code), so on
 // any failure the file stays as it was. 0, or an error code.
-t_max_err dictionary_write(const t_dictionary* d, const char* filename, short path);
+t_zev_err dictionary_write(const t_dictionary* d, const char* filename, short path);
 
 // --- dialogs ---
 
@@ -199,22 +199,22 @@ long dialog_answers_pending();
 
 // The open dialog: 0 and the chosen file's name (name: max_path_chars bytes), folder and
 // type (its stored code, else its extension's); 1 when cancelled (outputs untouched).
-short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typelist,
+short open_dialog(char* name, short* path, t_zev_filetype* type, const t_zev_filetype* typelist,
                   short numtypes);
 // The type the next save dialog shows selected; the dialog consumes it.
-void saveas_setselectedtype(t_fourcc type);
+void saveas_setselectedtype(t_zev_filetype type);
 // The save dialog, proposing the name in name (max_path_chars bytes). 0 and the chosen
 // name, folder and type (the extension's, else the selected type, else 0); 1 when
 // cancelled.
-short saveasdialog_extended(char* name, short* path, t_fourcc* type, const t_fourcc* typelist,
+short saveasdialog_extended(char* name, short* path, t_zev_filetype* type, const t_zev_filetype* typelist,
                             short numtypes);
 
 // What the dialogs were shown with, oldest first, for tests; cleared by zev_reset.
 struct t_dialog_record {
     bool save = false;
     std::string proposed;          // the save dialog's proposed name
-    std::vector<t_fourcc> types;   // the type list offered
-    t_fourcc selected = 0;         // the save dialog's selected type
+    std::vector<t_zev_filetype> types;   // the type list offered
+    t_zev_filetype selected = 0;         // the save dialog's selected type
     bool cancelled = false;
 };
 const std::vector<t_dialog_record>& dialogs_shown();

@@ -14,9 +14,9 @@ t_outlet* outlet_new(t_object* x, const char* type);
 // Sends a message out of an outlet.
 void outlet_anything(t_outlet* o, t_symbol* sel, long ac, t_atom* av);
 
-t_max_err object_obex_store(t_object* x, t_symbol* key, t_object* val);
-// *val becomes the stored object, or none; MAX_ERR_GENERIC when there is none.
-t_max_err object_obex_lookup(t_object* x, t_symbol* key, t_object** val);
+t_zev_err object_obex_store(t_object* x, t_symbol* key, t_object* val);
+// *val becomes the stored object, or none; ZEV_ERR_GENERIC when there is none.
+t_zev_err object_obex_lookup(t_object* x, t_symbol* key, t_object** val);
 // Sends sel and atoms out of x's dump outlet (nothing when it has none).
 void object_obex_dumpout(t_object* x, t_symbol* sel, long ac, t_atom* av);
 // The host's quick reference: posts the class's messages and attributes on the console.

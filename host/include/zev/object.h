@@ -6,7 +6,7 @@
 //
 // Methods are registered with an argument kind. Public kinds (none, long, float,
 // optional long, list) can be sent from a patch cord (typedmess). Private methods
-// (A_CANT) have fixed C++ signatures; the host stores them type-erased and checks the
+// (ZEV_PRIVATE) have fixed C++ signatures; the host stores them type-erased and checks the
 // caller's argument types on every object_method call: a mismatch is a programming
 // error and stops the process with a message naming the class and the selector.
 #pragma once
@@ -31,8 +31,8 @@ struct t_object {
 // The namespaces classes are registered in.
 t_symbol* class_box_namespace();    // "box"
 t_symbol* class_nobox_namespace();  // "nobox"
-#define CLASS_BOX class_box_namespace()
-#define CLASS_NOBOX class_nobox_namespace()
+#define ZEV_CLASS_BOX class_box_namespace()
+#define ZEV_CLASS_NOBOX class_nobox_namespace()
 
 namespace zev::detail {
 
@@ -71,7 +71,7 @@ void method_verify(const method_entry* m, const std::type_info& sig, const void*
 
 // Public kinds are invoked through one uniform entry; private ones only by signature.
 using typed_invoker = std::function<void(t_object*, t_symbol*, long, t_atom*)>;
-void class_addmethod_impl(t_class* c, const char* name, e_argtype kind, std::any erased,
+void class_addmethod_impl(t_class* c, const char* name, e_zev_kind kind, std::any erased,
                           typed_invoker typed);
 
 template <class R>
@@ -115,7 +115,7 @@ t_class* class_new(const char* name, T* (*ctor)(t_symbol*, long, t_atom*), void 
         typeid(void), std::move(f));
 }
 
-// A nobox class takes fixed arguments: object_new(CLASS_NOBOX, name, args...) must pass
+// A nobox class takes fixed arguments: object_new(ZEV_CLASS_NOBOX, name, args...) must pass
 // exactly these types.
 template <class T, class... A>
 t_class* class_new(const char* name, T* (*ctor)(A...), void (*dtor)(T*)) {
@@ -127,12 +127,12 @@ t_class* class_new(const char* name, T* (*ctor)(A...), void (*dtor)(T*)) {
                                        typeid(std::function<t_object*(A...)>), std::move(f));
 }
 
-// Registers a method. The signature must fit the kind: A_NOTHING fn(T*), A_LONG and
-// A_DEFLONG fn(T*, t_atom_long), A_FLOAT fn(T*, double), A_GIMME fn(T*, t_symbol*,
-// long, t_atom*); A_CANT takes any signature and any result (void, a number or a
+// Registers a method. The signature must fit the kind: ZEV_NONE fn(T*), ZEV_LONG and
+// ZEV_OPTLONG fn(T*, t_zev_long), ZEV_FLOAT fn(T*, double), ZEV_LIST fn(T*, t_symbol*,
+// long, t_atom*); ZEV_PRIVATE takes any signature and any result (void, a number or a
 // pointer). A mismatch of kind and signature stops the process.
 template <class T, class R, class... A>
-void class_addmethod(t_class* c, R (*fn)(T*, A...), const char* name, e_argtype kind) {
+void class_addmethod(t_class* c, R (*fn)(T*, A...), const char* name, e_zev_kind kind) {
     using zev::detail::erased_method;
     erased_method<A...> erased = [fn](t_object* o, A... a) -> std::intptr_t {
         if constexpr (std::is_void_v<R>) {
@@ -143,22 +143,22 @@ void class_addmethod(t_class* c, R (*fn)(T*, A...), const char* name, e_argtype 
         }
     };
     zev::detail::typed_invoker typed;
-    if (kind != A_CANT) {
+    if (kind != ZEV_PRIVATE) {
         if constexpr (sizeof...(A) == 0) {
-            if (kind == A_NOTHING)
+            if (kind == ZEV_NONE)
                 typed = [fn](t_object* o, t_symbol*, long, t_atom*) { fn(static_cast<T*>(o)); };
-        } else if constexpr (std::is_same_v<std::tuple<A...>, std::tuple<t_atom_long>>) {
-            if (kind == A_LONG || kind == A_DEFLONG)
+        } else if constexpr (std::is_same_v<std::tuple<A...>, std::tuple<t_zev_long>>) {
+            if (kind == ZEV_LONG || kind == ZEV_OPTLONG)
                 typed = [fn](t_object* o, t_symbol*, long ac, t_atom* av) {
                     fn(static_cast<T*>(o), ac > 0 ? atom_getlong(av) : 0);
                 };
         } else if constexpr (std::is_same_v<std::tuple<A...>, std::tuple<double>>) {
-            if (kind == A_FLOAT)
+            if (kind == ZEV_FLOAT)
                 typed = [fn](t_object* o, t_symbol*, long ac, t_atom* av) {
                     fn(static_cast<T*>(o), ac > 0 ? atom_getfloat(av) : 0.0);
                 };
         } else if constexpr (std::is_same_v<std::tuple<A...>, std::tuple<t_symbol*, long, t_atom*>>) {
-            if (kind == A_GIMME)
+            if (kind == ZEV_LIST)
                 typed = [fn](t_object* o, t_symbol* s, long ac, t_atom* av) {
                     fn(static_cast<T*>(o), s, ac, av);
                 };
@@ -169,7 +169,7 @@ void class_addmethod(t_class* c, R (*fn)(T*, A...), const char* name, e_argtype 
 }
 
 // Registers a class in "box" or "nobox"; 0 on success.
-t_max_err class_register(t_symbol* name_space, t_class* c);
+t_zev_err class_register(t_symbol* name_space, t_class* c);
 // The class registered under a name, or none.
 t_class* class_findbyname(t_symbol* name_space, t_symbol* classname);
 
@@ -227,14 +227,14 @@ P* object_method_ptr(t_object* o, t_symbol* sel, auto... args) {
 }
 
 // Sends a message with atoms as a patch cord would: the method of that name, else the
-// attribute of that name (its setter), else the class's "anything" method. MAX_ERR_GENERIC
+// attribute of that name (its setter), else the class's "anything" method. ZEV_ERR_GENERIC
 // when nothing answered.
-t_max_err typedmess(t_object* o, t_symbol* sel, long ac, t_atom* av);
+t_zev_err typedmess(t_object* o, t_symbol* sel, long ac, t_atom* av);
 // The same message parsed from text ("store 3", "name osc").
-t_max_err object_method_parse(t_object* o, t_symbol* sel, const char* text);
+t_zev_err object_method_parse(t_object* o, t_symbol* sel, const char* text);
 
 // A client's value, through its getvalueof / setvalueof methods. getvalueof: when *av is
-// none the host allocates (caller frees with sysmem_freeptr); MAX_ERR_GENERIC when the
+// none the host allocates (caller frees with sysmem_freeptr); ZEV_ERR_GENERIC when the
 // object has no value.
-t_max_err object_getvalueof(t_object* o, long* ac, t_atom** av);
-t_max_err object_setvalueof(t_object* o, long ac, t_atom* av);
+t_zev_err object_getvalueof(t_object* o, long* ac, t_atom** av);
+t_zev_err object_setvalueof(t_object* o, long ac, t_atom* av);

@@ -9,11 +9,11 @@
 // asked of the parameter system.
 //
 // The parameter value is what the object answers to the private
-//   "getvalueof_ext"  t_max_err (T*, long* ac, t_atom** av, t_object* requester)
+//   "getvalueof_ext"  t_zev_err (T*, long* ac, t_atom** av, t_object* requester)
 // asked by a requester of the nobox class "param_object", which the host registers the
 // first time it asks (a kit class of that name belongs in the box namespace). The host
 // restores a value through
-//   "setvalueof_ext"  t_max_err (T*, long ac, t_atom* av)
+//   "setvalueof_ext"  t_zev_err (T*, long ac, t_atom* av)
 // with a dictionary as one object atom (it stays the host's; keep a clone).
 //
 // When the host changes item 12 of an enabled object from outside, it calls the object's
@@ -29,8 +29,8 @@ struct t_dictionary;
 // Adds "parameter_enable" to the class (before class_register).
 void class_parameter_init(t_class* c);
 // Makes o a parameter of the given type (any earlier state of o is dropped). 0, or
-// MAX_ERR_GENERIC for none.
-t_max_err object_parameter_init(t_object* o, long type);
+// ZEV_ERR_GENERIC for none.
+t_zev_err object_parameter_init(t_object* o, long type);
 // Drops o's parameter state and its initial value; nothing for an object that is not a
 // parameter.
 void object_parameter_free(t_object* o);
@@ -41,36 +41,36 @@ void object_parameter_free(t_object* o);
 bool object_parameter_notify(t_object* o, t_symbol* sender_name, t_symbol* msg,
                              t_object* sender, void* data, long* info);
 // The value of o changed (blocking: whether the caller waits; the headless host always
-// runs at once). MAX_ERR_GENERIC when o is not a parameter.
-t_max_err object_parameter_value_changed(t_object* o, long blocking);
+// runs at once). ZEV_ERR_GENERIC when o is not a parameter.
+t_zev_err object_parameter_value_changed(t_object* o, long blocking);
 // Makes o's current value (asked as the parameter system asks) its initial value: a
-// dictionary answered is cloned, anything else leaves no initial value. MAX_ERR_GENERIC
-// when o is not a parameter or does not answer; MAX_ERR_OUT_OF_MEM when a copy fails
+// dictionary answered is cloned, anything else leaves no initial value. ZEV_ERR_GENERIC
+// when o is not a parameter or does not answer; ZEV_ERR_OUT_OF_MEM when a copy fails
 // (the former initial value stays then).
-t_max_err object_parameter_current_to_initial(t_object* o);
+t_zev_err object_parameter_current_to_initial(t_object* o);
 
 // An information item as atoms in a new sysmem block, the caller's to free with
 // sysmem_freeptr (none and *ac 0 for an item without atoms); whatever *av held is
-// overwritten, not freed. MAX_ERR_GENERIC when o is not a parameter, MAX_ERR_OUT_OF_MEM
+// overwritten, not freed. ZEV_ERR_GENERIC when o is not a parameter, ZEV_ERR_OUT_OF_MEM
 // when the block cannot be made (*ac 0, *av none).
-t_max_err object_parameter_getinfo(t_object* o, long item, long* ac, t_atom** av);
+t_zev_err object_parameter_getinfo(t_object* o, long item, long* ac, t_atom** av);
 // Sets an information item to a copy of the atoms (for item 12 the first atom decides).
-t_max_err object_parameter_setinfo(t_object* o, long item, long ac, const t_atom* av);
+t_zev_err object_parameter_setinfo(t_object* o, long item, long ac, const t_atom* av);
 
 // --- host calls for zev and tests ---
 
 // Asks o for its parameter value the way the parameter system does (getvalueof_ext with
 // a "param_object" requester). The atom block is the caller's (sysmem_freeptr); a
-// dictionary in it stays o's. MAX_ERR_GENERIC when o does not answer getvalueof_ext,
-// MAX_ERR_OUT_OF_MEM when the requester cannot be made; otherwise o's answer.
-t_max_err zev_parameter_getvalue(t_object* o, long* ac, t_atom** av);
+// dictionary in it stays o's. ZEV_ERR_GENERIC when o does not answer getvalueof_ext,
+// ZEV_ERR_OUT_OF_MEM when the requester cannot be made; otherwise o's answer.
+t_zev_err zev_parameter_getvalue(t_object* o, long* ac, t_atom** av);
 // Sets o's parameter state from outside, as a patcher document gives it: item 12 from
 // supplied, the initial value to a clone of initial (none: no initial value), then
 // "parameter_enable" to enabled when it differs (as a message would). When enabled, supplied and an
 // initial value are all given, the value is handed to o by setvalueof_ext. An enabled
-// object whose item 12 changed is told so (see above). MAX_ERR_GENERIC when o is not a
-// parameter; MAX_ERR_OUT_OF_MEM when the clone fails (nothing changed then).
-t_max_err zev_parameter_set_state(t_object* o, bool enabled, bool supplied,
+// object whose item 12 changed is told so (see above). ZEV_ERR_GENERIC when o is not a
+// parameter; ZEV_ERR_OUT_OF_MEM when the clone fails (nothing changed then).
+t_zev_err zev_parameter_set_state(t_object* o, bool enabled, bool supplied,
                                   const t_dictionary* initial);
 // o's initial value, owned by the host (none when it has none or is not a parameter).
 const t_dictionary* zev_parameter_initial(const t_object* o);

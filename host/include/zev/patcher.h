@@ -67,7 +67,7 @@ t_object* jbox_get_patcher(t_object* box);
 t_symbol* jbox_get_varname(t_object* box);
 // Sets the scripting name (the empty symbol removes it), made unique in the patcher;
 // sends the attribute-changed notification of "varname". 0 on success.
-t_max_err jbox_set_varname(t_object* box, t_symbol* name);
+t_zev_err jbox_set_varname(t_object* box, t_symbol* name);
 // The box's saved dictionary, owned by the box; none when it has none.
 t_dictionary* jbox_get_saveddict(t_object* box);
 // The creation atoms the box's object was made with (for writing the patcher back).

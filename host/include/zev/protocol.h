@@ -1,26 +1,26 @@
 // The private messages that objects of different modules send each other, with the
 // one signature each must be registered with (object_method checks it).
 //
-//   any value object   "getvalueof"   t_max_err (T*, long* ac, t_atom** av)   host allocates when *av is none
-//                      "setvalueof"   t_max_err (T*, long ac, t_atom* av)
-//   parameters         "getvalueof_ext" t_max_err (T*, long* ac, t_atom** av, t_object* requester)  as getvalueof; zev/param.h
-//   observers          "notify"       t_max_err (T*, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data)
+//   any value object   "getvalueof"   t_zev_err (T*, long* ac, t_atom** av)   host allocates when *av is none
+//                      "setvalueof"   t_zev_err (T*, long ac, t_atom* av)
+//   parameters         "getvalueof_ext" t_zev_err (T*, long* ac, t_atom** av, t_object* requester)  as getvalueof; zev/param.h
+//   observers          "notify"       t_zev_err (T*, t_symbol* sender_name, t_symbol* msg, t_object* sender, void* data)
 //   patchers           "getassoc"     void (T*, t_object** assoc)             none unless a voice patcher
 //   voice containers   "parentpatcher" void (T*, t_object** patcher)          the patcher of its box
-//                      "getindex"     t_atom_long (T*, t_object* voicepatcher) 1 to N, 0 when not a voice
+//                      "getindex"     t_zev_long (T*, t_object* voicepatcher) 1 to N, 0 when not a voice
 //   sub-patcher owners "subpatcher"   t_object* (T*, long index, void* arg)    patcher index (0-based) or none
-//   clients            "isvexil"      t_atom_long (T*)                          1
+//   clients            "isvexil"      t_zev_long (T*)                          1
 //                      "bubble_now"   void (T*, t_symbol* offer)                offer: none for the default
 //                      "getp"         t_object* (T*)                            the patcher it sits in
 //                      "getn"         t_symbol* (T*)                            its name
 //   autovexil          "getattachtab" void (T*, t_hashtab** tab, t_object** unused)  name -> box; the autovexil keeps it
 //                      "resolvename"  t_object* (T*, t_symbol* name)            the box of a named box, or none
 //   storage objects    "vexil_new", "autovexil_new"
-//                                     t_atom_long (T*, t_object** patchers, t_symbol** names, long n, long found)
-//                      "isgreedy"     t_atom_long (T*)                          1 when greedy
+//                                     t_zev_long (T*, t_object** patchers, t_symbol** names, long n, long found)
+//                      "isgreedy"     t_zev_long (T*)                          1 when greedy
 //                      (a storage class registers itself with protocol_storage_class_add,
 //                      and protocol_storage_box tells its boxes from others)
-//   vexil_obex record  made with object_new(CLASS_NOBOX, "vexil_obex", t_object* client, std::intptr_t word,
+//   vexil_obex record  made with object_new(ZEV_CLASS_NOBOX, "vexil_obex", t_object* client, std::intptr_t word,
 //                                     t_object* box_or_none, std::intptr_t word); the client keeps it in its
 //                                     extension under "vexil_obex" and frees it with itself
 //                      "pendingname"  void (T*, t_symbol* name)  name the client once its box is known

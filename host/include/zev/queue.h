@@ -46,7 +46,7 @@ void qelem_free(t_qelem* q);  // unsets it first; none is ignored
 enum class zev_thread { main, scheduler };
 void zev_thread_set(zev_thread t);
 zev_thread zev_thread_get();
-bool systhread_ismainthread();
+bool zev_is_main_thread();
 
 // Runs one turn; false when there was nothing to run.
 bool zev_run_turn();

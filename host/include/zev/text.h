@@ -42,31 +42,31 @@ std::string text_position(std::string_view text, std::size_t offset);
 // Reads the next atom of text from *pos on into *a and moves *pos past it; 1 when an
 // atom was read, 0 when only white space is left (*a unchanged). A quoted word that
 // never closes is read to the end of the text.
-long readatom(std::string_view text, t_ptr_size* pos, t_atom* a);
+long readatom(std::string_view text, t_zev_size* pos, t_atom* a);
 
 // A new empty message buffer, or none when the allocation fails.
 t_binbuf* binbuf_new();
 // Replaces the buffer's atoms with (ac, av), preceded by s as a symbol atom when s is
 // not none.
-t_max_err binbuf_set(t_binbuf* b, t_symbol* s, long ac, const t_atom* av);
+t_zev_err binbuf_set(t_binbuf* b, t_symbol* s, long ac, const t_atom* av);
 // The buffer's atoms as text into the handle h (resized to the text and a closing
 // NUL); *size gets the text's length without the NUL. On failure (none given, out of
 // memory) an error is returned, *size is 0 and the handle is unchanged.
-t_max_err binbuf_totext(const t_binbuf* b, t_handle h, t_ptr_size* size);
+t_zev_err binbuf_totext(const t_binbuf* b, t_zev_handle h, t_zev_size* size);
 
 // Atoms parsed from a NUL-terminated text (as text_to_atoms reads). When *av is none
 // a new sysmem block is made (the caller frees it; none when there are no atoms);
 // otherwise *av must hold *ac atoms, and a text of more atoms is refused
-// (MAX_ERR_GENERIC). *ac gets the count. MAX_ERR_OUT_OF_MEM when the block cannot be
+// (ZEV_ERR_GENERIC). *ac gets the count. ZEV_ERR_OUT_OF_MEM when the block cannot be
 // made; nothing changes then.
-t_max_err atom_setparse(long* ac, t_atom** av, const char* text);
+t_zev_err atom_setparse(long* ac, t_atom** av, const char* text);
 
 // atom_gettext flags: quote symbols as the text form does. Without it symbols are
 // written as they are, for display.
-enum : long { ATOM_GETTEXT_QUOTE = 1 };
+enum : long { ZEV_TEXT_QUOTE = 1 };
 // The text of ac atoms, NUL-terminated. When *text is none a new sysmem block is made
 // (the caller frees it with sysmem_freeptr); otherwise it must hold *textsize bytes,
-// and a longer text is refused (MAX_ERR_GENERIC, the buffer holding the empty text).
-// *textsize gets the bytes used, the NUL included. MAX_ERR_OUT_OF_MEM when the block
+// and a longer text is refused (ZEV_ERR_GENERIC, the buffer holding the empty text).
+// *textsize gets the bytes used, the NUL included. ZEV_ERR_OUT_OF_MEM when the block
 // cannot be made.
-t_max_err atom_gettext(long ac, const t_atom* av, long* textsize, char** text, long flags);
+t_zev_err atom_gettext(long ac, const t_atom* av, long* textsize, char** text, long flags);

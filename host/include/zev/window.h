@@ -1,6 +1,6 @@
 // Patcher windows, patcher views and view boxes, headless.
 //
-// A window is a top-level patcher made with object_new_typed(CLASS_NOBOX, "jpatcher",
+// A window is a top-level patcher made with object_new_typed(ZEV_CLASS_NOBOX, "jpatcher",
 // 1, atom of an attribute dictionary). Nothing is drawn; what a window would show is
 // kept so that tests and zev can read it: title, rectangle, the flags "locked",
 // "noedit", "enablehscroll", "enablevscroll", the "window" flags, whether it was
@@ -22,12 +22,12 @@
 
 struct t_dictionary;
 
-struct t_rect {
+struct t_zev_rect {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
 // A colour, each component from 0 to 1.
-struct t_jrgba {
+struct t_zev_rgba {
     double red = 0, green = 0, blue = 0, alpha = 1;
 };
 
@@ -37,7 +37,7 @@ struct t_jbox : t_object {
     t_object* b_patcher = nullptr;     // the patcher of that box
     t_object* b_firstin = nullptr;     // what the box's first inlet leads to
     long b_flags = 0;                  // as given to jbox_new
-    t_rect b_patching_rect{0, 0, 200, 200};
+    t_zev_rect b_patching_rect{0, 0, 200, 200};
     t_symbol* b_fontname = nullptr;
     double b_fontsize = 12;
     long b_redraws = 0;                // repaint requests so far (jbox_redraw)
@@ -66,13 +66,13 @@ bool window_is(const t_object* patcher);
 t_object* jpatcher_get_firstview(t_object* patcher);
 // The patcher of a view; none for anything else.
 t_object* patcherview_get_patcher(t_object* view);
-// The window rectangle of a view (x, y, width, height). MAX_ERR_GENERIC and *r
+// The window rectangle of a view (x, y, width, height). ZEV_ERR_GENERIC and *r
 // unchanged when view is not a view.
-t_max_err patcherview_get_rect(t_object* view, t_rect* r);
+t_zev_err patcherview_get_rect(t_object* view, t_zev_rect* r);
 // Moves and sizes the window. A change of size sends every box object that answers it
-// "containersizechange" (the new width and height, see dataview.h). MAX_ERR_GENERIC
+// "containersizechange" (the new width and height, see dataview.h). ZEV_ERR_GENERIC
 // when view is not a view.
-t_max_err patcherview_set_rect(t_object* view, const t_rect* r);
+t_zev_err patcherview_set_rect(t_object* view, const t_zev_rect* r);
 
 // What a window shows, for tests and zev.
 struct t_window_info {
@@ -81,7 +81,7 @@ struct t_window_info {
     bool locked = false, noedit = false, hscroll = true, vscroll = true;
     std::vector<t_symbol*> flags;     // "window" flags applied by "exec"
     std::vector<t_symbol*> pending;   // noted, not yet applied
-    t_rect rect;
+    t_zev_rect rect;
 };
 // false when the patcher has no window. The window of a box object o is
 // jbox_get_patcher(object_get_box(o)).
@@ -89,9 +89,9 @@ bool window_getinfo(t_object* patcher, t_window_info* info);
 // The window most recently brought to the front that is still open, or none.
 t_object* window_frontmost();
 // Closes a window as a user's close box does: the patcher's observers get the free
-// notification, then the patcher is freed with its boxes. MAX_ERR_GENERIC (and
+// notification, then the patcher is freed with its boxes. ZEV_ERR_GENERIC (and
 // nothing happens) when patcher has no window.
-t_max_err window_user_close(t_object* patcher);
+t_zev_err window_user_close(t_object* patcher);
 
 // Boxes --------------------------------------------------------------------------
 
@@ -109,19 +109,19 @@ t_object* newobject_sprintf(t_object* patcher, const char* fmt, ...) __attribute
 // The dictionary among constructor atoms (the last atom, when it holds one), or none.
 t_dictionary* object_dictionaryarg(long ac, t_atom* av);
 // Sets every attribute of x named by a key of d to the key's atoms, in key order; keys
-// that name no attribute of x are skipped. MAX_ERR_GENERIC when x or d is none.
-t_max_err attr_dictionary_process(t_object* x, t_dictionary* d);
+// that name no attribute of x are skipped. ZEV_ERR_GENERIC when x or d is none.
+t_zev_err attr_dictionary_process(t_object* x, t_dictionary* d);
 
 // View box classes. jbox_initclass declares the box attributes "patching_rect" (4
 // floats: x y width height), "fontname" (symbol) and "fontsize" (float) on a class
 // whose instances derive from t_jbox, and notes the flags.
-t_max_err jbox_initclass(t_class* c, long flags);
+t_zev_err jbox_initclass(t_class* c, long flags);
 // Long flags of a class given to jbox_initclass (0 for other classes).
 long jbox_class_flags(const t_class* c);
 // Called first in a view constructor: notes the flags, links the box being made (and
-// its patcher) and makes the object its own first inlet's target. MAX_ERR_GENERIC when
+// its patcher) and makes the object its own first inlet's target. ZEV_ERR_GENERIC when
 // b is none.
-t_max_err jbox_new(t_jbox* b, long flags, long ac, t_atom* av);
+t_zev_err jbox_new(t_jbox* b, long flags, long ac, t_atom* av);
 // Called last in a view constructor: the box may now be drawn.
 void jbox_ready(t_jbox* b);
 // Called in a view destructor, before the object goes: the box is no longer drawn.
@@ -131,20 +131,20 @@ void jbox_redraw(t_jbox* b);
 
 // Colour attributes. jgraphics_attr_setrgba sets *color from up to four numbers (r g b
 // a; missing ones keep their value) and repaints x when x is a view box;
-// MAX_ERR_GENERIC and no change without atoms or with a non-number among them.
+// ZEV_ERR_GENERIC and no change without atoms or with a non-number among them.
 // jgraphics_attr_getrgba gives the four components (allocating as getters do).
-t_max_err jgraphics_attr_setrgba(t_object* x, t_jrgba* color, long ac, const t_atom* av);
-t_max_err jgraphics_attr_getrgba(const t_jrgba* color, long* ac, t_atom** av);
+t_zev_err jgraphics_attr_setrgba(t_object* x, t_zev_rgba* color, long ac, const t_atom* av);
+t_zev_err jgraphics_attr_getrgba(const t_zev_rgba* color, long* ac, t_atom** av);
 
 namespace zev::detail {
 t_object* class_addattr_rgba_impl(t_class* c, const char* name,
-                                  std::function<t_jrgba*(t_object*)> field);
+                                  std::function<t_zev_rgba*(t_object*)> field);
 }  // namespace zev::detail
 
-// A colour attribute of a view class on a t_jrgba member: four floats, set through
+// A colour attribute of a view class on a t_zev_rgba member: four floats, set through
 // jgraphics_attr_setrgba (so it repaints the box), read through jgraphics_attr_getrgba.
 template <class T>
-t_object* class_addattr_rgba(t_class* c, const char* name, t_jrgba T::*member) {
+t_object* class_addattr_rgba(t_class* c, const char* name, t_zev_rgba T::*member) {
     return zev::detail::class_addattr_rgba_impl(
         c, name, [member](t_object* o) { return &(static_cast<T*>(o)->*member); });
 }
