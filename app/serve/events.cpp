@@ -4,8 +4,10 @@
 #include <algorithm>
 
 bool serve_subscriber::push(const std::string& message) {
+    std::function<void()> ready;
     {
         std::lock_guard lock(mutex_);
+        ready = on_ready_;
         if (closed_) return false;
         if (bytes_ + message.size() > limit_) {
             closed_ = true;
@@ -16,6 +18,7 @@ bool serve_subscriber::push(const std::string& message) {
         }
     }
     ready_.notify_one();
+    if (ready) ready();
     return true;
 }
 
@@ -29,13 +32,23 @@ std::optional<std::string> serve_subscriber::next(std::chrono::milliseconds wait
     return message;
 }
 
+std::optional<std::string> serve_subscriber::take() { return next(std::chrono::milliseconds(0)); }
+
+void serve_subscriber::on_ready(std::function<void()> ready) {
+    std::lock_guard lock(mutex_);
+    on_ready_ = std::move(ready);
+}
+
 void serve_subscriber::close() {
+    std::function<void()> ready;
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
         queue_.clear();
+        ready = std::move(on_ready_);
     }
     ready_.notify_all();
+    if (ready) ready();
 }
 
 bool serve_subscriber::closed() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,13 @@ public:
     // The next message, waiting up to wait; none on time-out, or when closed (then
     // closed() is true).
     std::optional<std::string> next(std::chrono::milliseconds wait);
+    // The next message if one waits, without waiting (for a server that is told by
+    // on_ready instead of waiting on a thread).
+    std::optional<std::string> take();
+    // Called, on the pushing thread and outside the subscriber's lock, each time a push
+    // leaves something to take or closes the subscriber. It must be cheap and must not
+    // block (post to the server's own loop).
+    void on_ready(std::function<void()> ready);
     void close();
     bool closed();
 
@@ -33,6 +41,7 @@ private:
     std::deque<std::string> queue_;
     std::size_t bytes_ = 0, limit_;
     bool closed_ = false;
+    std::function<void()> on_ready_;
 };
 
 class serve_events {

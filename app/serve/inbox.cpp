@@ -1,6 +1,8 @@
 // The hand-off to the main thread; see inbox.h.
 #include "inbox.h"
 
+#include <future>
+#include <memory>
 #include <new>
 
 serve_answer serve_refused(int status, const std::string& why) {
@@ -10,18 +12,28 @@ serve_answer serve_refused(int status, const std::string& why) {
     return a;
 }
 
-serve_answer serve_inbox::call(work w, std::chrono::milliseconds wait) {
-    std::future<serve_answer> answer;
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_) return serve_refused(503, "zev is stopping");
-        if (waiting_.size() >= capacity_) return serve_refused(503, "too many requests waiting");
-        waiting_.push_back(entry{std::move(w), {}});
-        answer = waiting_.back().answer.get_future();
-    }
+const char* serve_inbox::admit(work& w, std::function<void(serve_answer)>& done) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return "zev is stopping";
+    if (waiting_.size() >= capacity_) return "too many requests waiting";
+    waiting_.push_back(entry{std::move(w), std::move(done)});
+    return nullptr;
+}
+
+void serve_inbox::post(work w, std::function<void(serve_answer)> done) {
+    // admit moves done only when it takes the request.
+    if (const char* why = admit(w, done)) return done(serve_refused(503, why));
     ready_.notify_one();
-    if (answer.wait_for(wait) != std::future_status::ready) return serve_refused(503, "zev is busy");
-    return answer.get();
+}
+
+serve_answer serve_inbox::call(work w, std::chrono::milliseconds wait) {
+    // The answer outlives a caller that stopped waiting, as the main thread may still
+    // be running its work.
+    auto answer = std::make_shared<std::promise<serve_answer>>();
+    std::future<serve_answer> ready = answer->get_future();
+    post(std::move(w), [answer](serve_answer a) { answer->set_value(std::move(a)); });
+    if (ready.wait_for(wait) != std::future_status::ready) return serve_refused(503, "zev is busy");
+    return ready.get();
 }
 
 std::size_t serve_inbox::run_waiting(std::chrono::milliseconds wait, const std::function<void()>& after) {
@@ -43,7 +55,7 @@ std::size_t serve_inbox::run_waiting(std::chrono::milliseconds wait, const std::
             a = serve_refused(503, "out of memory");
         }
         after();
-        e.answer.set_value(std::move(a));
+        e.done(std::move(a));
     }
     return taken.size();
 }
@@ -63,7 +75,7 @@ void serve_inbox::close() {
         closed_ = true;
         refused.swap(waiting_);
     }
-    for (entry& e : refused) e.answer.set_value(serve_refused(503, "zev is stopping"));
+    for (entry& e : refused) e.done(serve_refused(503, "zev is stopping"));
     ready_.notify_all();
 }
 

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <string>
 
@@ -28,6 +27,11 @@ public:
     // Server threads: runs w on the main thread and answers what it answered; 503 when
     // the inbox is full or closed, or when the main thread has not answered within wait.
     serve_answer call(work w, std::chrono::milliseconds wait = std::chrono::seconds(30));
+    // Any thread, without waiting: runs w on the main thread, then done (on the main
+    // thread) with its answer; done hears 503 at once, on the caller's thread, when
+    // the inbox is full or closed, and at close for a request still waiting. done must
+    // not touch host objects or block.
+    void post(work w, std::function<void(serve_answer)> done);
     // Main thread: runs every request waiting now, or the first to come within wait,
     // calling after() once each has run and before its answer goes back, so that what
     // a request changed is sent out before its sender hears back. Answers how many ran.
@@ -42,8 +46,10 @@ public:
 private:
     struct entry {
         work w;
-        std::promise<serve_answer> answer;
+        std::function<void(serve_answer)> done;
     };
+    // Queues the request; why it was refused otherwise.
+    const char* admit(work& w, std::function<void(serve_answer)>& done);
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<entry> waiting_;
