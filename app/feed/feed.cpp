@@ -177,18 +177,22 @@ void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
     const t_notify_symbols& ns = notify_symbols();
     static t_symbol* slot_modified = gensym("slot_modified");
     static t_symbol* flat = gensym("flat");
+    std::size_t changes = changes_.tree.size();
     if (msg == ps.box_new || msg == ps.box_rename || msg == ps.box_free) {
         auto* box = static_cast<t_object*>(data);
         if (msg == ps.box_new) box_added(sender, box);
         else if (msg == ps.box_rename) box_renamed(box);
         else box_removed(box);
-        return;
-    }
-    if (msg == ns.free) {
+    } else if (msg == ns.free) {
         if (patchers_.contains(sender)) patcher_freed(sender);
         else box_removed(sender);
+    }
+    if (changes_.tree.size() != changes) {
+        // Which clients a storage object holds may follow any change of the tree.
+        for (auto& [box, seen] : storages_) flag_storage(box, zev_feed_held);
         return;
     }
+    if (msg == ps.box_new || msg == ps.box_rename || msg == ps.box_free || msg == ns.free) return;
     auto it = boxes_.find(sender);
     if (it == boxes_.end()) return;
     if (it->second.node.kind == zev_feed_kind::client) {

@@ -113,6 +113,10 @@ unsigned zev_feed::storage_read(const zev_feed_node& n, storage_seen& seen) {
     differs(mix_signature(s), seen.mix, zev_feed_mix);
     if (window_changed(s, window_kind::clients, seen.windows[0]) | window_changed(s, window_kind::storage, seen.windows[1]))
         what |= zev_feed_windows;
+    // The windows show the slots' names and locks in their headers, and the position in
+    // their marks, without asking for a redraw.
+    if ((what & (zev_feed_slots | zev_feed_position)) && (seen.windows[0].view || seen.windows[1].view))
+        what |= zev_feed_windows;
     if (!seen.read) what = zev_feed_all;
     seen.read = true;
     return what;
