@@ -196,7 +196,8 @@ void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
     auto it = boxes_.find(sender);
     if (it == boxes_.end()) return;
     if (it->second.node.kind == zev_feed_kind::client) {
-        if (msg == ns.modified || msg == ns.value_changed) flag_value(it->second);
+        // An attribute (its range, say) is shown with the value.
+        if (msg == ns.modified || msg == ns.value_changed || msg == ns.attr_modified) flag_value(it->second);
         return;
     }
     if (it->second.node.kind != zev_feed_kind::storage) return;

@@ -100,7 +100,7 @@ protected:
         load(R"({"patcher": {"boxes": [
             {"class": "vexilstorage", "varname": "presets", "args": ["presets", "@autorestore", 0, "@savemode", 0]},
             {"class": "vexil", "varname": "freq", "value": [440.0]},
-            {"class": "numbox", "varname": "loose", "value": [3]},
+            {"class": "numbox", "varname": "loose", "value": [3], "args": ["@minimum", 0, "@maximum", 100]},
             {"class": "patcher", "varname": "osc", "patcher": {"boxes": [
                 {"class": "vexil", "varname": "gain", "value": [1, 2.5]},
                 {"class": "patcher", "varname": "deep", "patcher": {"boxes": [
@@ -153,6 +153,12 @@ TEST_F(page_updates_test, a_page_built_from_the_updates_equals_a_fresh_state) {
     serve_events events;
     std::ostringstream out, err;
     serve_host host(top, events, out, err);
+    {
+        page_model first;
+        first.apply(host.state().body);
+        EXPECT_EQ(first.values["loose"], R"({"atoms":[3],"types":"l","text":"3","range":[0.0,100.0]})");
+        EXPECT_EQ(first.storages["presets"]["held"], R"(["freq","osc::gain","osc::deep::x"])") << "not the numbox";
+    }
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 rng(seed);
         auto sub = events.subscribe(host.state_message());
