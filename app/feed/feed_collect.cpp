@@ -149,12 +149,21 @@ const zev_feed_changes& zev_feed::collect() {
     return collected_;
 }
 
-bool zev_feed_value(const zev_feed_node& n, zev::atoms* value) {
+bool zev_feed_value(const zev_feed_node& n, zev_feed_atoms* value) {
     t_object* o = jbox_get_object(n.box);
-    long ac = 0;
-    t_atom* av = nullptr;
-    if (!o || object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) return false;
-    *value = zev::atoms(ac, av);
+    if (!o) return false;
+    long ac = zev_feed_atoms::room;
+    t_atom* av = value->local;
+    if (object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) return false;
+    if (av != value->local) value->block = zev::atoms(ac, av);
+    // A value that fills the room may hold more than it took.
+    if (av == value->local && ac == zev_feed_atoms::room) {
+        av = nullptr;
+        if (object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) return false;
+        value->block = zev::atoms(ac, av);
+    }
+    value->ac = ac;
+    value->av = av;
     return true;
 }
 
