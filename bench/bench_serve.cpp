@@ -48,6 +48,7 @@ using bench_clock = std::chrono::steady_clock;
 
 constexpr int per_patcher = 100;
 
+
 std::string patch_document(int subpatchers) {
     std::string text = R"({"patcher": {"boxes": [{"class": "vexilstorage", "varname": "presets",)"
                        R"( "args": ["presets", "@autorestore", 0, "@savemode", 0]})";
@@ -189,7 +190,9 @@ void BM_set_to_update(benchmark::State& state) {
         auto page = events.subscribe(host.state_message());
         page->take();
         // The client changed is one in the middle of the patch.
-        std::string path = "p" + std::to_string(patch.subpatchers / 2) + "::c50";
+        std::string path = "p";
+        path += std::to_string(patch.subpatchers / 2);
+        path += "::c50";
         t_object* client = jbox_get_object(jpatcher_resolvebox(patch.top, gensym(path.c_str()), nullptr));
         double total = 0, set = 0, publish = 0;
         std::size_t bytes = 0;

@@ -71,7 +71,7 @@ void zev_feed::add_subtree(t_object* box, int depth, std::vector<zev_feed_node>*
     t_object* o = jbox_get_object(box);
     if (!o || boxes_.contains(box)) return;
     entry& e = boxes_[box];
-    e.node = {box, jbox_get_path(box), jbox_get_varname(box), jbox_get_zevclass(box), kind_of(o), depth};
+    e.node = {box, o, jbox_get_path(box), jbox_get_varname(box), jbox_get_zevclass(box), kind_of(o), depth};
     e.patcher = jbox_get_patcher(box);
     children_[e.patcher].insert(box);
     if (e.node.kind == zev_feed_kind::client || e.node.kind == zev_feed_kind::storage) {
@@ -97,6 +97,7 @@ void zev_feed::remove_subtree(t_object* box, std::vector<std::string>* removed) 
     auto it = boxes_.find(box);
     if (it == boxes_.end()) return;
     removed->push_back(std::move(it->second.node.path));
+    if (it->second.value_flagged) flagged_gone_ = true;
     std::vector<t_object*> inner = std::move(it->second.inner);
     auto siblings = children_.find(it->second.patcher);
     if (siblings != children_.end()) siblings->second.erase(box);
@@ -217,7 +218,7 @@ void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
     if (it == boxes_.end()) return;
     if (it->second.node.kind == zev_feed_kind::client) {
         // An attribute (its range, say) is shown with the value.
-        if (msg == ns.attr_modified) it->second.node.ranged = ranged(jbox_get_object(sender));
+        if (msg == ns.attr_modified) it->second.node.ranged = ranged(it->second.node.object);
         if (msg == ns.modified || msg == ns.value_changed || msg == ns.attr_modified) flag_value(it->second);
         return;
     }
@@ -232,7 +233,7 @@ void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
 void zev_feed::flag_value(entry& e) {
     if (e.value_flagged) return;
     e.value_flagged = true;
-    flagged_values_.push_back(e.node.box);
+    flagged_values_.push_back(&e);
 }
 
 const zev_feed_node* zev_feed::find(t_object* box) const {
@@ -254,11 +255,11 @@ void zev_feed::walk(const std::function<void(const zev_feed_node&)>& visit) cons
 
 std::vector<const zev_feed_node*> zev_feed::held(const zev_feed_node& storage) const {
     std::vector<const zev_feed_node*> list;
-    t_object* s = jbox_get_object(storage.box);
+    t_object* s = storage.object;
     walk([&](const zev_feed_node& n) {
         if (n.kind != zev_feed_kind::client && n.kind != zev_feed_kind::storage) return;
         if (n.box == storage.box) return;
-        if (object_isattached(s, n.box) || object_isattached(s, jbox_get_object(n.box))) list.push_back(&n);
+        if (object_isattached(s, n.box) || object_isattached(s, n.object)) list.push_back(&n);
     });
     return list;
 }
