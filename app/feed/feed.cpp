@@ -259,7 +259,16 @@ std::vector<const zev_feed_node*> zev_feed::held(const zev_feed_node& storage) c
     walk([&](const zev_feed_node& n) {
         if (n.kind != zev_feed_kind::client && n.kind != zev_feed_kind::storage) return;
         if (n.box == storage.box) return;
-        if (object_isattached(s, n.box) || object_isattached(s, n.object)) list.push_back(&n);
+        if (object_isattached(s, n.box) || object_isattached(s, n.object)) {
+            list.push_back(&n);
+            return;
+        }
+        // A client named for another box's attribute ("amp::gain") is held through
+        // that box.
+        if (std::string_view(n.name->s_name).find("::") == std::string_view::npos) return;
+        t_symbol* attr = nullptr;
+        t_object* other = jpatcher_resolvebox(top_, gensym(n.path.c_str()), &attr);
+        if (attr && other && other != n.box && object_isattached(s, other)) list.push_back(&n);
     });
     return list;
 }
