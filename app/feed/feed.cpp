@@ -193,41 +193,44 @@ void zev_feed::patcher_freed(t_object* patcher) {
     if (!change.removed.empty()) changes_.tree.push_back(std::move(change));
 }
 
-void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
+// What a patcher says of its boxes, and the free notices; false for anything else.
+bool zev_feed::tree_heard(t_symbol* msg, t_object* sender, void* data) {
     const t_patcher_notify_symbols& ps = patcher_notify_symbols();
+    auto* box = static_cast<t_object*>(data);
+    if (msg == ps.box_new) box_added(sender, box);
+    else if (msg == ps.box_rename) box_renamed(box);
+    else if (msg == ps.box_free) box_removed(box);
+    else if (msg != notify_symbols().free) return false;
+    else if (patchers_.contains(sender)) patcher_freed(sender);
+    else box_removed(sender);
+    return true;
+}
+
+void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
     const t_notify_symbols& ns = notify_symbols();
     static t_symbol* slot_modified = gensym("slot_modified");
     static t_symbol* flat = gensym("flat");
     std::size_t changes = changes_.tree.size();
-    if (msg == ps.box_new || msg == ps.box_rename || msg == ps.box_free) {
-        auto* box = static_cast<t_object*>(data);
-        if (msg == ps.box_new) box_added(sender, box);
-        else if (msg == ps.box_rename) box_renamed(box);
-        else box_removed(box);
-    } else if (msg == ns.free) {
-        if (patchers_.contains(sender)) patcher_freed(sender);
-        else box_removed(sender);
-    }
-    if (changes_.tree.size() != changes) {
+    if (tree_heard(msg, sender, data)) {
         // Which clients a storage object holds may follow any change of the tree.
-        for (auto& [box, seen] : storages_) flag_storage(box, zev_feed_held);
+        if (changes_.tree.size() != changes)
+            for (auto& [box, seen] : storages_) flag_storage(box, zev_feed_held);
         return;
     }
-    if (msg == ps.box_new || msg == ps.box_rename || msg == ps.box_free || msg == ns.free) return;
     auto it = boxes_.find(sender);
     if (it == boxes_.end()) return;
-    if (it->second.node.kind == zev_feed_kind::client) {
+    zev_feed_node& n = it->second.node;
+    bool value = msg == ns.modified || msg == ns.value_changed;
+    if (n.kind == zev_feed_kind::client) {
         // An attribute (its range, say) is shown with the value.
-        if (msg == ns.attr_modified) it->second.node.ranged = ranged(it->second.node.object);
-        if (msg == ns.modified || msg == ns.value_changed || msg == ns.attr_modified) flag_value(it->second);
-        return;
+        if (msg == ns.attr_modified) n.ranged = ranged(n.object);
+        if (value || msg == ns.attr_modified) flag_value(it->second);
+    } else if (n.kind == zev_feed_kind::storage) {
+        if (msg == slot_modified) flag_storage(sender, zev_feed_slots);
+        else if (value) flag_storage(sender, zev_feed_position);
+        else if (msg == ns.attr_modified && data && attr_getname(static_cast<t_object*>(data)) == flat)
+            flag_storage(sender, zev_feed_held | zev_feed_windows);
     }
-    if (it->second.node.kind != zev_feed_kind::storage) return;
-    if (msg == slot_modified) flag_storage(sender, zev_feed_slots);
-    else if (msg == ns.modified || msg == ns.value_changed) flag_storage(sender, zev_feed_position);
-    else if (msg == ns.attr_modified && data && object_method(static_cast<t_object*>(data), gensym("getname")) ==
-                                                    reinterpret_cast<std::intptr_t>(flat))
-        flag_storage(sender, zev_feed_held | zev_feed_windows);
 }
 
 void zev_feed::flag_value(entry& e) {

@@ -126,6 +126,7 @@ private:
     void add_subtree(t_object* box, int depth, std::vector<zev_feed_node>* added);
     void remove_subtree(t_object* box, std::vector<std::string>* removed);
     void remove_patcher(t_object* patcher, std::vector<std::string>* removed);
+    bool tree_heard(t_symbol* msg, t_object* sender, void* data);
     void box_added(t_object* patcher, t_object* box);
     void box_removed(t_object* box);
     void box_renamed(t_object* box);
