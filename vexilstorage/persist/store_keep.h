@@ -3,7 +3,8 @@
 // Taking it leaves the store empty for the reader: no slots, no names, no records.
 // A read that cannot be completed (a file cut short or malformed, a value that could
 // not be stored) puts it back with the items' active flags, so the store is exactly as
-// it was; a read that completes lets it go. The tree must keep its items meanwhile.
+// it was; a read that completes lets it go, to be freed over the host turns after the
+// reply (`oldrecords`). The tree must keep its items meanwhile.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,8 @@
 class t_storekeep {
 public:
     explicit t_storekeep(t_vexilstorage* x);
+    // Hands the kept set to the storage object's release.
+    ~t_storekeep();
     t_storekeep(const t_storekeep&) = delete;
     t_storekeep& operator=(const t_storekeep&) = delete;
 
@@ -27,8 +30,13 @@ private:
         char active;
     };
 
+    void release();
+
     t_vexilstorage* x_;
     t_usedslots slots_;
     std::vector<t_slotname> names_;
     std::vector<kept_item> items_;
 };
+
+// Frees the next slice of the set a read replaced, and comes back while any is left.
+void records_release_task(t_vexilstorage* x);
