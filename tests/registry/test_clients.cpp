@@ -78,6 +78,7 @@ TEST_F(clients_test, voices_are_named_after_the_container_or_the_title) {
         {"", "voice.ZVT", {"voice.1::gain", "voice.2::gain", "voice.3::gain"}},
         {"", "voice.abc", {"voice.abc.1::gain", "voice.abc.2::gain", "voice.abc.3::gain"}},
         {"", "", {"swarm~.1::gain", "swarm~.2::gain", "swarm~.3::gain"}},
+        {"", ".zvt", {"swarm~.1::gain", "swarm~.2::gain", "swarm~.3::gain"}},  // nothing left: no title
     };
     for (auto& c : cases) {
         t_object* s = make("vexilstorage", "presets");
