@@ -145,31 +145,24 @@ TEST_F(steps_test, a_new_step_drops_the_redo_steps) {
 }
 
 TEST_F(steps_test, unsaved_follows_what_was_last_written) {
+    struct unsaved_case {
+        const char* line;
+        char unsaved;
+    };
+    const unsaved_case cases[] = {
+        {"presets store 1", 1}, {"presets writexml set.xml", 0}, {"presets store 2", 1},
+        {":undo presets", 0},  // back to what was written
+        {":undo presets", 1}, {":redo presets", 0}, {":redo presets", 1},
+        // A write in the middle of a step matches no state between steps.
+        {"presets writexml set.xml ; presets store 3", 1}, {":undo presets ; :redo presets", 1},
+        // A read gives the file's set: undone, the set differs from it.
+        {"presets read set.xml", 0}, {":undo presets", 1}, {":redo presets", 0},
+    };
     t_vexilstorage* x = storage("presets");
-    line("presets store 1");
-    line("presets writexml set.xml");
-    ASSERT_EQ(x->unsaved, 0);
-    line("presets store 2");
-    EXPECT_EQ(x->unsaved, 1);
-    line(":undo presets");
-    EXPECT_EQ(x->unsaved, 0) << "back to what was written";
-    line(":undo presets");
-    EXPECT_EQ(x->unsaved, 1);
-    line(":redo presets");
-    EXPECT_EQ(x->unsaved, 0);
-    line(":redo presets");
-    EXPECT_EQ(x->unsaved, 1);
-    // A write in the middle of a step matches no state between steps.
-    line("presets write set.xml ; presets store 3");
-    line(":undo presets ; :redo presets");
-    EXPECT_EQ(x->unsaved, 1);
-    // A read is the file's set: undone, the set differs from it.
-    line("presets read set.xml");
-    EXPECT_EQ(x->unsaved, 0);
-    line(":undo presets");
-    EXPECT_EQ(x->unsaved, 1);
-    line(":redo presets");
-    EXPECT_EQ(x->unsaved, 0);
+    for (const unsaved_case& c : cases) {
+        line(c.line);
+        EXPECT_EQ(x->unsaved, c.unsaved) << c.line << " (line " << line_number << ")";
+    }
 }
 
 TEST_F(steps_test, undo_touches_no_file) {
