@@ -170,8 +170,11 @@ void vs_insert(t_vexilstorage* x, t_zev_long n) {
         return;
     }
     long len = x->usedslots.length();
-    // The highest long has no slot above it to move to.
-    if (len > std::numeric_limits<t_zev_long>::max()) return;
+    // A used largest slot has no number above it to move to, whatever n is.
+    if (len > last_slot) {
+        object_error(x, "cannot insert: slot %ld is used and cannot move up", static_cast<long>(last_slot));
+        return;
+    }
     if (n < len && x->clienttree) {
         journal_slots(x);
         if (!x->usedslots.resize(len + 1)) return;
