@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame/changes.h"
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "persist/file_name.h"
@@ -72,6 +73,7 @@ long completed(t_vexilstorage* x) {
     x->currentslot = -1;
     x->interpslot = -1;
     x->unsaved = 0;
+    journal_saved(x);
     change_slots(x);
     change_position(x, -1, -1, 0.0);
     notify_slot_modified(x);
@@ -124,11 +126,20 @@ bool may_be_json(const file_text& text) {
     return p < end && *p == '{';
 }
 
-// The JSON form; false when the text is not a JSON preset file.
+// The JSON form; false when the text is not a JSON preset file. A text that memory ran
+// out reading is not known to be one or not: the read ends there, the store unchanged.
 bool read_json(t_vexilstorage* x, const file_ref& f, const file_text& text, long* result) {
     if (!may_be_json(text)) return false;
-    zev::object_ptr<t_dictionary> dict(dictionary_fromjson(std::string_view(text.bytes.get(), text.size), nullptr));
-    if (!dict || !presets_isdict(dict.get())) return false;
+    t_dictionary* d = nullptr;
+    t_zev_err err = dictionary_parsejson(std::string_view(text.bytes.get(), text.size), &d);
+    if (err == ZEV_ERR_OUT_OF_MEM) {
+        object_error(x, "could not allocate memory for reading file");
+        *result = 0;
+        return true;
+    }
+    if (err != ZEV_ERR_NONE) return false;
+    zev::object_ptr<t_dictionary> dict(d);
+    if (!presets_isdict(dict.get())) return false;
     take_file(x, f);
     t_storekeep kept(x);
     if (presets_fromdict_take(x, std::move(dict)) == 0) {

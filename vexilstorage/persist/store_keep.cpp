@@ -14,6 +14,7 @@ constexpr std::size_t release_slice = std::size_t{1} << 16;
 }  // namespace
 
 t_storekeep::t_storekeep(t_vexilstorage* x) : x_(x) {
+    journal_slots(x);
     slots_.swap(x->usedslots);
     // Without a fresh table the reader stores nothing and the read fails, which brings
     // the kept one back.
@@ -37,7 +38,12 @@ void t_storekeep::restore() {
     x_->paramdict.reset();
 }
 
-t_storekeep::~t_storekeep() { release(); }
+// What the open undo step does not take is freed after the reply.
+t_storekeep::~t_storekeep() {
+    for (kept_item& k : items_)
+        if (journal_take_set(k.item, k.records.get(), k.active)) static_cast<void>(k.records.release());
+    release();
+}
 
 void t_storekeep::release() {
     std::vector<t_slotrecords_ptr> lists;

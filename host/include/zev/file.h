@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zev/object.h"
@@ -180,8 +181,12 @@ long sysfile_open_count();
 // --- dictionaries in files ---
 
 // Reads the file as a dictionary's JSON text (dictionary_fromjson). 0 and *d (the
-// caller's) on success; otherwise an error code and *d none.
+// caller's) on success; otherwise an error code and *d none: ZEV_ERR_OUT_OF_MEM when
+// memory ran out, ZEV_ERR_GENERIC for a text that is no dictionary.
 t_zev_err dictionary_read(const char* filename, short path, t_dictionary** d);
+// The same for a text already read: 0 and *d, ZEV_ERR_OUT_OF_MEM when memory ran out,
+// ZEV_ERR_GENERIC when the text is not a dictionary's JSON.
+t_zev_err dictionary_parsejson(std::string_view text, t_dictionary** d);
 // Writes the dictionary's JSON text (dictionary_tojson) as the whole file, replacing it
 // as path_writefile does (through links, keeping its permissions and stored code), so on
 // any failure the file stays as it was. 0, or an error code.
