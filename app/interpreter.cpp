@@ -111,7 +111,10 @@ void zev_interpreter::run_line(std::string_view text, long line) {
         problem(line, error);
         return;
     }
-    for (const script_statement& s : statements) run_statement(s);
+    for (const script_statement& s : statements) {
+        if (quitting_) break;
+        run_statement(s);
+    }
     zev_run_until_idle();
     out_.flush();
 }
@@ -119,7 +122,7 @@ void zev_interpreter::run_line(std::string_view text, long line) {
 void zev_interpreter::run(std::istream& in, bool interactive) {
     std::string text;
     long line = 0;
-    for (;;) {
+    while (!quitting_) {
         if (interactive) out_ << "zev> " << std::flush;
         if (!std::getline(in, text)) break;
         ++line;

@@ -23,6 +23,8 @@ serve_answer json_answer(std::string body) {
 
 serve_host::serve_host(t_object* top, serve_events& events, std::ostream& out, std::ostream& err)
     : interpreter_(top, capture_, capture_), events_(events), out_(out), err_(err) {
+    // A served run ends by a signal; a page cannot end it.
+    interpreter_.forbid_quit();
     sent_ = snapshot_take(top);
 }
 
