@@ -1,7 +1,6 @@
 // vexiltool's entry and what its commands share; see tool.h.
 #include "tool.h"
 
-#include <cstring>
 #include <ostream>
 
 #include <zev/file.h>
@@ -55,7 +54,7 @@ bool write_file(const std::string& pathname, const std::string& text, std::strin
         return false;
     }
     if (short err = path_writefile(name, folder, 0, text.data(), text.size())) {
-        *why = std::string("could not write it (") + std::strerror(err) + "); it is as it was";
+        *why = "could not write it (" + zev_file_error_text(err) + "); it is as it was";
         return false;
     }
     return true;
