@@ -4,6 +4,8 @@
 #include "prompt.h"
 
 #include <editline/readline.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +37,8 @@ char** complete(const char* text, int start, int) {
 // Ctrl-C cancels the line being typed, as a shell's prompt does. While a line is edited
 // the terminal's interrupt character is switched off, so Ctrl-C arrives as a key (bound
 // here) instead of as SIGINT; libedit sets the terminal back before readline returns, so
-// a line that runs is interrupted as any program is. No signal handler is involved.
+// while a line runs Ctrl-C is the terminal's SIGINT as before. No signal handler is
+// installed or changed for this.
 bool cancelled = false;
 constexpr int ctrl_c = 3;
 
@@ -101,6 +104,10 @@ void prompt_run(zev_interpreter& z) {
     using_history();  // sets libedit up, once: a second set-up leaks the first
     for (const std::string& line : history) add_history(line.c_str());
     rl_add_defun("zev-cancel-line", cancel_line, ctrl_c);
+    // A terminal whose interrupt key is another cancels with that one too.
+    termios tty {};
+    if (tcgetattr(STDIN_FILENO, &tty) == 0 && tty.c_cc[VINTR] != _POSIX_VDISABLE && tty.c_cc[VINTR] != ctrl_c)
+        rl_add_defun("zev-cancel-line-intr", cancel_line, tty.c_cc[VINTR]);
     rl_pre_input_hook = no_interrupt_key;
     long number = 0;
     while (char* raw = read_line(z.out())) {
