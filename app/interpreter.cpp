@@ -1,6 +1,8 @@
 // The zev script interpreter: lines, messages and the thread they come from.
 #include "interpreter.h"
 
+#include "history/history.h"
+
 #include <iostream>
 
 #include <zev/object.h>
@@ -111,11 +113,15 @@ void zev_interpreter::run_line(std::string_view text, long line) {
         problem(line, error);
         return;
     }
+    // The line is one step of the undo history, with what the host does after it.
+    zev_history& history = zev_history::get();
+    history.step_begin(statements, top_);
     for (const script_statement& s : statements) {
         if (quitting_) break;
         run_statement(s);
     }
     zev_run_until_idle();
+    history.step_end();
     out_.flush();
 }
 

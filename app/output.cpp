@@ -16,6 +16,8 @@ std::string with_atoms(std::string prefix, long ac, const t_atom* av) {
     return prefix;
 }
 
+int quiet_scopes = 0;
+
 }  // namespace
 
 std::string output_symbol_text(t_symbol* s) {
@@ -23,6 +25,9 @@ std::string output_symbol_text(t_symbol* s) {
     atom_setsym(&a, s);
     return atom_to_text(&a);
 }
+
+output_quiet::output_quiet() { ++quiet_scopes; }
+output_quiet::~output_quiet() { --quiet_scopes; }
 
 std::string output_source_name(const t_object* o) {
     t_object* box = object_get_box(const_cast<t_object*>(o));
@@ -50,7 +55,7 @@ std::string output_print_line(std::string_view path, long ac, const t_atom* av) 
 void output_install(std::ostream& out) {
     zev_set_console_sink([&out](const t_console_line& line) { out << output_console_line(line) << '\n'; });
     zev_set_outlet_sink([&out](const t_outlet_message& message) {
-        if (message.dumpout) out << output_outlet_line(message) << '\n';
+        if (message.dumpout && quiet_scopes == 0) out << output_outlet_line(message) << '\n';
     });
 }
 

@@ -30,3 +30,12 @@ std::string output_print_line(std::string_view path, long ac, const t_atom* av);
 void output_install(std::ostream& out);
 // Restores the host's default sinks.
 void output_remove();
+
+// While one lives, messages out of dump outlets are not shown; console lines still are.
+class output_quiet {
+public:
+    output_quiet();
+    ~output_quiet();
+    output_quiet(const output_quiet&) = delete;
+    output_quiet& operator=(const output_quiet&) = delete;
+};

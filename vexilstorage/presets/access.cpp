@@ -33,7 +33,7 @@ t_zev_long slot_arg(long ac, t_atom* av, long index) {
 // could be made.
 bool record_store(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) {
     item_records_ensure(item);
-    if (t_vexilslot* r = slot_record_find(item, n)) return record_set(r, ac, av);
+    if (t_vexilslot* r = slot_record_find(item, n)) return record_change(item, r, ac, av);
     return record_append_copy(item, n, ac, av);
 }
 
