@@ -10,7 +10,7 @@ namespace {
 
 // PREFIX, then the atoms after one space when there are any.
 std::string with_atoms(std::string prefix, long ac, const t_atom* av) {
-    if (ac > 0) prefix += " " + atoms_to_text(ac, av);
+    if (ac > 0) prefix.append(" ").append(atoms_to_text(ac, av));
     return prefix;
 }
 
@@ -37,9 +37,9 @@ std::string output_source_text(const t_object* o) { return output_symbol_text(ge
 
 std::string output_console_line(const t_console_line& line) {
     std::string text = line.kind == console_kind::error ? "error" : "post";
-    if (line.source) text += " " + output_source_text(line.source);
+    if (line.source) text.append(" ").append(output_source_text(line.source));
     text += ":";
-    if (!line.text.empty()) text += " " + line.text;
+    if (!line.text.empty()) text.append(" ").append(line.text);
     return text;
 }
 
