@@ -38,6 +38,14 @@ struct t_dictionary;
 // The size of the name buffers the path and dialog functions fill, NUL included.
 inline constexpr long max_path_chars = 2048;
 
+// The error code of a file call on a name that is neither a regular file nor a folder (a
+// FIFO, a device, a socket): only regular files are read, written or replaced; a folder
+// gives EISDIR. The other codes are the system's.
+inline constexpr short ZEV_FILE_NOT_REGULAR = 1001;
+// What an error code of the file calls means, for a person: the system's text, or "not a
+// regular file".
+std::string zev_file_error_text(short err);
+
 using t_zev_filetype = std::uint32_t;
 // The code of four characters: fourcc("JSON").
 constexpr t_zev_filetype fourcc(const char (&code)[5]) {
@@ -133,7 +141,8 @@ enum : short {
     REPLACE_NAME = 1,           // whatever is at the name, a link included, is replaced itself
 };
 // Opens the replacement of name in path (the file need not exist). A file being
-// replaced must be a regular file we may write (else EISDIR or EACCES) and its new
+// replaced must be a regular file we may write (else EISDIR for a folder,
+// ZEV_FILE_NOT_REGULAR for another kind, or EACCES) and its new
 // version keeps its permissions; a new one gets the usual ones. A nonzero type becomes
 // the stored code of name on commit; else the code stays. 0 and *fh, or an error code
 // and *fh none.
