@@ -170,6 +170,11 @@ void table_directive(zev_interpreter& z, const script_statement& s) {
     table_set(atom_getsym(&s.words[1]), std::move(values));
 }
 
+void quit_directive(zev_interpreter& z, const script_statement& s) {
+    if (s.words.size() != 1) z.problem(s.line, "usage: :quit");
+    else if (!z.quit()) z.problem(s.line, ":quit ends a script or the prompt, not this run");
+}
+
 struct directive {
     const char* name;
     directive_fn run;
@@ -178,7 +183,7 @@ struct directive {
 const directive directives[] = {
     {":thread", thread_directive}, {":set", set_directive},       {":print", print_directive},
     {":new", new_directive},       {":delete", delete_directive}, {":rename", rename_directive},
-    {":table", table_directive},
+    {":table", table_directive},   {":quit", quit_directive},
 };
 
 }  // namespace
@@ -186,7 +191,8 @@ const directive directives[] = {
 std::vector<std::string> directive_names() {
     std::vector<std::string> names;
     for (const directive& d : directives) names.emplace_back(d.name);
-    for (const auto& more : {directive_files_names(), directive_windows_names()})
+    for (const auto& more : {directive_files_names(), directive_windows_names(), directive_history_names(),
+                             directive_fade_names()})
         names.insert(names.end(), more.begin(), more.end());
     return names;
 }
@@ -198,5 +204,6 @@ bool directive_run(zev_interpreter& z, const script_statement& s) {
         d.run(z, s);
         return true;
     }
-    return directive_files_run(z, s) || directive_windows_run(z, s);
+    return directive_files_run(z, s) || directive_windows_run(z, s) || directive_history_run(z, s) ||
+           directive_fade_run(z, s);
 }

@@ -49,7 +49,7 @@ const script_case script_cases[] = {
     {"# a comment\n\n:print nope", "", "zev: 3: no box at nope\n"},
     {"nope bang\n3 bang\nn\nn frobnicate", "",
      "zev: 1: no box at nope\nzev: 2: 3 is not a path\nzev: 3: no message for n\n"
-     "zev: 4: n does not understand frobnicate\n"},
+     "zev: 4: n does not understand \"frobnicate\"\n"},
     {":frob\n:thread sideways\n:thread\n:print\n:print osc", "",
      "zev: 1: unknown directive :frob\nzev: 2: no thread sideways; use main or scheduler\n"
      "zev: 3: usage: :thread main|scheduler\nzev: 4: usage: :print PATH\nzev: 5: osc has no value\n"},
@@ -60,6 +60,7 @@ const script_case script_cases[] = {
      "zev: 1: usage: :rename PATH NAME\nzev: 2: usage: :delete PATH\nzev: 3: osc takes no value\n"
      "zev: 4: a quoted word does not close\n"},
     {":delete v::name", "", "zev: 1: v::name names an attribute, not a box\n"},
+    {":print n\n:quit 1\n:quit ; :print v\n:print v", "n = 0\n", "zev: 2: usage: :quit\n"},
 };
 
 // Runs a script against the document in a fresh host and checks that nothing leaks.

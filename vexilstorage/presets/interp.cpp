@@ -3,6 +3,7 @@
 // the items: the clients' notifications bring them back.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <zev/sysmem.h>
@@ -38,7 +39,9 @@ bool table_weight(t_symbol* name, double xpos, float* w) {
     else if (i >= n - 1)
         t = static_cast<float>(v[n - 1]);
     else
-        t = static_cast<float>(v[i] + (p - i) * (v[i + 1] - v[i]));
+        // The step between two longs can pass the long range: it is taken in 64 bits,
+        // which gives the same float as the 32-bit step wherever that one fits.
+        t = static_cast<float>(v[i] + (p - i) * static_cast<float>(std::int64_t{v[i + 1]} - v[i]));
     // The percentage is taken in double and rounded once: 0.01 as a float would make
     // 80 percent 0.79999995.
     auto weight = static_cast<float>(static_cast<double>(t) * 0.01);

@@ -1,7 +1,9 @@
 #include "presets/records.h"
+#include "presets/release.h"
 
 #include <algorithm>
 
+#include "frame/journal.h"
 #include "registry/item.h"
 
 namespace {
@@ -107,6 +109,11 @@ void t_slotrecords::link(t_vexilslot* r) {
 }
 
 void t_slotrecords::unlink_free(t_vexilslot* r) {
+    unlink(r);
+    object_free(r);
+}
+
+void t_slotrecords::unlink(t_vexilslot* r) {
     if (r->prev)
         r->prev->next = r->next;
     else
@@ -116,7 +123,6 @@ void t_slotrecords::unlink_free(t_vexilslot* r) {
     else
         tail = r->prev;
     --count;
-    object_free(r);
 }
 
 void t_slotrecords::free_slot(t_zev_long n) {
@@ -164,29 +170,42 @@ void slot_record_add(t_vexilitem* item, t_vexilslot* record) {
 bool slot_record_remove(t_vexilitem* item, t_zev_long n) {
     t_slotrecords* records = item->slotrecords.get();
     if (!records) return false;
+    t_vexilslot* found = nullptr;
     if (n < 0) {
         // Records a remove left behind are not indexed: the first one goes.
         for (t_vexilslot* r : *records)
             if (r->slot == n) {
-                records->unlink_free(r);
-                return true;
+                found = r;
+                break;
             }
-        return false;
+    } else {
+        found = records->first.find(n);
     }
-    t_vexilslot* found = records->first.find(n);
     if (!found) return false;
-    t_vexilslot* next = found->next;
-    records->unlink_free(found);
-    records->first.erase(n);
-    if (records->seconds == 0) return true;
+    record_detach(item, found);
+    if (!journal_record(item, found, nullptr)) object_free(found);
+    return true;
+}
+
+void record_detach(t_vexilitem* item, t_vexilslot* r) {
+    t_slotrecords& records = *item->slotrecords;
+    t_vexilslot* next = r->next;
+    records.unlink(r);
+    t_zev_long n = r->slot;
+    if (n < 0) return;
+    if (records.first.find(n) != r) {
+        --records.seconds;
+        return;
+    }
+    records.first.erase(n);
+    if (records.seconds == 0) return;
     // A later record of the same slot becomes the first.
     for (; next; next = next->next)
         if (next->slot == n) {
-            records->first.add(n, next);
-            --records->seconds;
+            records.first.add(n, next);
+            --records.seconds;
             break;
         }
-    return true;
 }
 
 void item_records_ensure(t_vexilitem* item) {
@@ -214,26 +233,10 @@ void items_with_records(t_itemlist* list, std::vector<t_vexilitem*>& out) {
 void records_clear_all(t_itemlist* list) {
     std::vector<t_vexilitem*> items;
     items_with_records(list, items);
-    // Stores and reads make a slot's records for every client in turn, so freeing them
-    // slot by slot across the clients walks memory in order; following each client's
-    // list instead jumps a whole slot's records ahead at every step, and waits for each.
-    std::vector<t_slotrecords*> indexed;
-    for (t_vexilitem* item : items)
-        if (item->slotrecords->all_indexed()) indexed.push_back(item->slotrecords.get());
-    // Longest tables first, so that each slot number visits only the clients whose tables
-    // reach it.
-    auto end = [](const t_slotrecords* r) { return r->first.dense_end(); };
-    std::stable_sort(indexed.begin(), indexed.end(),
-                     [&](const t_slotrecords* a, const t_slotrecords* b) { return end(a) > end(b); });
-    for (t_zev_long n = 0; !indexed.empty() && n < end(indexed.front()); ++n)
-        for (t_slotrecords* records : indexed) {
-            if (n >= end(records)) break;
-            records->free_slot(n);
-        }
-    for (t_vexilitem* item : items) {
-        if (item->slotrecords->all_indexed()) item->slotrecords->forget_all();
-        item->slotrecords.reset();
-    }
+    std::vector<t_slotrecords_ptr> lists;
+    lists.reserve(items.size());
+    for (t_vexilitem* item : items) lists.push_back(std::move(item->slotrecords));
+    t_recordrelease().take(std::move(lists));
 }
 
 bool record_set(t_vexilslot* record, long ac, const t_atom* av) { return record->atoms.assign(ac, av); }
@@ -257,12 +260,17 @@ bool record_replace(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) 
     // nothing that was stored.
     t_vexilslot* record = record_make(n, ac, av);
     if (!record) return false;
-    if (item->slotrecords)
-        slot_record_remove(item, n);
-    else
-        item_records_ensure(item);
+    item_records_ensure(item);
+    t_vexilslot* old = item->slotrecords->first.find(n);
+    if (old) record_detach(item, old);
     slot_record_add(item, record);
+    if (!journal_record(item, old, record) && old) object_free(old);
     return true;
+}
+
+bool record_change(t_vexilitem* item, t_vexilslot* r, long ac, const t_atom* av) {
+    if (r->slot >= 0 && journal_on(item->owner)) return record_replace(item, r->slot, ac, av);
+    return record_set(r, ac, av);
 }
 
 bool record_append_copy(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) {
@@ -270,5 +278,6 @@ bool record_append_copy(t_vexilitem* item, t_zev_long n, long ac, const t_atom* 
     if (!record) return false;
     item_records_ensure(item);
     slot_record_add(item, record);
+    journal_record(item, nullptr, record);
     return true;
 }
