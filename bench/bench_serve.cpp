@@ -31,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frame/vexilstorage.h"
 #include "kit/kit.h"
@@ -107,11 +108,11 @@ private:
     void read_events() {
         std::string pending;
         std::size_t scanned = 0;  // where the search for the end goes on after a read
-        char buf[1 << 16];
+        std::vector<char> buf(1 << 20);
         for (;;) {
-            ssize_t n = ::read(fd_, buf, sizeof buf);
+            ssize_t n = ::read(fd_, buf.data(), buf.size());
             if (n <= 0) break;
-            pending.append(buf, static_cast<std::size_t>(n));
+            pending.append(buf.data(), static_cast<std::size_t>(n));
             for (;;) {
                 std::size_t start = pending.find("data: ");
                 if (start == std::string::npos) break;
