@@ -54,7 +54,7 @@ async function typeInto(page, selector, text) {
 async function pageValues(page) {
   return page.evaluate((paths) => Object.fromEntries(paths.map((p) => {
     const box = document.querySelector(`[data-path="${p}"] .controls`);
-    return [p, { text: box.dataset.text, controls: [...box.querySelectorAll(".atom")].map((c) => c.value) }];
+    return [p, { text: box.dataset.text, controls: [...box.querySelectorAll(".atom")].map((c) => c.dataset.full) }];
   })), clients);
 }
 
@@ -197,12 +197,14 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     await expectAgreement(page, zev.url);
     await page.screenshot({ path: path.join(shots, "webview-morph.png") });
 
-    // A point dragged elsewhere stays there for the session, a reload included.
+    // A point dragged elsewhere (Alt held) stays there for the session, a reload included.
     const [px, py] = at(points[2]);
+    await page.keyboard.down("Alt");
     await page.mouse.move(px, py);
     await page.mouse.down();
     await page.mouse.move(px - r.width * 0.2, py - r.height * 0.1, { steps: 4 });
     await page.mouse.up();
+    await page.keyboard.up("Alt");
     const moved = await page.evaluate(() => window.zevView.pads.presets.points[2]);
     assert.ok(Math.abs(moved[0] - (points[2][0] - 0.2)) < 0.02 && Math.abs(moved[1] - (points[2][1] - 0.1)) < 0.02, String(moved));
     await page.reload();
@@ -215,8 +217,8 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     const pb = await position.boundingBox();
     await page.mouse.click(pb.x + pb.width * 0.5, pb.y + pb.height / 2);
     await settled(page);
-    const current = await page.$eval(".storage h2 .current", (e) => e.textContent);
-    assert.match(current, /^current: 1 2 0\.5\d*$/);
+    const current = await page.$eval(".storage .where", (e) => e.textContent);
+    assert.match(current, /^between 1 and 2 at 0\.5\d*$/);
     await expectAgreement(page, zev.url);
 
     // The storage window: opened with its button, drawn as :show prints it, a cell edited.

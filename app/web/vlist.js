@@ -1,0 +1,55 @@
+// A list that keeps in the DOM only the rows in view and a margin around them, so that a
+// patcher of any size costs the page the same. Rows have one height; a row is made when it
+// comes into view and dropped when it leaves, except the one holding the focus.
+"use strict";
+
+function virtualList(viewport, options) {
+  const { rowHeight, make, refresh } = options;
+  const margin = options.margin || 10;
+  const spacer = el("div", { class: "vlist-spacer" });
+  viewport.replaceChildren(spacer);
+  const list = { keys: [], drawn: new Map(), frame: 0 };
+
+  list.draw = () => {
+    list.frame = 0;
+    const n = list.keys.length;
+    spacer.style.height = n * rowHeight + "px";
+    const top = viewport.scrollTop;
+    const height = viewport.clientHeight || 600;
+    const first = Math.max(0, Math.floor(top / rowHeight) - margin);
+    const last = Math.min(n, Math.ceil((top + height) / rowHeight) + margin);
+    const wanted = new Map();
+    for (let i = first; i < last; ++i) wanted.set(list.keys[i], i);
+    for (const [key, row] of list.drawn) {
+      if (wanted.has(key)) continue;
+      if (row.contains(document.activeElement)) continue;
+      row.remove();
+      list.drawn.delete(key);
+    }
+    for (const [key, i] of wanted) {
+      let row = list.drawn.get(key);
+      if (!row) {
+        row = make(key, i);
+        row.classList.add("vrow");
+        list.drawn.set(key, row);
+        spacer.append(row);
+      } else if (refresh) {
+        refresh(row, key, i);
+      }
+      row.style.transform = `translateY(${i * rowHeight}px)`;
+    }
+  };
+  list.schedule = () => { if (!list.frame) list.frame = requestAnimationFrame(list.draw); };
+  // New keys in order: rows still wanted keep their elements.
+  list.setKeys = (keys) => { list.keys = keys; list.draw(); };
+  list.row = (key) => list.drawn.get(key);
+  list.clear = () => { for (const row of list.drawn.values()) row.remove(); list.drawn.clear(); };
+  list.scrollTo = (key) => {
+    const i = list.keys.indexOf(key);
+    if (i >= 0) viewport.scrollTop = Math.max(0, i * rowHeight - viewport.clientHeight / 2);
+    list.draw();
+  };
+  viewport.addEventListener("scroll", list.schedule, { passive: true });
+  window.addEventListener("resize", list.schedule);
+  return list;
+}
