@@ -19,12 +19,24 @@ function cssId(path) { return path.replace(/[^A-Za-z0-9_-]/g, (c) => "_" + c.cha
 // A text field that a redraw must not overwrite while its text is being typed: it counts
 // as edited from the first keystroke until its change is sent or it loses focus.
 function editable(input, commit) {
+  let before = "";
+  input.addEventListener("focus", () => { before = input.value; });
   input.addEventListener("input", () => { input.dataset.edited = "1"; });
-  input.addEventListener("change", () => { delete input.dataset.edited; commit(); });
+  input.addEventListener("change", () => {
+    delete input.dataset.edited;
+    if (input.dataset.cancelled) { delete input.dataset.cancelled; return; }
+    commit();
+  });
+  // Escape drops what was typed: the field goes back to what the engine holds.
   input.addEventListener("keydown", (e) => {
-    if (e.key === "Escape" && input.dataset.edited) { delete input.dataset.edited; input.blur(); }
+    if (e.key !== "Escape" || !input.dataset.edited) return;
+    delete input.dataset.edited;
+    input.dataset.cancelled = "1";
+    input.value = input.dataset.pending != null ? input.dataset.pending : before;
+    input.blur();
   });
   input.addEventListener("blur", () => {
+    delete input.dataset.cancelled;
     if (input.dataset.edited) return;
     if (input.dataset.pending != null) { input.value = input.dataset.pending; delete input.dataset.pending; }
   });

@@ -26,8 +26,8 @@ function fileTools(path) {
   const name = el("input", { type: "text", class: "save-name", spellcheck: "false", placeholder: "name.json or name.xml",
                              "aria-label": tag("file name to save as") });
   const list = el("select", { class: "open-list", "aria-label": tag("preset file to open") }, el("option", { value: "", text: "(files)" }));
-  list.addEventListener("focus", () => listFiles(list));
   list.addEventListener("pointerdown", () => listFiles(list));
+  list.addEventListener("keydown", (e) => { if (["ArrowDown", "ArrowUp", "Enter", " "].includes(e.key)) listFiles(list); });
   const button = (cls, text, label, act) => el("button", { type: "button", class: cls, text, "aria-label": tag(label), onclick: (e) => act(e.currentTarget) });
   return el("div", { class: "tool files" },
     button("save", "Save", "save to the current file", (b) => save(path, b)),

@@ -6,49 +6,13 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
 
-import { demoPatcher, printed, script, startZev } from "./zev_server.mjs";
+import { demoPatcher, parseShow, printed, script, startZev } from "./zev_server.mjs";
 import { multiValue } from "./recallmulti.mjs";
+import { openPage, settled, typeInto } from "./browser.mjs";
 
 const shots = process.env.ZEV_SHOTS || os.tmpdir();
 const clients = ["volume", "osc::freq", "osc::shape"];
-
-function chromiumArgs(profile) {
-  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-  // The sandbox needs user namespaces that root does not get; as anyone else it stays on.
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return args;
-}
-
-async function openPage(url) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zev-chromium-"));
-  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM, headless: true,
-                                           args: chromiumArgs(profile), userDataDir: profile });
-  const page = await browser.newPage();
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
-  await page.setViewport({ width: 1280, height: 1000 });
-  await page.goto(url);
-  await page.waitForSelector(".link.live");
-  await page.waitForSelector("#node-volume .controls input");
-  return { browser, page, problems, profile };
-}
-
-// Waits until everything the page sent has been answered and the update it caused has
-// been drawn.
-async function settled(page) {
-  await page.evaluate(() => window.zevView.settled());
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
-}
-
-async function typeInto(page, selector, text) {
-  await page.click(selector, { clickCount: 3 });
-  await page.keyboard.type(text);
-  await page.keyboard.press("Tab");
-  await settled(page);
-}
 
 // What the page shows of each client: the value text it holds, and its controls' values.
 async function pageValues(page) {
@@ -66,16 +30,6 @@ async function expectAgreement(page, url) {
     assert.equal(shown[p].controls.join(" "), text, `${p} as its controls show it`);
   }
   return shown;
-}
-
-// A window as :show prints it, cut into cells; the tints from its rule.
-function parseShow(text) {
-  const lines = text.split("\n").filter((l) => l.length);
-  const labels = (lines[1] + " ").split(" | ").map((c) => c.trim());
-  const tints = lines[2].split("-+-").map((part) => (part.startsWith("=") ? Number(part.slice(1).replace(/=+$/, "")) : 0));
-  const rows = lines.slice(3).map((l) => (l + " ").split(" | ").map((c) => c.trimEnd()));
-  rows.forEach((r) => { while (r.length < labels.length) r.push(""); });
-  return { title: lines[0], labels, tints, rows };
 }
 
 // The same, read from what the page draws.
