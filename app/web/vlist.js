@@ -1,6 +1,6 @@
 // A list that keeps in the DOM only the rows in view and a margin around them, so that a
 // patcher of any size costs the page the same. Rows have one height; a row is made when it
-// comes into view and dropped when it leaves, except the one holding the focus.
+// comes into view and dropped when it leaves, except one holding a field being typed into.
 "use strict";
 
 function virtualList(viewport, options) {
@@ -22,7 +22,11 @@ function virtualList(viewport, options) {
     for (let i = first; i < last; ++i) wanted.set(list.keys[i], i);
     for (const [key, row] of list.drawn) {
       if (wanted.has(key)) continue;
-      if (row.contains(document.activeElement)) continue;
+      // A field being typed into keeps its row, out of sight, until it comes back.
+      if (row.contains(document.activeElement) && document.activeElement.dataset.edited) {
+        row.style.transform = "translateY(-100000px)";
+        continue;
+      }
       row.remove();
       list.drawn.delete(key);
     }
