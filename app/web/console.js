@@ -12,7 +12,6 @@ function consoleLine(line, kind) {
   const out = document.getElementById("console");
   kind = kind || lineKind(line);
   const row = el("div", { class: "line " + kind, text: line });
-  if (kind === "error" || kind === "problem" || kind === "refused") row.prepend(el("span", { class: "mark", text: "\u2716 ", "aria-label": "error: " }));
   out.append(row);
   while (out.childNodes.length > 1000) out.removeChild(out.firstChild);
   out.scrollTop = out.scrollHeight;

@@ -3,21 +3,7 @@
 // extension), Open reads one of the preset files zev lists (:files).
 "use strict";
 
-// The current file as the server states it, or else the last file this object reported
-// reading or writing on its dump outlet.
-function currentFile(s, path) {
-  if (typeof s.file === "string") return s.file;
-  if (typeof s.currentfile === "string") return s.currentfile;
-  return (view.lastFile || {})[path] || "";
-}
-
-// Follows the dump outlet's "read NAME 1" and "write NAME 1" for the fallback above.
-function noteFileLine(line) {
-  const m = line.match(/^(\S+): (read|write) (.+) 1$/);
-  if (!m || m[3] === "<none>") return;
-  view.lastFile = view.lastFile || {};
-  view.lastFile[m[1]] = m[3];
-}
+function currentFile(s) { return s.file && s.file.name ? s.file.name : ""; }
 
 function isUnsaved(s) { return s.unsaved === true || s.unsaved === 1; }
 
@@ -37,8 +23,8 @@ function fileTools(path) {
 
 function showFiles(section, s) {
   const path = section.dataset.path;
-  const file = currentFile(s, path);
-  section.querySelector("h2 .file").textContent = file ? file : "no file";
+  const file = currentFile(s);
+  section.querySelector("h2 .file").textContent = file ? file + (s.file.form ? ` (${s.file.form.toUpperCase()})` : "") : "no file";
   section.querySelector("h2 .file").title = file ? "the current file" : "not read from or written to a file yet";
   const mark = section.querySelector("h2 .unsaved");
   if (isUnsaved(s)) mark.removeAttribute("hidden");
@@ -56,7 +42,7 @@ function checkWritten(origin) {
 
 function save(path, origin) {
   const s = view.storages[path];
-  if (!currentFile(s, path)) {
+  if (!currentFile(s)) {
     const name = storageSection(path).querySelector(".save-name");
     showError("no current file yet: type a name and use Save as", name);
     name.focus();

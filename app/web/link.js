@@ -88,20 +88,29 @@ function connect() {
 }
 
 function receive(m) {
-  (m.console || []).forEach(noteFileLine);
   if (m.type === "state") {
     document.getElementById("console").textContent = "";
     takeState(m);
     buildTree();
     buildStorages();
     setLive(true);
+    probeUndo();
   } else if (m.type === "update") {
     const changed = takeUpdate(m);
-    if ((m.console || []).some((l) => /: (read|write) .* 1$/.test(l))) changed.storages = Object.keys(view.storages);
-    changed.values.forEach((path) => showValue(path));
-    changed.storages.forEach((path) => showStorage(path));
-    if (changed.clients) showClientMarks();
+    if (changed.tree) buildTree();
+    else changed.values.forEach((path) => showValue(path));
+    if (changed.storageSet) buildStorages();
+    else changed.storages.forEach((path) => showStorage(path));
+    if (changed.clients && !changed.tree) showClientMarks();
   }
   (m.console || []).forEach((line) => consoleLine(line));
   view.updates += 1;
+}
+
+// Whether zev keeps an undo history: then a store over a used slot just happens and says
+// how to undo it.
+function probeUndo() {
+  if (view.undo !== undefined) return;
+  view.undo = false;
+  send(":undolimit", "undolimit", null, (answer, problems) => { view.undo = !problems.length && /undolimit = [1-9]/.test(answer); });
 }

@@ -12,19 +12,41 @@ function takeState(m) {
   view.clientSet = clientSet();
 }
 
-// Answers which values and storage objects changed, and whether the client sets did.
+// Applies an update in the order the protocol gives (tree, values, storage fields) and
+// answers what changed: the values' and storage objects' paths, whether the tree or the
+// set of storage objects changed, and whether the client sets did.
 function takeUpdate(m) {
+  const tree = Array.isArray(m.tree) && m.tree.length > 0;
+  const storagesBefore = Object.keys(view.storages).join("\n");
+  if (tree) {
+    applyTree(m.tree);
+    indexTree();
+  }
   const values = Object.keys(m.values || {});
   for (const path of values) view.values[path] = m.values[path];
+  // A storage object's update holds only the fields that changed.
   const storages = Object.keys(m.storages || {});
-  for (const path of storages) view.storages[path] = m.storages[path];
+  for (const path of storages) view.storages[path] = Object.assign({}, view.storages[path] || {}, m.storages[path]);
   let clients = false;
-  if (storages.length) {
+  if (storages.length || tree) {
     const before = view.clientSet;
     view.clientSet = clientSet();
     clients = !sameSet(before, view.clientSet);
   }
-  return { values, storages, clients };
+  return { values, storages, tree, storageSet: Object.keys(view.storages).join("\n") !== storagesBefore, clients };
+}
+
+// Tree changes in their order: the boxes that went, then the new ones, placed right after
+// the node named by "after" ("" for the first place).
+function applyTree(changes) {
+  for (const c of changes) {
+    const gone = new Set(c.removed || []);
+    for (const n of c.added || []) gone.add(n.path);
+    if (gone.size) view.tree = view.tree.filter((n) => !gone.has(n.path));
+    for (const p of c.removed || []) { delete view.values[p]; delete view.storages[p]; }
+    const at = !c.after ? 0 : view.tree.findIndex((n) => n.path === c.after) + 1;
+    view.tree.splice(at, 0, ...(c.added || []));
+  }
 }
 
 // Each node's parent (an index, -1 at the top) and its path in lower case for the filter.
@@ -40,9 +62,9 @@ function indexTree() {
   });
 }
 
-// The paths some storage object keeps as clients, or null when the server does not say.
+// The paths a storage object holds as clients, or null when the server does not say.
 function storageClientList(s) {
-  return s && (s.clientpaths || s.clientlist || (Array.isArray(s.clients_of) ? s.clients_of : null)) || null;
+  return s && Array.isArray(s.held) ? s.held : null;
 }
 
 function clientSet() {
@@ -51,7 +73,7 @@ function clientSet() {
     const list = storageClientList(s);
     if (!list) continue;
     set = set || new Set();
-    list.forEach((p) => set.add(typeof p === "string" ? p : p.path));
+    list.forEach((p) => set.add(p));
   }
   return set;
 }

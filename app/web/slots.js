@@ -21,12 +21,14 @@ function nextSlot(s) { return s.slots.length ? Math.max(...s.slots.map((x) => x.
 // A store over a used slot asks first, unless the object can undo it.
 function storeInto(path, n, origin) {
   const s = view.storages[path];
-  if (usedSlot(s, n) && !s.undo) {
+  const undo = s.undo || view.undo;
+  if (usedSlot(s, n) && !undo) {
     const slot = s.slots.find((x) => x.n === n);
     if (!confirm(`Slot ${n}${slot.name ? " (" + slot.name + ")" : ""} holds a preset. Store over it?`)) return;
   }
+  const over = usedSlot(s, n);
   send(`${path} store ${n}`, null, origin, (answer, problems) => {
-    if (!problems.length && s.undo && usedSlot(s, n)) showStatus(`stored over slot ${n}: Ctrl+Z undoes it`);
+    if (!problems.length && undo && over) showStatus(`stored over slot ${n}: Ctrl+Z undoes it`);
   });
 }
 

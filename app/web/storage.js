@@ -13,10 +13,10 @@ function buildStorages() {
 
 function storageSection(path) { return document.getElementById("storage-" + cssId(path)); }
 
-// The mix a recallmulti left, as the server states it, or else the one this page sent
-// while the position has not moved since: [[slot, weight]...] or null.
+// The mix a recallmulti left, as [[slot, weight]...], or null once the position moved.
+// A server that does not say gets the one this page sent, while the position stays.
 function storageMix(s) {
-  if (Array.isArray(s.mix)) return s.mix.length ? s.mix : null;
+  if (Array.isArray(s.mix)) return s.mix.length ? s.mix.map((x) => [x.slot, x.weight]) : null;
   if (s.mix === null) return null;
   return s.pageMix || null;
 }

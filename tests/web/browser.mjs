@@ -20,6 +20,8 @@ export async function openPage(url, { width = 1280, height = 1000, waitFor = "#n
   const page = await browser.newPage();
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
+  // The page asks before a clear, a store over a slot, or leaving with unsaved changes: yes.
+  page.on("dialog", (d) => d.accept());
   await page.setViewport({ width, height });
   await page.goto(url);
   await page.waitForSelector(".link.live");

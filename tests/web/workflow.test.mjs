@@ -26,7 +26,6 @@ async function withPage(setup, body, pageOptions) {
   const zev = await startZev(patcher, ["--folder", folder]);
   if (setup) await script(zev.url, setup);
   const opened = await openPage(zev.url, pageOptions);
-  opened.page.on("dialog", (d) => d.accept());
   try {
     await body({ zev, folder, ...opened });
     assert.deepEqual(opened.problems, []);
@@ -91,25 +90,27 @@ test("files saved from the page, the unsaved mark and the current file", { timeo
       assert.ok(fs.existsSync(path.join(folder, name)), name + " is on disk");
       const shown = execFileSync(path.join(path.dirname(zevBinary), "vexiltool"), ["show", path.join(folder, name)], { encoding: "utf8" });
       assert.match(shown, /volume/, name + " reads back");
-      assert.equal(await page.$eval(".storage h2 .file", (e) => e.textContent), name);
+      assert.equal(await page.$eval(".storage h2 .file", (e) => e.textContent), `${name} (${name.endsWith(".xml") ? "XML" : "JSON"})`);
     }
     // Save writes the current file again.
     await script(zev.url, ":set volume 0.125 ; presets store 1");
     await page.click(".files .save");
     await settled(page);
     assert.match(execFileSync(path.join(path.dirname(zevBinary), "vexiltool"), ["show", path.join(folder, "set.json")], { encoding: "utf8" }), /0\.125/);
-    // The mark, where the server states it.
-    const stated = await page.evaluate(() => "unsaved" in Object.values(window.zevView.storages)[0]);
-    if (stated) {
-      const marked = () => page.$eval(".storage h2 .unsaved", (e) => !e.hidden);
-      assert.equal(await marked(), false, "saved");
-      await script(zev.url, "presets store 2");
-      await settled(page);
-      assert.equal(await marked(), true, "after a store");
-      await script(zev.url, "presets read set.json");
-      await settled(page);
-      assert.equal(await marked(), false, "after a read");
-    }
+    // The unsaved mark follows store, write and read; Open reads a file from zev's list.
+    const marked = () => page.$eval(".storage h2 .unsaved", (e) => !e.hidden);
+    assert.equal(await marked(), false, "saved");
+    await script(zev.url, "presets store 2");
+    await settled(page);
+    assert.equal(await marked(), true, "after a store");
+    await page.click(".open-list");
+    await settled(page);
+    await page.select(".open-list", "set.xml");
+    await page.click(".open-file");
+    await settled(page);
+    assert.equal(await marked(), false, "after a read");
+    assert.equal(await page.$eval(".storage h2 .file", (e) => e.textContent), "set.xml (XML)");
+    assert.match((await script(zev.url, "presets getslotlist")).text, /slotlist 1\n/);
   });
 });
 
