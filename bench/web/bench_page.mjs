@@ -20,11 +20,14 @@ function check(ok, what) { if (!ok) throw new Error("the benchmark's work was no
 async function twoSlots(url, clients) {
   await script(url, "presets store 1");
   let lines = [];
-  const flush = async () => { if (lines.length) await script(url, lines.join("\n")); lines = []; };
+  const flush = async () => {
+    if (lines.length) check((await script(url, lines.join("\n"))).status === 200, "the values were set");
+    lines = [];
+  };
   for (let n = 0, g = 0; n < clients; ++g) {
     for (let i = 0; i < 24 && n < clients; ++i, ++n) {
       lines.push(`:set g${g}::v${i} ${n + 1000}.5`);
-      if (lines.length === 2500) await flush();
+      if (lines.length === 1500) await flush();
     }
     if (n < clients) { lines.push(`:set g${g}::inner::deep ${n + 1000}.25`); ++n; }
   }
@@ -55,6 +58,7 @@ async function measure(clients) {
     await twoSlots(zev.url, clients);
     opened = await openPage(zev.url, { waitFor: null, width: 1280, height: 1000 });
     const { page } = opened;
+    page.setDefaultTimeout(180000);
     await page.waitForSelector("#tree .node");
     // The first tree drawn, from the start of the navigation.
     await page.reload();
