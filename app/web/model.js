@@ -28,7 +28,7 @@ function takeUpdate(m) {
   const storages = Object.keys(m.storages || {});
   for (const path of storages) view.storages[path] = Object.assign({}, view.storages[path] || {}, m.storages[path]);
   let clients = false;
-  if (storages.length || tree) {
+  if (tree || storages.some((path) => "held" in m.storages[path])) {
     const before = view.clientSet;
     view.clientSet = clientSet();
     clients = !sameSet(before, view.clientSet);

@@ -135,18 +135,15 @@ function showPosition(section, s) {
   section.querySelector(".interp .position-text").textContent = pos.toFixed(3);
 }
 
-// Fading needs the :fade directive; without it the answer's problem is shown as any other.
 function fadeForm(path) {
   const time = el("input", { type: "text", inputmode: "decimal", class: "fade-time", value: "2", size: 3, "aria-label": `fade time in seconds (${path})` });
   return el("label", { class: "tool fade-form" }, "fade time ", time, " s");
 }
 
+// From where the object stands to slot n, over the fade time.
 function fadeTo(path, n, origin) {
-  const section = storageSection(path);
-  const s = view.storages[path];
-  const seconds = numberWord(section.querySelector(".fade-time").value, "f");
-  if (seconds === null) return showError("the fade time is a number of seconds", section.querySelector(".fade-time"));
-  const atoms = s.current ? s.current.atoms : [];
-  const from = atoms.length === 3 ? (Number(atoms[2]) < 0.5 ? atoms[0] : atoms[1]) : atoms.length === 1 && Number(atoms[0]) >= 0 ? atoms[0] : n;
-  send(`:fade ${path} ${from} ${n} ${seconds}`, null, origin);
+  const field = storageSection(path).querySelector(".fade-time");
+  const seconds = numberWord(field.value, "f");
+  if (seconds === null || Number(seconds) < 0) return showError("the fade time is a number of seconds", field);
+  send(`:fade ${path} ${n} ${seconds}`, null, origin);
 }

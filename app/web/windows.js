@@ -155,9 +155,11 @@ function showWindows(section, path, s) {
     if (!table || typeof table !== "object") continue;
     let node = holder.querySelector(`.window[data-kind="${kind}"]`);
     const w = node ? node.zevWindow : windowView(path, kind, table);
+    shown.push(w.node);
+    // An update without this window's table leaves it as drawn.
+    if (node && w.table === table) continue;
     w.table = table;
     w.node.querySelector(".window-title").textContent = table.title;
-    shown.push(w.node);
     if (!node) holder.append(w.node);
     drawWindow(w);
   }

@@ -21,13 +21,16 @@ async function twoSlots(url, clients) {
   await script(url, "presets store 1");
   let lines = [];
   const flush = async () => {
-    if (lines.length) check((await script(url, lines.join("\n"))).status === 200, "the values were set");
+    if (lines.length) {
+      const answer = await script(url, lines.join("\n"));
+      check(answer.status === 200, `the values were set (${answer.status} ${answer.text.slice(0, 200)})`);
+    }
     lines = [];
   };
   for (let n = 0, g = 0; n < clients; ++g) {
     for (let i = 0; i < 24 && n < clients; ++i, ++n) {
       lines.push(`:set g${g}::v${i} ${n + 1000}.5`);
-      if (lines.length === 1500) await flush();
+      if (lines.length >= 1500) await flush();
     }
     if (n < clients) { lines.push(`:set g${g}::inner::deep ${n + 1000}.25`); ++n; }
   }

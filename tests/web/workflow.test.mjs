@@ -228,3 +228,52 @@ test("a stopped server leaves the controls disabled", { timeout: 60000 }, async 
     await closePage(opened);
   }
 });
+
+test("slider ranges, undo, fades and Ctrl+S", { timeout: 120000 }, async () => {
+  await withPage("presets store 1 ; :set volume 0.9 ; presets store 2 ; presets writejson set.json", async ({ zev, folder, page }) => {
+    const range = (p) => page.$eval(`[data-path="${p}"] .slider`, (e) => [Number(e.min), Number(e.max)]);
+    // No range of its own: 0..1 for 0.9, widened to the next power of ten, kept over a reload.
+    assert.deepEqual(await range("volume"), [0, 1]);
+    await script(zev.url, ":set volume 3.5");
+    await settled(page);
+    assert.deepEqual(await range("volume"), [0, 10]);
+    await script(zev.url, ":set volume 0.5");
+    await page.reload();
+    await page.waitForSelector('[data-path="volume"] .slider');
+    assert.deepEqual(await range("volume"), [0, 10], "the same range after a reload");
+    // The client's own range.
+    await script(zev.url, "osc::freq minimum 100. ; osc::freq maximum 2000.");
+    await settled(page);
+    assert.deepEqual(await range("osc::freq"), [100, 2000]);
+
+    // A store over a used slot just happens while zev keeps an undo history; Ctrl+Z undoes it.
+    await script(zev.url, ":set volume 0.25");
+    await page.click(slot(1, "store"));
+    await settled(page);
+    assert.match(await page.$eval("#status", (e) => e.textContent), /Ctrl\+Z/);
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.down("Control");
+    await page.keyboard.press("z");
+    await page.keyboard.up("Control");
+    await settled(page);
+    assert.match((await script(zev.url, "presets getstoredvalue volume 1")).text, /volume 0\.5\n/);
+
+    // A fade to slot 2 ends there (the host's time moved on by :wait).
+    await script(zev.url, "presets recall 1");
+    await typeInto(page, ".fade-time", "0.2");
+    await page.click(slot(2, "fade"));
+    await settled(page);
+    await script(zev.url, ":wait 0.3");
+    await settled(page);
+    assert.equal(await page.$eval('[data-path="volume"] .controls', (e) => e.dataset.text), await printed(zev.url, "volume"));
+    assert.match((await script(zev.url, "presets getcurrent")).text, /current 2\n/);
+
+    // Ctrl+S writes the current file again.
+    await script(zev.url, ":set volume 0.125 ; presets store 3");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("s");
+    await page.keyboard.up("Control");
+    await settled(page);
+    assert.match(execFileSync(path.join(path.dirname(zevBinary), "vexiltool"), ["show", path.join(folder, "set.json")], { encoding: "utf8" }), /0\.125/);
+  });
+});
