@@ -133,6 +133,17 @@ test("the page shows what the engine holds", { timeout: 120000 }, async () => {
     await settled(page);
     assert.match(await page.$eval(".storage .where", (e) => e.textContent), /^mix of 1 \(\d+%\), 2/);
     assert.equal(await page.$$eval(".slots tr.current-slot", (r) => r.length), 0);
+    // A press on a point is that slot's plain recall.
+    const point = await page.evaluate(() => window.zevView.pads.presets.points[2]);
+    await page.mouse.click(pad.x + point[0] * pad.width, pad.y + point[1] * pad.height);
+    await settled(page);
+    assert.match((await script(zev.url, "presets getcurrent")).text, /current 2\n/);
+    assert.equal(await page.$eval(".storage .where", (e) => e.textContent), "slot 2");
+
+    // A box no storage object holds is dimmed and marked.
+    await script(zev.url, ":new knob numbox");
+    await page.waitForSelector('[data-path="knob"].unstored');
+    assert.equal(await page.$eval('[data-path="volume"]', (e) => e.classList.contains("unstored")), false);
 
     // Refused input stays in sight and the field shows what the engine holds.
     for (const typed of ["1e999", "1,5", "abc"]) {
