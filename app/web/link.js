@@ -84,7 +84,18 @@ function setLive(live) {
 function connect() {
   const events = new EventSource("/events" + tokenQuery());
   events.onerror = () => setLive(false);
-  events.onmessage = (e) => receive(JSON.parse(e.data));
+  events.onmessage = (e) => {
+    const t0 = performance.now();
+    const m = JSON.parse(e.data);
+    const t1 = performance.now();
+    receive(m);
+    // What the last message cost the page, for the benchmark.
+    view.timing = { type: m.type, bytes: e.data.length, at: t0, parse: t1 - t0, apply: performance.now() - t1 };
+    if (m.type === "state") {
+      const timing = view.stateTiming = view.timing;
+      requestAnimationFrame(() => { timing.frame = performance.now(); });
+    }
+  };
 }
 
 function receive(m) {

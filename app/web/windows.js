@@ -5,6 +5,7 @@
 
 const WINDOW_ROW = 26;
 const FIXED_COLUMN = 130;  // px
+const CHECK_COLUMN = 44;   // px: a column of check boxes
 const SLOT_COLUMN = 80;    // px
 const CELL_MARGIN = 6;     // rows and columns drawn beyond the view on each side
 
@@ -80,7 +81,9 @@ function drawWindow(w) {
   const { table, scroller } = w;
   const fixed = [], slots = [];
   table.columns.forEach((c, i) => (isSlotColumn(c) ? slots : fixed).push(i));
-  const fixedWidth = fixed.length * FIXED_COLUMN;
+  const checks = (ci) => table.rows.length > 0 && table.rows[0][ci] && table.rows[0][ci].component === "checkbox";
+  const widthOf = (ci) => (isSlotColumn(table.columns[ci]) ? SLOT_COLUMN : checks(ci) ? CHECK_COLUMN : FIXED_COLUMN);
+  const fixedWidth = fixed.reduce((sum, ci) => sum + widthOf(ci), 0);
   const left = scroller.scrollLeft, width = scroller.clientWidth || 800;
   const firstSlot = Math.max(0, Math.floor((left - fixedWidth) / SLOT_COLUMN) - CELL_MARGIN);
   const lastSlot = Math.min(slots.length, Math.ceil((left + width - fixedWidth) / SLOT_COLUMN) + CELL_MARGIN);
@@ -98,7 +101,6 @@ function drawWindow(w) {
   const focusKey = focusCell && focusCell.parentElement.dataset.index + "|" + focusCell.dataset.column;
 
   const head = el("tr");
-  const widthOf = (ci) => (isSlotColumn(table.columns[ci]) ? SLOT_COLUMN : FIXED_COLUMN);
   const addSpacers = (tr, tag, i) => {
     if (i === fixed.length && before) tr.append(spacerCell(tag, before));
   };

@@ -67,6 +67,8 @@ async function measure(clients) {
     await page.reload();
     await page.waitForFunction(() => document.querySelector("#tree .node.patcher"), { polling: "raf" });
     result.firstTree = await page.evaluate(() => performance.now());
+    // Where the time went: the state's arrival, its parse and its drawing.
+    result.state = await page.evaluate(() => window.zevView.stateTiming);
     result.domNodes = await page.evaluate(() => document.getElementsByTagName("*").length);
 
     // A recall click, until the rows in view show slot 1.
@@ -80,10 +82,11 @@ async function measure(clients) {
       return want;
     });
     await page.waitForFunction(() => (document.querySelector('[data-path="g0::v3"] .controls') || {}).dataset?.text === "1003.5");
-    result.recall = await timed(page, 'document.querySelector(\'.slots tr[data-slot="1"] .recall\').click()',
+    result.recall = await timed(page, 'window.clickAt = performance.now(); document.querySelector(\'.slots tr[data-slot="1"] .recall\').click()',
       'return [...document.querySelectorAll("#tree .node.client .controls")].every((c) => c.dataset.text !== undefined) && document.querySelector(\'[data-path="g0::v3"] .controls\').dataset.text === args',
       expected);
     check(Number.isFinite(result.recall), "the recalled values were drawn");
+    result.recallUpdate = await page.evaluate(() => ({ ...window.zevView.timing, sent: window.zevView.timing.at - window.clickAt }));
     result.domNodesOpen = await page.evaluate(() => document.getElementsByTagName("*").length);
 
     // An interpolation drag: input events at 60 per second for a few seconds; the updates
@@ -141,5 +144,11 @@ for (const r of results) {
   const rel = (x, y) => (base && r !== base ? ` (${(x / y).toFixed(2)}x 1k)` : "");
   console.log(`| ${r.clients} | ${ms(r.firstTree)}${rel(r.firstTree, base && base.firstTree)} | ${r.domNodes} / ${r.domNodesOpen} | ` +
               `${ms(r.recall)}${rel(r.recall, base && base.recall)} | ${r.dragUpdates.toFixed(1)}, ${ms(r.dragFrame)} | ${ms(r.filter)} |`);
+}
+console.log("\n| clients | state bytes | state read | JSON.parse | built | first frame | recall update bytes | click to update read | JSON.parse | applied |");
+console.log("|---|---|---|---|---|---|---|---|---|---|");
+for (const r of results) {
+  const s = r.state, u = r.recallUpdate;
+  console.log(`| ${r.clients} | ${s.bytes} | ${ms(s.at)} | ${ms(s.parse)} | ${ms(s.apply)} | ${ms(s.frame)} | ${u.bytes} | ${ms(u.sent)} | ${ms(u.parse)} | ${ms(u.apply)} |`);
 }
 console.log(`\nload: ${os.loadavg().map((x) => x.toFixed(2)).join(" ")} on ${os.cpus().length} cores`);
