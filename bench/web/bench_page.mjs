@@ -59,7 +59,7 @@ async function measure(clients) {
   let opened = null;
   try {
     await twoSlots(zev.url, clients);
-    opened = await openPage(zev.url, { waitFor: null, width: 1280, height: 1000 });
+    opened = await openPage(zev.pageUrl, { waitFor: null, width: 1280, height: 1000 });
     const { page } = opened;
     page.setDefaultTimeout(180000);
     await page.waitForSelector("#tree .node");
@@ -95,7 +95,7 @@ async function measure(clients) {
       const x = document.querySelector(".interp .position");
       const a = document.querySelector(".interp .slot-a"), b = document.querySelector(".interp .slot-b");
       a.value = "1"; b.value = "2";
-      const before = window.zevView.updates;
+      const before = window.zevView.updates, sent = window.zevView.answered, sentMs = window.zevView.answerMs;
       let last = performance.now(), longest = 0, frames = 0;
       const end = last + seconds * 1000;
       let i = 0;
@@ -109,10 +109,14 @@ async function measure(clients) {
         ++frames;
       }
       await window.zevView.settled();
-      return { updates: (window.zevView.updates - before) / seconds, longest, frames };
+      const answered = window.zevView.answered - sent;
+      return { updates: (window.zevView.updates - before) / seconds, longest, frames, sends: answered / seconds,
+               roundTrip: (window.zevView.answerMs - sentMs) / answered };
     }, DRAG_SECONDS);
     result.dragUpdates = drag.updates;
     result.dragFrame = drag.longest;
+    result.dragSends = drag.sends;
+    result.dragRoundTrip = drag.roundTrip;
     check(drag.updates > 0, "the drag's recalls came back");
 
     // A keystroke in the filter until the narrowed list is drawn.
@@ -151,4 +155,7 @@ for (const r of results) {
   const s = r.state, u = r.recallUpdate;
   console.log(`| ${r.clients} | ${s.bytes} | ${ms(s.at)} | ${ms(s.parse)} | ${ms(s.apply)} | ${ms(s.frame)} | ${u.bytes} | ${ms(u.sent)} | ${ms(u.parse)} | ${ms(u.apply)} |`);
 }
+console.log("\n| clients | drag: recalls sent per second | their mean round trip |");
+console.log("|---|---|---|");
+for (const r of results) console.log(`| ${r.clients} | ${r.dragSends.toFixed(1)} | ${ms(r.dragRoundTrip)} |`);
 console.log(`\nload: ${os.loadavg().map((x) => x.toFixed(2)).join(" ")} on ${os.cpus().length} cores`);

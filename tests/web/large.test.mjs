@@ -15,7 +15,7 @@ async function withBig(clients, body) {
   const zev = await startZev(bigPatcher(path.join(folder, "big.json"), clients));
   let opened = null;
   try {
-    opened = await openPage(zev.url, { waitFor: "#node-presets" });
+    opened = await openPage(zev.pageUrl, { waitFor: "#node-presets" });
     await body({ zev, ...opened });
     assert.deepEqual(opened.problems, []);
   } finally {

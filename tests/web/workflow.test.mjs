@@ -25,7 +25,7 @@ async function withPage(setup, body, pageOptions) {
   const { folder, patcher } = demoCopy();
   const zev = await startZev(patcher, ["--folder", folder]);
   if (setup) await script(zev.url, setup);
-  const opened = await openPage(zev.url, pageOptions);
+  const opened = await openPage(zev.pageUrl, pageOptions);
   try {
     await body({ zev, folder, ...opened });
     assert.deepEqual(opened.problems, []);
@@ -228,7 +228,7 @@ test("every control has a name, the pad takes the keyboard, a narrow window does
 
 test("a stopped server leaves the controls disabled", { timeout: 60000 }, async () => {
   const zev = await startZev(demoPatcher());
-  const opened = await openPage(zev.url);
+  const opened = await openPage(zev.pageUrl);
   try {
     await zev.stop();
     await opened.page.waitForSelector("#live:disabled");

@@ -6,7 +6,7 @@ import path from "node:path";
 export const zevBinary = process.env.ZEV;
 export const examples = process.env.ZEV_EXAMPLES;
 
-// A running zev --serve; url is what its first line says.
+// A running zev --serve; url is what its first line says, pageUrl the address a user opens.
 export async function startZev(patcher, extra = []) {
   const child = spawn(zevBinary, ["--serve", "0", ...extra, patcher], { stdio: ["ignore", "pipe", "pipe"] });
   let out = "", err = "";
@@ -22,7 +22,7 @@ export async function startZev(patcher, extra = []) {
   });
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
   return {
-    url, child,
+    url, child, pageUrl: url,
     output: () => out,
     errors: () => err,
     // Ends the run as a user would, and answers its exit status.
