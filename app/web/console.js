@@ -8,14 +8,20 @@ function lineKind(line) {
   return "";
 }
 
-function consoleLine(line, kind) {
+const CONSOLE_LINES = 1000;
+
+// Appends lines at once (a state brings hundreds): one layout for the scroll, not one each.
+function consoleLines(lines, kind) {
+  if (!lines.length) return;
   const out = document.getElementById("console");
-  kind = kind || lineKind(line);
-  const row = el("div", { class: "line " + kind, text: line });
-  out.append(row);
-  while (out.childNodes.length > 1000) out.removeChild(out.firstChild);
+  const rows = document.createDocumentFragment();
+  for (const line of lines.slice(-CONSOLE_LINES)) rows.append(el("div", { class: "line " + (kind || lineKind(line)), text: line }));
+  out.append(rows);
+  for (let extra = out.childNodes.length - CONSOLE_LINES; extra > 0; --extra) out.removeChild(out.firstChild);
   out.scrollTop = out.scrollHeight;
 }
+
+function consoleLine(line, kind) { consoleLines([line], kind); }
 
 function commandLine() {
   const form = document.getElementById("command-form");

@@ -12,6 +12,8 @@ const view = {
   history: [],
   historyAt: 0,
   updates: 0,
+  answered: 0,         // lines answered, and the time their requests took, for the benchmark
+  answerMs: 0,
 };
 window.zevView = view;
 
@@ -41,6 +43,7 @@ async function pump() {
   sender.busy = true;
   consoleLine("> " + line, "command");
   let answer = "";
+  const started = performance.now();
   try {
     const res = await fetch("/script" + tokenQuery(), { method: "POST", body: line + "\n" });
     answer = await res.text();
@@ -52,6 +55,8 @@ async function pump() {
     answer = "(not sent: " + e.message + ")";
     consoleLine(answer, "refused");
   }
+  view.answered += 1;
+  view.answerMs += performance.now() - started;
   const problems = answer.split("\n").filter((l) => isProblem(l));
   if (problems.length) showError(problems.join("\n"), origin);
   if (then) then(answer, problems);
@@ -114,7 +119,7 @@ function receive(m) {
     else changed.storages.forEach((path) => showStorage(path));
     if (changed.clients && !changed.tree) showClientMarks();
   }
-  (m.console || []).forEach((line) => consoleLine(line));
+  consoleLines(m.console || []);
   view.updates += 1;
 }
 

@@ -49,14 +49,14 @@ function applyTree(changes) {
   }
 }
 
-// Each node's parent (an index, -1 at the top) and its path in lower case for the filter.
+// Each node's parent (an index, -1 at the top); the filter adds its path in lower case
+// when it first needs it.
 function indexTree() {
   const stack = [];
   view.byPath = new Map();
   view.tree.forEach((node, i) => {
     while (stack.length && view.tree[stack[stack.length - 1]].depth >= node.depth) stack.pop();
     node.parent = stack.length ? stack[stack.length - 1] : -1;
-    node.lower = node.path.toLowerCase();
     if (node.kind === "patcher") stack.push(i);
     view.byPath.set(node.path, i);
   });

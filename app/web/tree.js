@@ -31,7 +31,8 @@ function treeKeys() {
   if (q) {
     const shown = new Uint8Array(tree.length);
     for (let i = 0; i < tree.length; ++i) {
-      if (!tree[i].lower.includes(q)) continue;
+      const node = tree[i];
+      if (!(node.lower || (node.lower = node.path.toLowerCase())).includes(q)) continue;
       shown[i] = 1;
       for (let p = tree[i].parent; p >= 0 && !shown[p]; p = tree[p].parent) shown[p] = 1;
     }
