@@ -18,12 +18,13 @@ function typingInField(target) {
 
 function shortcuts() {
   document.addEventListener("keydown", (e) => {
-    const path = shortcutStorage();
-    if (!path || !view.live) return;
     const ctrl = e.ctrlKey || e.metaKey;
     const key = e.key.toLowerCase();
+    // Ctrl+S is the page's save, never the browser's, also while the link is down.
+    if (ctrl && key === "s") e.preventDefault();
+    const path = shortcutStorage();
+    if (!path || !view.live) return;
     if (ctrl && key === "s") {
-      e.preventDefault();
       save(path, storageSection(path).querySelector(".save"));
     } else if (ctrl && key === "z") {
       if (typingInField(e.target)) return;

@@ -11,6 +11,8 @@ const treeView = { list: null, collapsed: new Set(), seen: new Set(), filter: ""
 function buildTree() {
   if (!treeView.list) {
     treeView.list = virtualList(document.getElementById("tree"), { rowHeight: TREE_ROW, make: treeRow, refresh: refreshRow });
+    treeView.list.spacer.setAttribute("role", "list");
+    treeView.list.spacer.setAttribute("aria-label", "boxes of the patcher");
   }
   const big = view.tree.length > COLLAPSE_PAST;
   for (const node of view.tree) {
@@ -18,7 +20,11 @@ function buildTree() {
     treeView.seen.add(node.path);
     if (big) treeView.collapsed.add(node.path);
   }
-  treeView.list.clear();
+  // Rows of boxes that stayed as they were are kept, with whatever is being typed in them.
+  treeView.list.drop((path, row) => {
+    const i = view.byPath.get(path);
+    return i === undefined || row.dataset.node !== nodeSignature(view.tree[i]);
+  });
   showTreeRows();
 }
 
@@ -79,9 +85,12 @@ function nodeLabel(node) {
   return voice ? `${voice[1]} \u00b7 ${name}` : name;
 }
 
+function nodeSignature(node) { return [node.kind, node.class, node.name, node.depth].join("\n"); }
+
 function treeRow(path) {
   const node = view.tree[view.byPath.get(path)];
-  const row = el("div", { class: "node " + node.kind, id: "node-" + cssId(path), "data-path": path, role: "listitem" });
+  const row = el("div", { class: "node " + node.kind, id: "node-" + cssId(path), "data-path": path, role: "listitem",
+                          "data-node": nodeSignature(node) });
   row.style.paddingLeft = (0.3 + node.depth * 1.2) + "em";
   if (node.kind === "patcher") {
     row.append(el("button", { class: "toggle", type: "button", onclick: () => toggleCollapsed(path) }));

@@ -8,7 +8,7 @@ function virtualList(viewport, options) {
   const margin = options.margin || 10;
   const spacer = el("div", { class: "vlist-spacer" });
   viewport.replaceChildren(spacer);
-  const list = { keys: [], drawn: new Map(), frame: 0 };
+  const list = { keys: [], drawn: new Map(), frame: 0, spacer };
 
   list.draw = () => {
     list.frame = 0;
@@ -47,7 +47,10 @@ function virtualList(viewport, options) {
   // New keys in order: rows still wanted keep their elements.
   list.setKeys = (keys) => { list.keys = keys; list.draw(); };
   list.row = (key) => list.drawn.get(key);
-  list.clear = () => { for (const row of list.drawn.values()) row.remove(); list.drawn.clear(); };
+  // Drops the drawn rows that stale(key, row) says are out of date; they are made again.
+  list.drop = (stale) => {
+    for (const [key, row] of list.drawn) if (stale(key, row)) { row.remove(); list.drawn.delete(key); }
+  };
   list.scrollTo = (key) => {
     const i = list.keys.indexOf(key);
     if (i >= 0) viewport.scrollTop = Math.max(0, i * rowHeight - viewport.clientHeight / 2);

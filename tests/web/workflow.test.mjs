@@ -140,9 +140,13 @@ test("the page shows what the engine holds", { timeout: 120000 }, async () => {
     assert.match((await script(zev.url, "presets getcurrent")).text, /current 2\n/);
     assert.equal(await page.$eval(".storage .where", (e) => e.textContent), "slot 2");
 
-    // A box no storage object holds is dimmed and marked.
+    // A box no storage object holds is dimmed and marked; a value being typed meanwhile stays.
+    await page.click('[data-path="volume"] .atom', { clickCount: 3 });
+    await page.keyboard.type("0.7");
     await script(zev.url, ":new knob numbox");
     await page.waitForSelector('[data-path="knob"].unstored');
+    assert.equal(await page.$eval('[data-path="volume"] .atom', (e) => e.value), "0.7");
+    await page.keyboard.press("Escape");
     assert.equal(await page.$eval('[data-path="volume"]', (e) => e.classList.contains("unstored")), false);
 
     // Refused input stays in sight and the field shows what the engine holds.
