@@ -1,6 +1,10 @@
 // The XML preset file: the writer's exact text and the reader's edge cases.
+#include <cmath>
+
 #include "persist/xml.h"
+#include "presets/records.h"
 #include "presets/slotstore.h"
+#include "registry/tree.h"
 
 #include "persist_fixture.h"
 
@@ -196,6 +200,22 @@ TEST_F(xml, clientstate_is_applied_by_activewritemode) {
         bool applied = mode == 1 || mode == 2;
         EXPECT_EQ(store_text(x()), applied ? "inactive b\n" : "inactive a\n") << "mode " << mode;
     }
+}
+
+// A NaN is written NaN, which reads back as a NaN; a symbol of that spelling is quoted,
+// and a bare nan, as files of old had for either, reads as the symbol nan.
+TEST_F(xml, a_nan_and_the_symbols_spelled_like_one_read_back_as_they_were) {
+    set(a, "NaN \"NaN\" nan");
+    ask("store 1");
+    ASSERT_EQ(ask("writexml nan"), lines{"write nan.xml 1"});
+    EXPECT_NE(get("nan.xml").find("value = \"NaN &quot;NaN&quot; nan\""), std::string::npos) << get("nan.xml");
+    ask("clear");
+    EXPECT_EQ(ask("read nan.xml"), lines{"read nan.xml 1"});
+    EXPECT_EQ(ask("getstoredvalue a 1"), lines{"a NaN \"NaN\" nan"});
+    t_atom* av = slot_record_find(item_bypath(x(), gensym("a")), 1)->atoms.data();
+    EXPECT_TRUE(atom_gettype(&av[0]) == ZEV_FLOAT && std::isnan(atom_getfloat(&av[0])));
+    EXPECT_EQ(atom_getsym(&av[1]), gensym("NaN"));
+    EXPECT_EQ(atom_getsym(&av[2]), gensym("nan"));
 }
 
 TEST_F(xml, a_read_without_clients_gives_an_empty_store) {
