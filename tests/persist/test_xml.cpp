@@ -1,5 +1,6 @@
 // The XML preset file: the writer's exact text and the reader's edge cases.
 #include <cmath>
+#include <functional>
 
 #include "persist/xml.h"
 #include "presets/records.h"
@@ -216,6 +217,60 @@ TEST_F(xml, a_nan_and_the_symbols_spelled_like_one_read_back_as_they_were) {
     EXPECT_TRUE(atom_gettype(&av[0]) == ZEV_FLOAT && std::isnan(atom_getfloat(&av[0])));
     EXPECT_EQ(atom_getsym(&av[1]), gensym("NaN"));
     EXPECT_EQ(atom_getsym(&av[2]), gensym("nan"));
+}
+
+// What XML 1.0 cannot hold (control characters but tab and line ends, bytes that are no
+// UTF-8) would leave a file no reader can read: the XML write refuses, saying whose text
+// it is, and the old file stays; JSON holds every byte and reads back as it was.
+TEST_F(xml, a_text_xml_cannot_hold_is_refused_and_the_old_file_stays) {
+    struct {
+        const char* what;
+        std::function<void()> apply, undo;
+        const char* error;
+    } cases[] = {
+        {"value", [&] { set(a, "x \"bell\x07\""); }, [&] { set(a, "1"); },
+         "error: XML cannot hold a character of the value of client a in slot 1"},
+        {"bytes", [&] { set(c, "\"caf\xe9\""); }, [&] { set(c, "3"); },
+         "error: XML cannot hold a character of the value of client sub::c in slot 1"},
+        {"surrogate", [&] { set(b, "\"\xed\xa0\x80\""); }, [&] { set(b, "2"); },
+         "error: XML cannot hold a character of the value of client b in slot 1"},
+        {"slot name", [&] { ask("slotname 1 \"esc\x1b[2J\""); }, [&] { ask("slotname 1"); },
+         "error: XML cannot hold a character of the name of slot 1"},
+        {"storage name", [&] { ask("name \"pre\x01sets\""); }, [&] { ask("name presets"); },
+         "error: XML cannot hold a character of the storage name"},
+        {"client name",
+         [&] {
+             set(make("vexil", "", "d\x02", sub), "4");
+             idle();
+         },
+         [&] {
+             jbox_delete(jpatcher_resolvebox(sub, gensym("d\x02"), nullptr));
+             idle();
+             ask("purge");
+         },
+         "error: XML cannot hold a character of the name of client sub::d\\x02 in slot 1"},
+    };
+    for (const auto& k : cases) {
+        store(1, "1", "2", "3");
+        k.apply();
+        ask("store 1");
+        std::string before = store_text(x());
+        put("f.xml", "old text");
+        take_console();
+        EXPECT_EQ(ask("writexml f"), lines{"write f.xml 0"}) << k.what;
+        EXPECT_EQ(take_console(), lines{k.error}) << k.what;
+        EXPECT_EQ(get("f.xml"), "old text") << k.what;
+        EXPECT_EQ(x()->unsaved, 1) << k.what;
+        EXPECT_EQ(ask("writejson g"), lines{"write g.json 1"}) << k.what;
+        ask("clear");
+        EXPECT_EQ(ask("read g.json"), lines{"read g.json 1"}) << k.what;
+        EXPECT_EQ(store_text(x()), before) << k.what;
+        k.undo();
+    }
+    // Tabs, line ends and every other character are held.
+    store(1, "\"tab\tline\nreturn\r\x7f caf\xc3\xa9 \xf0\x9f\x8e\xb9\"", "2", "3");
+    EXPECT_EQ(ask("writexml f"), lines{"write f.xml 1"});
+    EXPECT_EQ(take_console(), lines{});
 }
 
 TEST_F(xml, a_read_without_clients_gives_an_empty_store) {

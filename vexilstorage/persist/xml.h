@@ -8,8 +8,9 @@
 
 // Builds the file text in `textbuf` / `textlen`. 0 when done, also when there is no
 // client tree or its top item has no children (`textbuf` stays none); -1 when the text
-// buffer cannot be made or grown, or a value cannot be rendered (reported; `textbuf`
-// none): a text that lacks part of the preset set is not written.
+// buffer cannot be made or grown, a value cannot be rendered, or a name or value holds
+// what XML 1.0 cannot (reported; `textbuf` none): a text that lacks part of the preset
+// set, or that no reader could read, is not written.
 long xml_write(t_vexilstorage* x);
 
 // Parses a whole file held in text (NUL-terminated after len bytes) into the slot
