@@ -50,4 +50,5 @@ void persist_setup(t_class* c) {
     message_add(c, vs_appendtodictionary, "appendtodictionary", ZEV_PRIVATE);
     message_add(c, vs_freebang, "freebang", ZEV_PRIVATE);
     message_add(c, vs_fileusage, "fileusage", ZEV_PRIVATE);
+    message_add(c, vs_filestate_get, "filestate_get", ZEV_PRIVATE);
 }
