@@ -1,5 +1,6 @@
 // A step's entry: keeping what the step replaced, and exchanging it back and forth.
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "frame/changes.h"
@@ -131,7 +132,17 @@ void t_journal::replay(t_journal_op& op) {
             break;
         case t_journal_op::active: std::swap(op.item->active, op.state); break;
         case t_journal_op::set: swap_set(op); break;
+        case t_journal_op::rename: rename(op); break;
     }
+}
+
+void t_journal::rename(t_journal_op& op) {
+    std::string path = *op.where->s_name ? std::string(op.where->s_name) + "::" + op.name->s_name : op.name->s_name;
+    t_object* box = jpatcher_resolvebox(x_->patcher, gensym(path), nullptr);
+    // A box renamed or deleted since has nothing to take back.
+    if (!box || jbox_set_varname(box, op.other) != ZEV_ERR_NONE) return;
+    op.other = op.name;
+    op.name = jbox_get_varname(box);
 }
 
 void t_journal::swap_slots() {
