@@ -75,6 +75,9 @@ bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
     if (path_frompotentialpathname(requested->s_name, &t.path, t.name) == ZEV_ERR_NONE) return true;
     const char* slash = std::strrchr(requested->s_name, '/');
     copy_name(t.name, slash ? slash + 1 : requested->s_name);
+    // The host finds no folder of that name (or none it may reach): nothing can be
+    // created there, for the reason the system gives a missing folder.
+    object_error(x, "could not create file (%d)", ENOENT);
     return false;
 }
 
