@@ -67,6 +67,9 @@ public:
 
 private:
     void replay(t_journal_op& op);
+    // Replays op, then re-keys its item when op ends a run of new numbers (next is the
+    // op replayed after it, or none).
+    void replay(t_journal_op& op, const t_journal_op* next);
     void rename(t_journal_op& op);
     void swap_slots();
     void settle(bool unsaved);

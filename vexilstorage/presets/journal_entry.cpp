@@ -152,26 +152,23 @@ void t_journal::swap_slots() {
 }
 
 void t_journal::undo(bool unsaved) {
-    for (std::size_t i = count_; i-- > 0;) {
-        replay(ops_[i]);
-        // A run of new numbers ends: the items' indexes follow them.
-        bool run_ends = ops_[i].kind == t_journal_op::relabel &&
-                        (i == 0 || ops_[i - 1].kind != t_journal_op::relabel || ops_[i - 1].item != ops_[i].item);
-        if (run_ends) ops_[i].item->slotrecords->reindex();
-    }
+    for (std::size_t i = count_; i-- > 0;) replay(ops_[i], i > 0 ? &ops_[i - 1] : nullptr);
     swap_slots();
     settle(unsaved);
 }
 
 void t_journal::redo(bool unsaved) {
-    for (std::size_t i = 0; i < count_; ++i) {
-        replay(ops_[i]);
-        bool run_ends = ops_[i].kind == t_journal_op::relabel &&
-                        (i + 1 == count_ || ops_[i + 1].kind != t_journal_op::relabel || ops_[i + 1].item != ops_[i].item);
-        if (run_ends) ops_[i].item->slotrecords->reindex();
-    }
+    for (std::size_t i = 0; i < count_; ++i) replay(ops_[i], i + 1 < count_ ? &ops_[i + 1] : nullptr);
     swap_slots();
     settle(unsaved);
+}
+
+void t_journal::replay(t_journal_op& op, const t_journal_op* next) {
+    replay(op);
+    // A run of one item's new numbers ends: its index follows them.
+    bool run_ends = op.kind == t_journal_op::relabel &&
+                    (!next || next->kind != t_journal_op::relabel || next->item != op.item);
+    if (run_ends) op.item->slotrecords->reindex();
 }
 
 void t_journal::settle(bool unsaved) {
