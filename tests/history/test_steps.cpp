@@ -3,6 +3,7 @@
 #include <zev/text.h>
 
 #include "history_fixture.h"
+#include "prompt.h"
 
 namespace {
 
@@ -190,6 +191,12 @@ TEST_F(steps_test, a_change_outside_a_step_voids_the_history) {
     line("presets purge");
     line(":undo presets");
     EXPECT_EQ(take_out(), "zev: 5: presets: nothing to undo\n");
+}
+
+TEST_F(steps_test, the_prompt_offers_storage_objects_after_undo_and_redo) {
+    const std::vector<std::string> storages{"other", "presets"};
+    EXPECT_EQ(prompt_complete(top, {":undo"}, ""), storages);
+    EXPECT_EQ(prompt_complete(top, {":redo"}, "p"), std::vector<std::string>{"presets"});
 }
 
 }  // namespace
