@@ -116,7 +116,7 @@ void zev_interpreter::run_line(std::string_view text, long line) {
     // The line is one step of the undo history, with what the host does after it.
     zev_history& history = zev_history::get();
     history.step_begin(statements, top_);
-    for (std::size_t i = 0; i < statements.size(); ++i) {
+    for (std::size_t i = 0; i < statements.size() && !quitting_; ++i) {
         history.at_statement(i);
         run_statement(statements[i]);
     }
@@ -129,7 +129,7 @@ void zev_interpreter::run_line(std::string_view text, long line) {
 void zev_interpreter::run(std::istream& in, bool interactive) {
     std::string text;
     long line = 0;
-    for (;;) {
+    while (!quitting_) {
         if (interactive) out_ << "zev> " << std::flush;
         if (!std::getline(in, text)) break;
         ++line;
