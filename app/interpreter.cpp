@@ -116,10 +116,11 @@ void zev_interpreter::run_line(std::string_view text, long line) {
     // The line is one step of the undo history, with what the host does after it.
     zev_history& history = zev_history::get();
     history.step_begin(statements, top_);
-    for (const script_statement& s : statements) {
-        if (quitting_) break;
-        run_statement(s);
+    for (std::size_t i = 0; i < statements.size() && !quitting_; ++i) {
+        history.at_statement(i);
+        run_statement(statements[i]);
     }
+    history.at_statement(zev_history::no_statement);
     zev_run_until_idle();
     history.step_end();
     out_.flush();
