@@ -8,6 +8,8 @@
 #include <zev/patcher.h>
 #include <zev/text.h>
 
+#include "signals.h"
+
 namespace {
 
 std::string word_text(const script_statement& s, std::size_t word) {
@@ -107,20 +109,34 @@ void zev_interpreter::run_line(std::string_view text, long line) {
         problem(line, error);
         return;
     }
-    for (const script_statement& s : statements) run_statement(s);
-    zev_run_until_idle();
+    try {
+        zev_line_scope running;
+        for (const script_statement& s : statements) {
+            if (zev_stop_pending()) break;
+            run_statement(s);
+        }
+        zev_run_until_idle();
+    } catch (const zev_line_cut&) {
+        // Left at an output line; what was queued runs in the host's later turns.
+    }
     out_.flush();
 }
 
 void zev_interpreter::run(std::istream& in, bool interactive) {
     std::string text;
     long line = 0;
+    stopped_ = false;
     for (;;) {
         if (interactive) out_ << "zev> " << std::flush;
         if (!std::getline(in, text)) break;
         ++line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         run_line(text, line);
+        if (const char* why = zev_stop_pending()) {
+            problem(line, why);
+            stopped_ = true;
+            break;
+        }
     }
     if (interactive) out_ << '\n';
 }

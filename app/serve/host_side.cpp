@@ -7,6 +7,7 @@
 #include <zev/queue.h>
 
 #include "events.h"
+#include "signals.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ serve_host::serve_host(t_object* top, serve_events& events, std::ostream& out, s
 serve_host::~serve_host() = default;
 
 std::vector<std::string> serve_host::take_output() {
-    std::string text = capture_.str();
-    capture_.str("");
+    std::string text = capture_.take();
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -52,6 +52,8 @@ void serve_host::flush_terminal() { take_output(); }
 
 serve_answer serve_host::run_script(const std::string& text) {
     take_output();
+    // The bound counts anew for each request.
+    zev_stop_clear();
     std::istringstream lines(text);
     interpreter_.run(lines, false);
     std::string body;

@@ -128,7 +128,7 @@ async function storedValues(url) {
 
 test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
   const zev = await startZev(demoPatcher());
-  const { browser, page, problems, profile } = await openPage(zev.url);
+  const { browser, page, problems, profile } = await openPage(zev.pageUrl);
   try {
     await page.screenshot({ path: path.join(shots, "webview-start.png") });
 
