@@ -1,6 +1,7 @@
 // The main thread's side of zev --serve; see host_side.h.
 #include "host_side.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include <zev/patcher.h>
@@ -56,6 +57,11 @@ serve_answer serve_host::run_script(const std::string& text) {
     zev_stop_clear();
     std::istringstream lines(text);
     interpreter_.run(lines, false);
+    // The run ends now; what the line printed is not worth holding the close up for.
+    if (zev_signal_caught()) {
+        capture_.take();
+        return serve_refused(503, "zev is stopping");
+    }
     std::string body;
     for (const std::string& line : take_output()) body += line + '\n';
     serve_answer a;
@@ -102,10 +108,12 @@ void serve_host::publish() {
     take_output();
     serve_snapshot now = snapshot_take(top());
     std::string message = snapshot_update_message(sent_, now, pending_console_);
-    history_.insert(history_.end(), pending_console_.begin(), pending_console_.end());
+    // Only the last lines are kept, and a request's many lines leave no capacity behind.
+    auto keep = static_cast<long>(std::min(pending_console_.size(), history_lines));
+    history_.insert(history_.end(), pending_console_.end() - keep, pending_console_.end());
     if (history_.size() > history_lines)
         history_.erase(history_.begin(), history_.end() - static_cast<long>(history_lines));
-    pending_console_.clear();
+    std::vector<std::string>().swap(pending_console_);
     sent_ = std::move(now);
     if (!message.empty()) events_.publish(message);
 }

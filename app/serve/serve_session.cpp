@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 void serve_loop(serve_inbox& inbox, serve_host& host) {
     while (!zev_signal_caught()) {
         std::size_t ran = inbox.run_waiting(50ms, [&host] {
+            // The run ends now: the pages are about to go, and the close must come soon.
+            if (zev_signal_caught()) return;
             host.idle();
             host.publish();
         });
