@@ -11,7 +11,8 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 
-import { authorization, script, startZev, tokenFor, zevBinary } from "./zev_server.mjs";
+import { launchChromium } from "./chromium.mjs";
+import { script, startZev, tokenFor, zevBinary } from "./zev_server.mjs";
 
 const sanitized = process.env.ZEV_SANITIZED === "1";
 
@@ -73,10 +74,10 @@ test("hostile requests change nothing and the server goes on", { timeout: 120000
     await script(url, "presets store 1 kept");
     const before = await slotNames(url);
     const rows = [
-      ["smuggled after a foreign Origin", [smuggle("Origin: http://evil.example\r\n", store(589, auth))], 403],
-      ["smuggled after a foreign Origin, past a blank line", [smuggle("Origin: http://evil.example\r\n", store(590, auth), "\r\n")], 403],
+      ["smuggled after a foreign Origin", [smuggle(`Origin: http://evil.example\r\n${auth}`, store(589, auth))], 403],
+      ["smuggled after a foreign Origin, past a blank line", [smuggle(`Origin: http://evil.example\r\n${auth}`, store(590, auth), "\r\n")], 403],
       ["smuggled after a foreign Origin, in pieces", (() => {
-        const whole = smuggle("Origin: http://evil.example\r\n", store(591, auth));
+        const whole = smuggle(`Origin: http://evil.example\r\n${auth}`, store(591, auth));
         return [whole.slice(0, 70), whole.slice(70, 140), whole.slice(140)];
       })(), 403],
       ["smuggled after a missing token", [smuggle("", store(592, auth))], 403],
@@ -283,6 +284,60 @@ test("a second server on a port that is taken fails", { timeout: 60000 }, async 
     assert.equal(code, 1);
     assert.match(err, /address already in use/);
   } finally {
+    const end = await zev.stop();
+    assert.equal(end.code, 0, zev.errors());
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// What a page on another port tries against a zev page open in the same browser: its
+// cookie goes along (the same site, to a browser), yet nothing may run.
+function foreignPage(zevBase, token, authority) {
+  const inner = (n) => {
+    const body = `presets store ${n} fromevilsite\n`;
+    return `POST /script?token=${token} HTTP/1.1\r\nHost: ${authority}\r\nContent-Length: ${body.length}\r\n\r\n${body}`;
+  };
+  return `<!doctype html><form id="f" method="POST" enctype="text/plain" target="sink" action="${zevBase}script">
+<input name="presets store 1000 fromevilsite&#10;x" value="1"></form><iframe name="sink"></iframe>
+<img src="${zevBase}script?token=${token}"><script>
+const tries = [
+  fetch("${zevBase}script", { method: "POST", mode: "no-cors", body: ${JSON.stringify(inner(589))} }),
+  fetch("${zevBase}script", { method: "POST", mode: "no-cors", body: "presets store 590 fromevilsite\\n" }),
+  fetch("${zevBase}script?token=${token}", { method: "POST", mode: "no-cors", body: "presets store 591 fromevilsite\\n" }),
+  fetch("${zevBase}script?token=${token}", { method: "POST", mode: "no-cors", body: ${JSON.stringify(inner(592))} }),
+  fetch("${zevBase}state", { mode: "no-cors" }),
+];
+document.getElementById("f").submit();
+Promise.allSettled(tries).then(() => setTimeout(() => { window.tried = true; }, 500));
+</script>`;
+}
+
+test("a page on another port in the same browser changes nothing", { timeout: 120000 }, async () => {
+  const dir = tempDir("foreign");
+  const zev = await startZev(storagePatcher(dir));
+  const authority = new URL(zev.url).host;
+  const evil = http.createServer((req, res) => {
+    res.setHeader("Content-Type", "text/html");
+    res.end(foreignPage(zev.url, tokenFor(zev.url), authority));
+  });
+  await new Promise((r) => evil.listen(0, "127.0.0.1", r));
+  const chromium = await launchChromium();
+  try {
+    await script(zev.url, "presets store 1 kept");
+    const before = await slotNames(zev.url);
+    const page = await chromium.browser.newPage();
+    await page.goto(zev.pageUrl);
+    await page.waitForSelector(".link.live");
+    const other = await chromium.browser.newPage();
+    await other.goto(`http://127.0.0.1:${evil.address().port}/`);
+    await other.waitForFunction(() => window.tried === true, { timeout: 20000 });
+    assert.deepEqual(await slotNames(zev.url), before);
+    // The zev page itself, with the cookie its first load set, still drives the host.
+    await page.evaluate(() => fetch("/script", { method: "POST", body: "presets store 2 mine\n" }));
+    assert.deepEqual(await slotNames(zev.url), [...before, "2:mine"]);
+  } finally {
+    await chromium.close();
+    evil.close();
     const end = await zev.stop();
     assert.equal(end.code, 0, zev.errors());
     fs.rmSync(dir, { recursive: true, force: true });
