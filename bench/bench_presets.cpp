@@ -12,7 +12,10 @@
 // operation over the bare copy, "ratio_host" over the host's loop. After each timed
 // recall every client must hold the value recalled, or the run stops. BM_setvalue times
 // the host's own set-value loop with one plain observer and no storage object against
-// the bare copy; BM_recall_slots a recall with 500 used slots against one with 10. The
+// the bare copy; BM_recall_slots a recall with 500 used slots against one with 10;
+// BM_store_history a store over a used slot while the session's undo history records
+// it, against the same store without a history, and BM_undo_store the undo of that store
+// against the same plain store ("store_ns"), each as one script line would run them. The
 // summary at the end gives the median of the repetitions (--benchmark_repetitions) of
 // each figure with its goal.
 #include <benchmark/benchmark.h>
@@ -31,8 +34,12 @@
 
 #include "bench/floor_copy.h"
 #include "frame/vexilstorage.h"
+#include "history/history.h"
+#include "script.h"
 #include "kit/kit.h"
 #include "life/lifecycle.h"
+#include "presets/records.h"
+#include "registry/tree.h"
 #include "zev/host.h"
 #include "zev/observe.h"
 #include "zev/zev.h"
@@ -373,12 +380,72 @@ void BM_recall_slots(benchmark::State& state) {
     state.SetLabel("recall500/recall10");
 }
 
+// The stored value of one client in slot n, as text, to see that an undo put it back.
+std::string stored_text(bench_patch& p, const char* path, t_zev_long n) {
+    auto* x = reinterpret_cast<t_vexilstorage*>(p.storage);
+    const t_vexilslot* r = slot_record_find(item_bypath(x, gensym(path)), n);
+    if (!r) std::abort();
+    std::string text;
+    for (long k = 0; k < r->atoms.size(); ++k) text += std::to_string(atom_getfloat(&r->atoms[k])) + " ";
+    return text;
+}
+
+// In each iteration: a plain store over slot 5, the same store over slot 6 as one step
+// of the history, and the undo of that step; each with the host turns that follow it.
+void store_undo(benchmark::State& state, bool report_undo) {
+    bench_patch& p = patch(static_cast<int>(state.range(0)));
+    zev_history& history = zev_history::get();
+    double plain = 0, recorded = 0, undone = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        set_all(p.objects, flip ? p.slot4 : p.slot3);
+        zev_run_until_idle();
+        auto t0 = bench_clock::now();
+        send(p.storage, "store", longs({5}));
+        zev_run_until_idle();
+        plain += seconds_since(t0);
+
+        std::string before = stored_text(p, "voice7::param3", 6);
+        history.install();
+        t0 = bench_clock::now();
+        history.step_begin({}, p.top);
+        send(p.storage, "store", longs({6}));
+        zev_run_until_idle();
+        history.step_end();
+        double d = seconds_since(t0);
+        recorded += d;
+        if (history.undo_count(p.storage) != 1) std::abort();
+
+        std::string name;
+        t0 = bench_clock::now();
+        if (!history.undo(p.storage, &name)) std::abort();
+        zev_run_until_idle();
+        double u = seconds_since(t0);
+        undone += u;
+        if (stored_text(p, "voice7::param3", 6) != before) std::abort();
+        state.SetIterationTime(report_undo ? u : d);
+        history.remove();
+        flip = !flip;
+    }
+    double per = 1e9 / (static_cast<double>(state.iterations()) * clients);
+    double op = report_undo ? undone : recorded;
+    state.counters["op_ns"] = op * per;
+    state.counters["store_ns"] = plain * per;
+    state.counters["ratio"] = op / plain;
+    state.SetLabel(std::string(report_undo ? "undo_store/" : "store_history/") + std::to_string(state.range(0)));
+}
+
+void BM_store_history(benchmark::State& state) { store_undo(state, false); }
+void BM_undo_store(benchmark::State& state) { store_undo(state, true); }
+
 BENCHMARK(BM_setvalue)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_store)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_recall)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_interp)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_recallmulti)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_recall_slots)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_store_history)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_undo_store)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct goal {
     const char* label;
@@ -397,12 +464,15 @@ double median_of(const std::map<std::string, std::vector<double>>& figures, cons
 }
 
 void summary() {
-    const goal goals[] = {{"setvalue", 15}, {"recall/10", 25}, {"interp/10", 35}, {"recall500/recall10", 1.1}};
+    const goal goals[] = {{"setvalue", 15}, {"recall/10", 25}, {"interp/10", 35}, {"recall500/recall10", 1.1},
+                          {"store_history/10", 1.2}, {"undo_store/10", 2}};
     std::printf("\n%-20s %10s %10s %10s %8s %10s %7s\n", "median of runs", "op ns", "bare ns", "host ns", "ratio",
                 "ratio_host", "goal");
     for (const auto& [name, figures] : runs()) {
         double r = median_of(figures, "ratio");
-        double host = figures.count("host_ns") ? median_of(figures, "host_ns") : median_of(figures, "recall10_ns");
+        double host = figures.count("host_ns")      ? median_of(figures, "host_ns")
+                      : figures.count("store_ns") ? median_of(figures, "store_ns")
+                                                  : median_of(figures, "recall10_ns");
         std::printf("%-20s %10.1f %10.2f %10.1f %8.2f %10.2f", name.c_str(), median_of(figures, "op_ns"),
                     median_of(figures, "bare_ns"), host, r, median_of(figures, "ratio_host"));
         double limit = 0;

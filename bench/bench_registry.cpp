@@ -1,5 +1,6 @@
 // Registration: the start-up of a storage object over a tree of clients in sub-patchers,
-// from making its box to the last client registered.
+// from making its box to the last client registered; purging many siblings, and many
+// boxes of one scripting name.
 //
 // The tree is the top patcher with 100 sub-patchers holding the clients (vexils with a
 // value) evenly, built and settled before the timing starts, so that only the storage
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zev/host.h>
@@ -22,6 +24,7 @@
 #include "frame/vexilstorage.h"
 #include "kit/kit.h"
 #include "life/lifecycle.h"
+#include "registry/tree.h"
 
 namespace {
 
@@ -92,6 +95,29 @@ long read_all(t_object* top) {
     return atoms;
 }
 
+// The creation atoms of the storage object: no file read at start-up.
+std::vector<t_atom> storage_args() {
+    std::vector<t_atom> args(3);
+    atom_setsym(&args[0], gensym("presets"));
+    atom_setsym(&args[1], gensym("@autorestore"));
+    atom_setlong(&args[2], 0);
+    return args;
+}
+
+// Runs op and then its floor once per iteration, timing op; the mean seconds of each.
+template <class Op, class Floor>
+std::pair<double, double> paired(benchmark::State& state, Op op, Floor floor) {
+    double a = 0, b = 0;
+    for (auto _ : state) {
+        double t = op();
+        state.SetIterationTime(t);
+        a += t;
+        b += floor();
+    }
+    auto n = static_cast<double>(state.iterations());
+    return {a / n, b / n};
+}
+
 long registered(t_object* storage_box) {
     auto* x = static_cast<t_vexilstorage*>(jbox_get_object(storage_box));
     return static_cast<long>(x->lookuptable.size());
@@ -101,10 +127,7 @@ void BM_registration(benchmark::State& state) {
     host_ready();
     int clients = static_cast<int>(state.range(0));
     double op = 0, floor = 0;
-    std::vector<t_atom> args(3);
-    atom_setsym(&args[0], gensym("presets"));
-    atom_setsym(&args[1], gensym("@autorestore"));
-    atom_setlong(&args[2], 0);
+    std::vector<t_atom> args = storage_args();
     for (auto _ : state) {
         state.PauseTiming();
         t_object* top = client_tree(clients);
@@ -156,25 +179,91 @@ double load_patcher(int clients, bool with_storage, std::vector<t_atom>& args) {
 void BM_startup(benchmark::State& state) {
     host_ready();
     int clients = static_cast<int>(state.range(0));
-    std::vector<t_atom> args(3);
-    atom_setsym(&args[0], gensym("presets"));
-    atom_setsym(&args[1], gensym("@autorestore"));
-    atom_setlong(&args[2], 0);
-    double with = 0, without = 0;
+    std::vector<t_atom> args = storage_args();
+    auto [with, without] = paired(state, [&] { return load_patcher(clients, true, args); },
+                                  [&] { return load_patcher(clients, false, args); });
+    state.counters["with_ms"] = 1e3 * with;
+    state.counters["without_ms"] = 1e3 * without;
+    state.counters["ratio"] = with / without;
+}
+
+// Purge after every client of one sub-patcher but the first was deleted: the items go in
+// one pass over the list, so ns per item stays flat from 2,000 to 20,000 siblings. The
+// floor is freeing as many host objects held in a host list, the least a purge does.
+void BM_purge(benchmark::State& state) {
+    host_ready();
+    int clients = static_cast<int>(state.range(0));
+    std::vector<t_atom> args = storage_args();
+    double op = 0, floor = 0;
     for (auto _ : state) {
-        double t = load_patcher(clients, true, args);
+        state.PauseTiming();
+        t_object* top = jpatcher_new(gensym("top"), nullptr, nullptr);
+        t_object* storage = newbox(top, "vexilstorage", "presets", 3, args.data());
+        long index = 0;
+        t_object* inner = object_subpatcher(jbox_get_object(newbox(top, "patcher", "voice")), &index, nullptr);
+        std::vector<t_object*> boxes;
+        for (int c = 0; c < clients; ++c) boxes.push_back(newbox(inner, "vexil", ("param" + std::to_string(c)).c_str()));
+        zev_run_until_idle();
+        for (int c = 1; c < clients; ++c) jbox_delete(boxes[c]);
+        zev_run_until_idle();
+        auto* x = static_cast<t_vexilstorage*>(jbox_get_object(storage));
+        state.ResumeTiming();
+        auto t0 = bench_clock::now();
+        typedmess(x, gensym("purge"), 0, nullptr);
+        double t = seconds_since(t0);
         state.SetIterationTime(t);
-        with += t;
-        without += load_patcher(clients, false, args);
+        op += t;
+        state.PauseTiming();
+        long left = item_bypath(x, gensym("voice"))->children->size();
+        if (left != 1) {
+            std::fprintf(stderr, "%ld items left after purge, not 1\n", left);
+            std::abort();
+        }
+        t_linklist* l = linklist_new();
+        for (int c = 1; c < clients; ++c) linklist_append(l, linklist_new());
+        t0 = bench_clock::now();
+        linklist_free(l);
+        floor += seconds_since(t0);
+        jpatcher_close(top);
+        zev_run_until_idle();
+        state.ResumeTiming();
     }
     auto n = static_cast<double>(state.iterations());
-    state.counters["with_ms"] = 1e3 * with / n;
-    state.counters["without_ms"] = 1e3 * without / n;
-    state.counters["ratio"] = with / without;
+    state.counters["ns_per_item"] = 1e9 * op / n / (clients - 1);
+    state.counters["ratio"] = op / floor;
+}
+
+// Boxes given one scripting name, each made unique by the host ("osc", "osc[1]" ...), as a
+// document of many copies of one box loads: ns per box stays flat from 2,500 to 20,000.
+// The floor is the same boxes with names of their own.
+double make_named(int boxes, bool same) {
+    t_object* top = jpatcher_new(gensym("top"), nullptr, nullptr);
+    auto t0 = bench_clock::now();
+    t_object* last = nullptr;
+    for (int b = 0; b < boxes; ++b) last = newbox(top, "numbox", same ? "osc" : ("osc" + std::to_string(b)).c_str());
+    double t = seconds_since(t0);
+    std::string want = same ? "osc[" + std::to_string(boxes - 1) + "]" : "osc" + std::to_string(boxes - 1);
+    if (want != jbox_get_varname(last)->s_name) {
+        std::fprintf(stderr, "the last box is named %s, not %s\n", jbox_get_varname(last)->s_name, want.c_str());
+        std::abort();
+    }
+    jpatcher_close(top);
+    zev_run_until_idle();
+    return t;
+}
+
+void BM_same_names(benchmark::State& state) {
+    host_ready();
+    int boxes = static_cast<int>(state.range(0));
+    auto [op, floor] = paired(state, [&] { return make_named(boxes, true); }, [&] { return make_named(boxes, false); });
+    state.counters["ns_per_box"] = 1e9 * op / boxes;
+    state.counters["ratio"] = op / floor;
 }
 
 BENCHMARK(BM_registration)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_startup)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_purge)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_same_names)->Arg(2500)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -48,10 +48,19 @@ void json_raw(serve_json& w, const std::string& text) {
 }
 
 void json_value(serve_json& w, long ac, const t_atom* av) {
+    json_value_open(w, ac, av);
+    w.EndObject();
+}
+
+void json_value_open(serve_json& w, long ac, const t_atom* av) {
     w.StartObject();
     w.Key("atoms");
     w.StartArray();
-    std::string types, text;
+    // Kept from one value to the next, so that a long value's texts are not allocated
+    // again for each.
+    thread_local std::string types, text;
+    types.clear();
+    text.clear();
     for (long i = 0; i < ac; ++i) {
         json_atom(w, av[i], &text);
         types += type_letter(av[i]);
@@ -61,5 +70,4 @@ void json_value(serve_json& w, long ac, const t_atom* av) {
     json_string(w, types);
     w.Key("text");
     json_string(w, text);
-    w.EndObject();
 }

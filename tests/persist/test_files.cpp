@@ -3,6 +3,7 @@
 // being asked, watching and file usage.
 #include "persist_fixture.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -28,7 +29,19 @@ TEST_F(files, a_folder_in_the_name_is_taken_as_given) {
     EXPECT_EQ(ask("writexml " + full("in/p")), lines{"write p.xml 1"});
     EXPECT_NE(get("in/p.xml"), "<missing>");
     EXPECT_EQ(ask("read " + full("in/p.xml")), lines{"read p.xml 1"});
-    EXPECT_EQ(ask("write " + full("none/p")), lines{"write p.xml 0"});
+    take_console();
+    // A folder that is not there: the file cannot be created, in either form.
+    struct {
+        std::string message;
+        const char* reply;
+    } missing[] = {{"write " + full("none/p"), "write p.xml 0"},
+                   {"writejson none/q", "write q.json 0"},
+                   {"writexml none/deeper/r", "write r.xml 0"}};
+    for (const auto& c : missing) {
+        EXPECT_EQ(ask(c.message), lines{c.reply}) << c.message;
+        EXPECT_EQ(take_console(), lines{"error: could not create file (" + std::to_string(ENOENT) + ")"}) << c.message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(full("none")));
 }
 
 TEST_F(files, dialogs_answer_or_cancel) {

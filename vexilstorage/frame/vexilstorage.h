@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -98,10 +99,11 @@ struct t_vexilstorage : t_object {
     std::uint64_t lookupepoch = 1;  // moves on with every change of lookuptable
     t_sending sending;              // none between value sends
     t_pathtable pathtable;
-    // Boxes that hold attribute clients (or did, until they are freed): their lookup
-    // entries are keyed by the attribute objects, so freeing such a box must find its
-    // items by walking the tree.
-    std::unordered_set<t_object*> attributeboxes;
+    // The items observing each client object, while they do. A box can stand for several
+    // clients (a plain one and attribute ones, whose lookup entries are keyed by their
+    // attribute objects): it stays observed while any of them does, and its going finds
+    // them all here.
+    std::unordered_map<t_object*, std::vector<t_vexilitem*>> clientitems;
     std::vector<t_symbol*> subscriptions;
 
     // The slot store: which slots exist and their names (the values live in the items),
@@ -114,6 +116,9 @@ struct t_vexilstorage : t_object {
     long positioncount = 1;
     t_zev_long laststored = -1;
     char edited = 0;       // clients changed since the last store or recall
+    // The slots and weights of the last recallmulti, as long and float atoms in turn;
+    // empty once the position changes (a plain or interpolated recall, a store).
+    std::vector<t_atom> mix;
     char changereset = 1;  // the next recall serves every client, changed or not
 
     // The current file and its format, and whether the preset set changed since it was

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/changes.h"
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "persist/file_name.h"
@@ -70,6 +71,7 @@ long completed(t_vexilstorage* x) {
     x->currentslot = -1;
     x->interpslot = -1;
     x->unsaved = 0;
+    journal_saved(x);
     change_slots(x);
     change_position(x, -1, -1, 0.0);
     notify_slot_modified(x);
@@ -81,10 +83,17 @@ void take_file(t_vexilstorage* x, const file_ref& f) {
     file_watch(x, x->filename, f.path);
 }
 
-// The JSON form; false when the file is not a JSON preset file.
+// The JSON form; false when the file is not a JSON preset file. A file that memory ran
+// out reading is not known to be one or not: the read ends there, the store unchanged.
 bool read_json(t_vexilstorage* x, const file_ref& f, long* result) {
     t_dictionary* d = nullptr;
-    if (dictionary_read(f.name, f.path, &d) != ZEV_ERR_NONE) return false;
+    t_zev_err err = dictionary_read(f.name, f.path, &d);
+    if (err == ZEV_ERR_OUT_OF_MEM) {
+        object_error(x, "could not allocate memory for reading file");
+        *result = 0;
+        return true;
+    }
+    if (err != ZEV_ERR_NONE) return false;
     zev::object_ptr<t_dictionary> dict(d);
     if (!presets_isdict(dict.get())) return false;
     take_file(x, f);

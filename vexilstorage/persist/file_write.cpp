@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "persist/file_name.h"
@@ -74,6 +75,9 @@ bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
     if (path_frompotentialpathname(requested->s_name, &t.path, t.name) == ZEV_ERR_NONE) return true;
     const char* slash = std::strrchr(requested->s_name, '/');
     copy_name(t.name, slash ? slash + 1 : requested->s_name);
+    // The host finds no folder of that name (or none it may reach): nothing can be
+    // created there, for the reason the system gives a missing folder.
+    object_error(x, "could not create file (%d)", ENOENT);
     return false;
 }
 
@@ -206,6 +210,7 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         // A failed write leaves the preset set unsaved, so that closing still offers to save it.
         if (o != outcome::failed) {
             x->unsaved = 0;
+            journal_saved(x);
             // The cached dictionary may lack what was stored since it was built.
             x->paramdict.reset();
         }

@@ -1,6 +1,7 @@
 // Walking the patchers for clients: at start-up, on a client rescan and on a re-walk.
 // Each walk asks every candidate to bubble at once, so the tree is built by the offers
 // that come back, exactly as when clients appear one by one.
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "registry/discovery.h"
 #include "registry/registry.h"
@@ -60,6 +61,7 @@ void client_rewalk(t_vexilstorage* x) {
 }
 
 void registry_startup_build(t_vexilstorage* x) {
+    journal_forget(x);
     tree_free(x, std::move(x->clienttree));
     x->clienttree = itemlist_new();
     if (x->clienttree) walk_tree(x);
@@ -80,21 +82,23 @@ void aliases_forget(t_vexilstorage* x, const t_vexilitem* item) {
 }
 
 void purge_list(t_vexilstorage* x, t_itemlist* l) {
-    for (long i = l->size() - 1; i >= 0; --i) {
+    for (long i = 0, n = l->size(); i < n; ++i) {
         t_vexilitem* item = l->at(i);
         if (!item->has_client()) {
             aliases_forget(x, item);
-            itemlist_delete(l, item);
         } else if (item->children) {
             purge_list(x, item->children.get());
             // An autovexil stays a node, ready for the named boxes still to come.
             if (item->children->size() == 0 && !item->isautovexil) item->children.reset();
         }
     }
+    itemlist_delete_where(l, [](const t_vexilitem* item) { return !item->has_client(); });
 }
 
 }  // namespace
 
 void vs_purge(t_vexilstorage* x) {
+    // The items purged go with every step that names them.
+    if (x->clienttree) journal_forget(x);
     if (x->clienttree) purge_list(x, x->clienttree.get());
 }

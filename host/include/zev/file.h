@@ -186,7 +186,8 @@ long sysfile_open_count();
 // --- dictionaries in files ---
 
 // Reads the file as a dictionary's JSON text (dictionary_fromjson). 0 and *d (the
-// caller's) on success; otherwise an error code and *d none.
+// caller's) on success; otherwise an error code and *d none: ZEV_ERR_OUT_OF_MEM when
+// memory ran out, ZEV_ERR_GENERIC for a text that is no dictionary.
 t_zev_err dictionary_read(const char* filename, short path, t_dictionary** d);
 // Writes the dictionary's JSON text (dictionary_tojson) as the whole file, replacing it
 // as path_writefile does (through links, keeping its permissions and stored code), so on
