@@ -24,9 +24,12 @@ bool foreign_site(const serve_guard& g, const serve_request_header& h) {
         if (!origin->starts_with("http://") || !g.hosts.contains(origin->substr(7))) return true;
     }
     // A browser that says where a request comes from: only our own page, or the user
-    // typing the address.
+    // typing the address. Following a link to the page (with its token) is a GET that
+    // changes nothing, whoever's the link.
     auto site = h.find("Sec-Fetch-Site");
-    return site != h.end() && site->value() != "same-origin" && site->value() != "none";
+    if (site == h.end() || site->value() == "same-origin" || site->value() == "none") return false;
+    auto mode = h.find("Sec-Fetch-Mode");
+    return !(h.method() == serve_beast::verb::get && mode != h.end() && mode->value() == "navigate");
 }
 
 bool carries_token(const serve_guard& g, const serve_request_header& h, const serve_target& t) {

@@ -35,6 +35,10 @@ const guard_case guard_cases[] = {
                         {"Authorization", std::string("Token ") + token}}, "/script", 403},
     {"another site, as the browser says", {{"Host", "127.0.0.1:8080"}, {"Sec-Fetch-Site", "same-site"},
                                            {"Authorization", std::string("Token ") + token}}, "/script", 403},
+    {"a link to the page from elsewhere", {{"Host", "127.0.0.1:8080"}, {"Sec-Fetch-Site", "cross-site"},
+                                           {"Sec-Fetch-Mode", "navigate"}}, "/?token=0123456789abcdef0123456789abcdef", 0},
+    {"a form sent from elsewhere", {{"Host", "127.0.0.1:8080"}, {"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"},
+                                    {"Authorization", std::string("Token ") + token}}, "/script", 403},
     {"two lengths", {{"Host", "127.0.0.1:8080"}, {"Authorization", std::string("Token ") + token},
                      {"Content-Length", "3"}, {"Content-Length", "3"}}, "/script", 400},
     {"a length and chunks", {{"Host", "127.0.0.1:8080"}, {"Authorization", std::string("Token ") + token},
@@ -47,6 +51,7 @@ TEST(serve_guard, refuses_what_it_must) {
     serve_guard guard(serve_address{"127.0.0.1", 8080}, token);
     for (const guard_case& c : guard_cases) {
         serve_request_header h;
+        h.method(std::string_view(c.target) == "/script" ? serve_beast::verb::post : serve_beast::verb::get);
         for (const auto& [name, value] : c.headers) h.insert(name, value);
         serve_refusal r = serve_guard_check(guard, h, serve_target_parse(c.target));
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.why;
