@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <exception>
 
 namespace {
 
@@ -46,7 +47,8 @@ void zev_stop_for(const std::string& why) { stop_reason = why; }
 void zev_stop_clear() { stop_reason.clear(); }
 
 void zev_stop_check() {
-    if (lines_running > 0 && zev_stop_pending()) throw zev_line_cut{};
+    // Output from a destructor that runs while the line is being left must not throw again.
+    if (lines_running > 0 && std::uncaught_exceptions() == 0 && zev_stop_pending()) throw zev_line_cut{};
 }
 
 bool zev_line_running() { return lines_running > 0; }
