@@ -8,19 +8,13 @@ import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
 
+import { chromiumArgs } from "./chromium.mjs";
 import { demoPatcher, printed, script, startZev } from "./zev_server.mjs";
 import { multiValue } from "./recallmulti.mjs";
 
 const shots = process.env.ZEV_SHOTS || os.tmpdir();
 const clients = ["volume", "osc::freq", "osc::shape"];
 
-function chromiumArgs(profile) {
-  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-  // The sandbox needs user namespaces that root does not get; as anyone else it stays on.
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return args;
-}
 
 async function openPage(url) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zev-chromium-"));
@@ -128,7 +122,7 @@ async function storedValues(url) {
 
 test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
   const zev = await startZev(demoPatcher());
-  const { browser, page, problems, profile } = await openPage(zev.url);
+  const { browser, page, problems, profile } = await openPage(zev.pageUrl);
   try {
     await page.screenshot({ path: path.join(shots, "webview-start.png") });
 
