@@ -26,7 +26,8 @@ public:
 
     // Runs one line of script: its statements, then the host until idle.
     void run_line(std::string_view text, long line);
-    // Runs every line of in; with a prompt before each line when interactive.
+    // Runs every line of in; with a prompt before each line when interactive. A line
+    // stopped by a signal or a bound (signals.h) is the last, with a problem saying why.
     void run(std::istream& in, bool interactive);
 
     // For the directives.
@@ -38,10 +39,21 @@ public:
     // the script goes on, and the run ends with status 1.
     void fail(long line, const std::string& what);
     bool failed() const { return failed_; }
+    // Whether the last run stopped before its end.
+    bool stopped() const { return stopped_; }
     // The box at a path from the top patcher, and the attribute it names (none when it
     // names the box itself); none, reported, when there is no such box.
     t_object* resolve(const script_statement& s, std::size_t word, t_symbol** attr);
     void set_thread(zev_thread t) { thread_ = t; }
+    // :quit: no statement runs after this one, and run() reads no more lines; false, and
+    // nothing changes, where ending is not the script's to ask (a served run).
+    bool quit() {
+        if (!quit_allowed_) return false;
+        quitting_ = true;
+        return true;
+    }
+    bool quitting() const { return quitting_; }
+    void forbid_quit() { quit_allowed_ = false; }
     // A patcher loaded in place of the top one (:load); the caller closed the old one.
     void set_top(t_object* top) { top_ = top; }
 
@@ -54,6 +66,9 @@ private:
     std::ostream& err_;
     zev_thread thread_ = zev_thread::main;
     bool failed_ = false;
+    bool quitting_ = false;
+    bool quit_allowed_ = true;
+    bool stopped_ = false;
 };
 
 // Runs a directive statement; false when there is no directive of that name.

@@ -6,13 +6,13 @@
 #include <zev/patcher.h>
 #include <zev/text.h>
 
-namespace {
+#include "signals.h"
 
-std::string source_text(const t_object* o) { return output_symbol_text(gensym(output_source_name(o).c_str())); }
+namespace {
 
 // PREFIX, then the atoms after one space when there are any.
 std::string with_atoms(std::string prefix, long ac, const t_atom* av) {
-    if (ac > 0) prefix += " " + atoms_to_text(ac, av);
+    if (ac > 0) prefix.append(" ").append(atoms_to_text(ac, av));
     return prefix;
 }
 
@@ -35,16 +35,18 @@ std::string output_source_name(const t_object* o) {
     return object_classname(o)->s_name;
 }
 
+std::string output_source_text(const t_object* o) { return output_symbol_text(gensym(output_source_name(o).c_str())); }
+
 std::string output_console_line(const t_console_line& line) {
     std::string text = line.kind == console_kind::error ? "error" : "post";
-    if (line.source) text += " " + source_text(line.source);
+    if (line.source) text.append(" ").append(output_source_text(line.source));
     text += ":";
-    if (!line.text.empty()) text += " " + line.text;
+    if (!line.text.empty()) text.append(" ").append(line.text);
     return text;
 }
 
 std::string output_outlet_line(const t_outlet_message& message) {
-    std::string text = source_text(message.owner) + ": " + output_symbol_text(message.sel);
+    std::string text = output_source_text(message.owner) + ": " + output_symbol_text(message.sel);
     return with_atoms(std::move(text), static_cast<long>(message.atoms.size()), message.atoms.data());
 }
 
@@ -53,9 +55,16 @@ std::string output_print_line(std::string_view path, long ac, const t_atom* av) 
 }
 
 void output_install(std::ostream& out) {
-    zev_set_console_sink([&out](const t_console_line& line) { out << output_console_line(line) << '\n'; });
+    // Each line is written whole, so that a bound on what is gathered cuts between lines;
+    // a line that must stop does so here, before its next line of output.
+    zev_set_console_sink([&out](const t_console_line& line) {
+        zev_stop_check();
+        out << output_console_line(line) + '\n';
+    });
     zev_set_outlet_sink([&out](const t_outlet_message& message) {
-        if (message.dumpout && quiet_scopes == 0) out << output_outlet_line(message) << '\n';
+        if (!message.dumpout || quiet_scopes != 0) return;
+        zev_stop_check();
+        out << output_outlet_line(message) + '\n';
     });
 }
 

@@ -132,7 +132,9 @@ short destination(const std::string& full, bool through_links, std::string* dest
     struct stat st;
     if (::lstat(dest->c_str(), &st) != 0) return errno == ENOENT ? 0 : static_cast<short>(errno);
     if (S_ISLNK(st.st_mode)) return 0;  // a link replaced as a name: it never leads our write
-    if (!S_ISREG(st.st_mode)) return EISDIR;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // Renaming over a FIFO or a device would unlink it, not write to it.
+    if (!S_ISREG(st.st_mode)) return ZEV_FILE_NOT_REGULAR;
     if (::access(dest->c_str(), W_OK) != 0) return EACCES;
     *mode = st.st_mode & 07777;
     return 0;
@@ -178,6 +180,8 @@ short path_replacesysfile(const char* name, short path, t_zev_filetype type, t_z
     *fh = nullptr;
     std::string full;
     if (short err = resolve_plain(name, path, &full)) return err;
+    // A name replaced as a name never leads the write elsewhere.
+    if (how == REPLACE_THROUGH_LINKS && !within_reach(full)) return EACCES;
     if (fault_point(fault_kind::file)) return EACCES;
     auto file = std::make_unique<t_sysfile>();
     mode_t mode = 0;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -40,10 +41,10 @@ short open_fd(const std::string& full, int flags, t_zev_filehandle* fh) {
     int fd = ::open(full.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return static_cast<short>(errno);
     // A folder opens for reading on this system, but it is no file of the host's.
-    struct stat st;
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return EISDIR;
+        return S_ISDIR(st.st_mode) ? EISDIR : ZEV_FILE_NOT_REGULAR;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto file = std::make_unique<t_sysfile>();
@@ -85,6 +86,7 @@ short path_opensysfile(const char* name, short path, t_zev_filehandle* fh, short
     *fh = nullptr;
     std::string full;
     if (short err = resolve_plain(name, path, &full)) return err;
+    if (!within_reach(full)) return EACCES;
     if (fault_point(fault_kind::file)) return EACCES;
     return open_fd(full, open_flags(perm), fh);
 }
@@ -242,3 +244,8 @@ t_zev_err sysfile_close(t_zev_filehandle fh) {
 }
 
 long sysfile_open_count() { return static_cast<long>(handles().size()); }
+
+std::string zev_file_error_text(short err) {
+    if (err == ZEV_FILE_NOT_REGULAR) return "not a regular file";
+    return std::strerror(err);
+}

@@ -3,13 +3,12 @@
 // it shows is checked against :print and :show for the same state.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
 import { demoPatcher, parseShow, printed, script, startZev } from "./zev_server.mjs";
 import { multiValue } from "./recallmulti.mjs";
-import { openPage, settled, typeInto } from "./browser.mjs";
+import { closePage, openPage, settled, typeInto } from "./browser.mjs";
 
 const shots = process.env.ZEV_SHOTS || os.tmpdir();
 const clients = ["volume", "osc::freq", "osc::shape"];
@@ -82,7 +81,8 @@ async function storedValues(url) {
 
 test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
   const zev = await startZev(demoPatcher());
-  const { browser, page, problems, profile } = await openPage(zev.pageUrl);
+  const opened = await openPage(zev.pageUrl);
+  const { page, problems } = opened;
   try {
     await page.screenshot({ path: path.join(shots, "webview-start.png") });
 
@@ -220,8 +220,7 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     assert.ok(problemLines.includes('zev: 1: presets does not understand "recal"'), problemLines.join("\n"));
     assert.deepEqual(problems, []);
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await closePage(opened);
     const end = await zev.stop();
     assert.equal(end.code, 0, zev.errors());
   }

@@ -6,7 +6,21 @@ import path from "node:path";
 export const zevBinary = process.env.ZEV;
 export const examples = process.env.ZEV_EXAMPLES;
 
-// A running zev --serve; url is what its first line says, pageUrl the address a user opens.
+// The token of each server started, by its origin.
+const tokens = new Map();
+export function tokenFor(url) { return URL.canParse(url) ? tokens.get(new URL(url).origin) : undefined; }
+export function authorization(url) { return { Authorization: "Token " + tokenFor(url) }; }
+
+// Requests to a server started here carry its token, as its page's requests do.
+const plainFetch = globalThis.fetch;
+globalThis.fetch = (input, init = {}) => {
+  const token = tokenFor(String(input));
+  if (!token) return plainFetch(input, init);
+  return plainFetch(input, { ...init, headers: { ...authorization(String(input)), ...(init.headers || {}) } });
+};
+
+// A running zev --serve; url is the address its first line says, pageUrl that address
+// with the token, as a user opens it.
 export async function startZev(patcher, extra = []) {
   const child = spawn(zevBinary, ["--serve", "0", ...extra, patcher], { stdio: ["ignore", "pipe", "pipe"] });
   let out = "", err = "";
@@ -15,14 +29,18 @@ export async function startZev(patcher, extra = []) {
     const timer = setTimeout(() => reject(new Error("zev did not start: " + err)), 20000);
     child.stdout.on("data", (d) => {
       out += d;
-      const m = out.match(/^serving (http:\/\/\S+\/)\n/);
-      if (m) { clearTimeout(timer); resolve(m[1]); }
+      const m = out.match(/^serving (http:\/\/\S+\/)\?token=(\S+)\n/);
+      if (m) {
+        clearTimeout(timer);
+        tokens.set(new URL(m[1]).origin, m[2]);
+        resolve(m[1]);
+      }
     });
     child.on("exit", (code) => reject(new Error(`zev ended (${code}): ${err}`)));
   });
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
   return {
-    url, child, pageUrl: url,
+    url, child, pageUrl: url + "?token=" + tokenFor(url),
     output: () => out,
     errors: () => err,
     // Ends the run as a user would, and answers its exit status.
