@@ -75,14 +75,15 @@ std::string patch_document(int subpatchers, const std::string& storage) {
 // A page listening to /events on a socket: counts the updates read to their end.
 class listening_page {
 public:
-    explicit listening_page(int port) {
+    listening_page(int port, const std::string& token) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
-        std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nAuthorization: Token " + token + "\r\n\r\n";
         if (::write(fd_, request.data(), request.size()) < 0) return;
         reader_ = std::thread([this] { read_events(); });
     }
@@ -272,9 +273,10 @@ void BM_recall_to_page(benchmark::State& state) {
         serve_host host(patch.top, events, quiet, quiet);
         output_install(host.capture());
         patch.two_slots(host);
-        http.start(host);
+        const std::string token = "0123456789abcdef0123456789abcdef";
+        http.start(host, token);
         // The page subscribes through the inbox, as every request does.
-        listening_page page(http.address().port);
+        listening_page page(http.address().port, token);
         while (events.count() == 0) inbox.run_waiting(std::chrono::milliseconds(10), [&host] { host.publish(); });
 
         double total = 0, floor = 0, publish = 0, watched = 0;

@@ -53,7 +53,8 @@ enum zev_feed_what : unsigned {
     zev_feed_mix = 8,        // the last recallmulti (or that there is none any more)
     zev_feed_held = 16,      // which boxes it holds as clients
     zev_feed_windows = 32,   // an open window's table, or a window opened or closed
-    zev_feed_all = 63,
+    zev_feed_undo = 64,      // the steps an undo and a redo would take
+    zev_feed_all = 127,
 };
 
 struct zev_feed_storage_change {

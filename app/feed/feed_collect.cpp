@@ -11,6 +11,7 @@
 
 #include "feed/feed.h"
 #include "feed/feed_seen.h"
+#include "history/history.h"
 #include "window_table.h"
 
 namespace {
@@ -66,6 +67,15 @@ std::string file_signature(t_object* s) {
     return std::string(f.unsaved ? "1" : "0") + f.form + '\n' + f.file;
 }
 
+std::string undo_signature(t_object* s) {
+    const zev_history& h = zev_history::get();
+    const std::string* undo = h.undo_name(s);
+    const std::string* redo = h.redo_name(s);
+    // The counts too: two steps of the same name in a row are still a change.
+    return std::to_string(h.undo_count(s)) + ' ' + std::to_string(h.redo_count(s)) + '\n' + (undo ? *undo : "") +
+           '\n' + (redo ? *redo : "");
+}
+
 std::string mix_signature(t_object* s) {
     std::string sig;
     for (auto [slot, weight] : zev_feed_mix_of(s)) {
@@ -110,6 +120,7 @@ unsigned zev_feed::storage_read(const zev_feed_node& n, storage_seen& seen) {
     differs(position_signature(s), seen.position, zev_feed_position);
     differs(file_signature(s), seen.file, zev_feed_file);
     differs(mix_signature(s), seen.mix, zev_feed_mix);
+    differs(undo_signature(s), seen.undo, zev_feed_undo);
     // Both windows are asked: each gives up its redraw requests.
     bool clients = window_changed(s, window_kind::clients, seen.windows[0]);
     bool storage = window_changed(s, window_kind::storage, seen.windows[1]);
