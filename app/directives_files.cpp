@@ -82,7 +82,7 @@ void save_directive(zev_interpreter& z, const script_statement& s) {
     short err = path_frompotentialpathname(pathname.c_str(), &path, name) == ZEV_ERR_NONE
                     ? path_writefile(name, path, 0, text.data(), text.size())
                     : ENOENT;
-    if (err) z.fail(s.line, "could not save " + pathname + ": " + std::strerror(err));
+    if (err) z.fail(s.line, "could not save " + pathname + ": " + zev_file_error_text(err));
 }
 
 void load_directive(zev_interpreter& z, const script_statement& s) {

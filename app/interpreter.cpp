@@ -119,13 +119,16 @@ void zev_interpreter::run_line(std::string_view text, long line) {
     history.step_begin(statements, top_);
     try {
         zev_line_scope running;
-        for (const script_statement& s : statements) {
+        for (std::size_t i = 0; i < statements.size() && !quitting_; ++i) {
             if (zev_stop_pending()) break;
-            run_statement(s);
+            history.at_statement(i);
+            run_statement(statements[i]);
         }
+        history.at_statement(zev_history::no_statement);
         zev_run_until_idle();
     } catch (const zev_line_cut&) {
         // Left at an output line; what was queued runs in the host's later turns.
+        history.at_statement(zev_history::no_statement);
     }
     history.step_end();
     out_.flush();
@@ -135,7 +138,7 @@ void zev_interpreter::run(std::istream& in, bool interactive) {
     std::string text;
     long line = 0;
     stopped_ = false;
-    for (;;) {
+    while (!quitting_) {
         if (interactive) out_ << "zev> " << std::flush;
         if (!std::getline(in, text)) break;
         ++line;

@@ -9,6 +9,8 @@
 // at 1,000 and at 10,000 clients: registration does not grow with the tree, so the two
 // must stay within 2x. The floor is one getvalueof per client through a walk of the same
 // patchers, the least that registration has to do; "ratio" compares across machines.
+// BM_startup times a whole patcher's start-up and close, with and without the storage
+// object, at 10,000, 100,000 and a million clients: per client, both must stay flat.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -157,22 +159,35 @@ void BM_registration(benchmark::State& state) {
 }
 
 // A patcher loading as a document does: the storage object's box first, then the
-// sub-patchers with their clients, then the host until it is idle; against the same
-// patcher without the storage object. "ratio" is the start-up with it over the one
-// without, in the same iteration.
-double load_patcher(int clients, bool with_storage, std::vector<t_atom>& args) {
+// sub-patchers with their clients, then the host until it is idle; and its close, until
+// the host is idle again. Against the same patcher without the storage object: "ratio"
+// is start-up and close with it over the same without, in the same iteration;
+// "ratio_load" and "ratio_close" the two apart.
+struct load_times {
+    double load = 0, close = 0;
+};
+
+load_times load_patcher(int clients, bool with_storage, std::vector<t_atom>& args) {
+    load_times t;
+    long before = zev_live_objects();
     auto t0 = bench_clock::now();
     t_object* top = jpatcher_new(gensym("top"), nullptr, nullptr);
     t_object* storage = with_storage ? newbox(top, "vexilstorage", "presets", static_cast<long>(args.size()), args.data()) : nullptr;
     client_tree_in(top, clients);
     zev_run_until_idle();
-    double t = seconds_since(t0);
+    t.load = seconds_since(t0);
     if (storage && registered(storage) != clients + subpatchers) {
         std::fprintf(stderr, "%ld of %d clients registered\n", registered(storage) - subpatchers, clients);
         std::abort();
     }
+    t0 = bench_clock::now();
     jpatcher_close(top);
     zev_run_until_idle();
+    t.close = seconds_since(t0);
+    if (zev_live_objects() != before) {
+        std::fprintf(stderr, "the close left %ld objects\n", zev_live_objects() - before);
+        std::abort();
+    }
     return t;
 }
 
@@ -180,11 +195,24 @@ void BM_startup(benchmark::State& state) {
     host_ready();
     int clients = static_cast<int>(state.range(0));
     std::vector<t_atom> args = storage_args();
-    auto [with, without] = paired(state, [&] { return load_patcher(clients, true, args); },
-                                  [&] { return load_patcher(clients, false, args); });
-    state.counters["with_ms"] = 1e3 * with;
-    state.counters["without_ms"] = 1e3 * without;
-    state.counters["ratio"] = with / without;
+    load_times with, without;
+    for (auto _ : state) {
+        load_times w = load_patcher(clients, true, args);
+        state.SetIterationTime(w.load + w.close);
+        with.load += w.load;
+        with.close += w.close;
+        load_times o = load_patcher(clients, false, args);
+        without.load += o.load;
+        without.close += o.close;
+    }
+    double per = 1e9 / (static_cast<double>(state.iterations()) * clients);
+    state.counters["load_ns"] = per * with.load;
+    state.counters["close_ns"] = per * with.close;
+    state.counters["bare_load_ns"] = per * without.load;
+    state.counters["bare_close_ns"] = per * without.close;
+    state.counters["ratio"] = (with.load + with.close) / (without.load + without.close);
+    state.counters["ratio_load"] = with.load / without.load;
+    state.counters["ratio_close"] = with.close / without.close;
 }
 
 // Purge after every client of one sub-patcher but the first was deleted: the items go in
@@ -261,7 +289,7 @@ void BM_same_names(benchmark::State& state) {
 }
 
 BENCHMARK(BM_registration)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_startup)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_startup)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_purge)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_same_names)->Arg(2500)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -38,6 +38,11 @@ t_zev_err dictionary_read(const char* filename, short path, t_dictionary** d) {
     t_zev_err err = read_all(fh, &text);
     sysfile_close(fh);
     if (err) return err;
+    return dictionary_parsejson(text, d);
+}
+
+t_zev_err dictionary_parsejson(std::string_view text, t_dictionary** d) {
+    if (!d) return EINVAL;
     bool nomem = false;
     *d = zev::dict_detail::json_read(text, nullptr, &nomem);
     if (*d) return ZEV_ERR_NONE;

@@ -3,8 +3,10 @@
 // A patcher lets its window (when it has one) close and then frees its boxes, last
 // first, when it is freed; closing sends "freebang" to every object below it first. Every walk over boxes here re-checks each box before it
 // uses it, because the objects called may delete boxes.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -117,8 +119,11 @@ void patcher_unlink(box_body* b) {
         patcher_name_released(p, b->varname);
     }
     if (auto c = p->by_class.find(b->classname); c != p->by_class.end()) {
-        std::erase(c->second, b);
-        if (c->second.empty()) p->by_class.erase(c);
+        // Searched from the end: a closing patcher frees its boxes last first, so each
+        // is found at once and the close stays linear in the boxes.
+        std::vector<box_body*>& v = c->second;
+        if (auto r = std::find(v.rbegin(), v.rend(), b); r != v.rend()) v.erase(std::next(r).base());
+        if (v.empty()) p->by_class.erase(c);
     }
 }
 

@@ -70,6 +70,9 @@ test("the HTTP interface", { timeout: 120000 }, async (t) => {
       assert.equal(r.status, 200);
       assert.equal(r.text, "volume = 0.5\nosc::shape = sine\nzev: 3: no box at nobox\npresets: slotlist 1\n" +
                            "zev: 5: presets does not understand \"recal\"\n");
+      // A page cannot end the run; the lines after :quit run.
+      const quit = await script(url, ":quit ; :print volume");
+      assert.equal(quit.text, "zev: 1: :quit ends a script or the prompt, not this run\nvolume = 0.5\n");
     });
 
     await t.test("the page and the JSON views", async () => {
@@ -90,6 +93,23 @@ test("the HTTP interface", { timeout: 120000 }, async (t) => {
       assert.equal(state.type, "state");
       assert.deepEqual(state.tree.map((n) => n.path), ["presets", "volume", "osc", "osc::freq", "osc::shape"]);
       await script(url, "presets storage_close");
+    });
+
+    await t.test("POST /script undoes and redoes a store over a slot; STORAGE names the steps", async () => {
+      const steps = async () => {
+        const s = await (await fetch(url + "slots?path=presets")).json();
+        return [s.undo, s.redo];
+      };
+      assert.deepEqual(await steps(), ["store 1 first", null]);
+      await script(url, ":set volume 0.75 ; presets store 1");
+      assert.deepEqual(await steps(), ["store 1", null]);
+      const undone = await script(url, ":undo presets\npresets getstoredvalue volume 1");
+      assert.equal(undone.text, "presets: undo store 1\npresets: volume 0.5\n");
+      assert.deepEqual(await steps(), ["store 1 first", "store 1"]);
+      const redone = await script(url, ":redo\npresets getstoredvalue volume 1");
+      assert.equal(redone.text, "presets: redo store 1\npresets: volume 0.75\n");
+      await script(url, ":undo presets ; :set volume 0.5");
+      assert.deepEqual(await slotList(url), [1]);
     });
 
     await t.test("requests for another Host or from another Origin are refused and change nothing", async () => {

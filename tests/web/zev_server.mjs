@@ -1,5 +1,6 @@
 // Starts zev --serve on a patcher and talks to it: the helpers of the web view's tests.
 import { spawn } from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 
 export const zevBinary = process.env.ZEV;
@@ -64,3 +65,31 @@ export async function printed(url, clientPath) {
 }
 
 export function demoPatcher() { return path.join(examples, "demo.json"); }
+
+// A window as :show prints it, cut into cells; the tints from its rule.
+export function parseShow(text) {
+  const lines = text.split("\n").filter((l) => l.length);
+  const labels = (lines[1] + " ").split(" | ").map((c) => c.trim());
+  const tints = lines[2].split("-+-").map((part) => (part.startsWith("=") ? Number(part.slice(1).replace(/=+$/, "")) : 0));
+  const rows = lines.slice(3).map((l) => (l + " ").split(" | ").map((c) => c.trimEnd()));
+  rows.forEach((r) => { while (r.length < labels.length) r.push(""); });
+  return { title: lines[0], labels, tints, rows };
+}
+
+// A patcher of clients in sub-patchers of 25: in each, 24 vexils v0..v23 (values from
+// their number) and a patcher inner holding one more, deep; one storage object on top.
+export function bigPatcher(file, clients) {
+  const groups = [];
+  for (let g = 0, n = 0; n < clients; ++g) {
+    const boxes = [];
+    for (let i = 0; i < 24 && n < clients; ++i, ++n) boxes.push({ class: "vexil", varname: "v" + i, value: [n / 10 + 0.5] });
+    if (n < clients) {
+      boxes.push({ class: "patcher", varname: "inner", patcher: { boxes: [{ class: "vexil", varname: "deep", value: [n + 0.25] }] } });
+      ++n;
+    }
+    groups.push({ class: "patcher", varname: "g" + g, patcher: { boxes } });
+  }
+  const top = { class: "vexilstorage", varname: "presets", args: ["presets", "@autorestore", 0, "@savemode", 0] };
+  fs.writeFileSync(file, JSON.stringify({ patcher: { name: "big", boxes: [top, ...groups] } }));
+  return file;
+}

@@ -19,6 +19,10 @@
 
 struct t_itemlist;
 struct t_vexilitem;
+class t_recordrelease;
+struct t_recordrelease_deleter {
+    void operator()(t_recordrelease* r) const;
+};
 
 // Frees a host memory block held by a std::unique_ptr.
 struct sysmem_block_deleter {
@@ -138,6 +142,9 @@ struct t_vexilstorage : t_object {
     zev::qelem_ptr startqelem;
     zev::qelem_ptr rescanqelem;    // client rescan on the low-priority thread
     zev::qelem_ptr refreshqelem;   // sets `flat` to its own value
+    // The preset set a read replaced, freed a slice per turn after the reply.
+    std::unique_ptr<t_recordrelease, t_recordrelease_deleter> oldrecords;
+    zev::qelem_ptr releaseqelem;
 
     // --- transient state, each valid only while the operation it names runs. The XML
     // reader's state is the reader's own (persist/xml_read.cpp), not the record's.
