@@ -10,6 +10,7 @@
 #include <zev/text.h>
 
 #include "output.h"
+#include "signals.h"
 
 namespace {
 
@@ -116,12 +117,19 @@ void zev_interpreter::run_line(std::string_view text, long line) {
     // The line is one step of the undo history, with what the host does after it.
     zev_history& history = zev_history::get();
     history.step_begin(statements, top_);
-    for (std::size_t i = 0; i < statements.size() && !quitting_; ++i) {
-        history.at_statement(i);
-        run_statement(statements[i]);
+    try {
+        zev_line_scope running;
+        for (std::size_t i = 0; i < statements.size() && !quitting_; ++i) {
+            if (zev_stop_pending()) break;
+            history.at_statement(i);
+            run_statement(statements[i]);
+        }
+        history.at_statement(zev_history::no_statement);
+        zev_run_until_idle();
+    } catch (const zev_line_cut&) {
+        // Left at an output line; what was queued runs in the host's later turns.
+        history.at_statement(zev_history::no_statement);
     }
-    history.at_statement(zev_history::no_statement);
-    zev_run_until_idle();
     history.step_end();
     out_.flush();
 }
@@ -129,12 +137,18 @@ void zev_interpreter::run_line(std::string_view text, long line) {
 void zev_interpreter::run(std::istream& in, bool interactive) {
     std::string text;
     long line = 0;
+    stopped_ = false;
     while (!quitting_) {
         if (interactive) out_ << "zev> " << std::flush;
         if (!std::getline(in, text)) break;
         ++line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         run_line(text, line);
+        if (const char* why = zev_stop_pending()) {
+            problem(line, why);
+            stopped_ = true;
+            break;
+        }
     }
     if (interactive) out_ << '\n';
 }

@@ -1,7 +1,9 @@
 // The zev command line:
-//   zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] PATCHER [SCRIPT]
+//   zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] [--token T]
+//       [--max-output SIZE] PATCHER [SCRIPT]
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ struct zev_options {
     std::string script;                     // "" or "-": standard input
     std::string serve;                      // --serve: [ADDRESS:]PORT of the web view
     bool serving = false;
+    std::string token;                      // --token: the web view's token; "" makes one
+    std::size_t max_output = 64u << 20;     // --max-output: what one request may print
     bool help = false;                      // --help: print the usage and stop
 };
 

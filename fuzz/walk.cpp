@@ -230,7 +230,7 @@ void deliver(t_object* top, const std::string& text, zev_thread thread) {
 // Whether the model can describe the store as the object holds it: it knows one record
 // per slot (a second one answers only once a deletion uncovers it), a client by its name
 // (two autovexils of one patcher expose the same boxes under the same paths, and names
-// and files reach only one of each pair), and the slots it asks about (a record or a name
+// and files reach only one of each pair), and the slots it holds (a record or a name
 // beyond them, which an insert pushes there or a far store puts there, is unseen until
 // a remove or renumber brings it back).
 bool describable(t_vexilstorage* x) {
@@ -243,10 +243,10 @@ bool describable(t_vexilstorage* x) {
         if (item->slotrecords->count > 0 && item->has_client() && item->path && !named(x, item)) ok = false;
         if (item->slotrecords->seconds > 0) ok = false;
         for (const t_vexilslot* r : *item->slotrecords)
-            if (r->slot >= model_slots) ok = false;
+            if (!held_slot(r->slot)) ok = false;
     });
     for (const t_slotname& name : x->slotnames)
-        if (name.slot >= model_slots) ok = false;
+        if (!held_slot(name.slot)) ok = false;
     return ok;
 }
 

@@ -110,7 +110,7 @@ void zev_feed::flag_storage(t_object* box, unsigned what) {
 }
 
 unsigned zev_feed::storage_read(const zev_feed_node& n, storage_seen& seen) {
-    t_object* s = jbox_get_object(n.box);
+    t_object* s = n.object;
     unsigned what = seen.flagged;
     seen.flagged = 0;
     auto differs = [&](std::string now, std::string& before, unsigned bit) {
@@ -144,11 +144,19 @@ const zev_feed_changes& zev_feed::collect() {
     zev_feed_changes out;
     out.tree = std::move(changes_.tree);
     changes_ = {};
-    for (t_object* box : flagged_values_) {
-        auto it = boxes_.find(box);
-        if (it == boxes_.end() || !it->second.value_flagged) continue;
-        it->second.value_flagged = false;
-        out.values.push_back(&it->second.node);
+    if (flagged_gone_) {
+        // Some flagged entries are gone: the flagged ones that still stand are found by
+        // the flag, in the order they were flagged.
+        std::unordered_set<const entry*> live;
+        for (auto& [box, e] : boxes_)
+            if (e.value_flagged) live.insert(&e);
+        std::erase_if(flagged_values_, [&live](entry* e) { return !live.contains(e); });
+        flagged_gone_ = false;
+    }
+    for (entry* e : flagged_values_) {
+        if (!e->value_flagged) continue;
+        e->value_flagged = false;
+        out.values.push_back(&e->node);
     }
     flagged_values_.clear();
     for (auto& [box, seen] : storages_) {
@@ -161,7 +169,7 @@ const zev_feed_changes& zev_feed::collect() {
 }
 
 bool zev_feed_value(const zev_feed_node& n, zev_feed_atoms* value) {
-    t_object* o = jbox_get_object(n.box);
+    t_object* o = n.object;
     if (!o) return false;
     long ac = zev_feed_atoms::room;
     t_atom* av = value->local;

@@ -8,11 +8,13 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 
-import { demoPatcher, script, startZev } from "./zev_server.mjs";
+import { authorization, demoPatcher, script, startZev } from "./zev_server.mjs";
 
-// A request with headers of our choosing (fetch would not let Host be set).
-function request(url, { method = "GET", target = "/", headers = {}, body } = {}) {
+// A request with headers of our choosing (fetch would not let Host be set), with the
+// server's token unless told otherwise.
+function request(url, { method = "GET", target = "/", headers = {}, body, token = true } = {}) {
   const u = new URL(url);
+  if (token) headers = { ...authorization(url), ...headers };
   if (body !== undefined) headers = { "Content-Length": Buffer.byteLength(body), ...headers };
   return new Promise((resolve, reject) => {
     const req = http.request({ host: u.hostname, port: u.port, method, path: target, headers }, (res) => {
@@ -139,7 +141,8 @@ test("the HTTP interface", { timeout: 120000 }, async (t) => {
       const r = await request(url, { method: "POST", target: "/script", body: big, headers: { Host: authority } });
       assert.equal(r.status, 413);
       // Chunked, a body would have no bound.
-      const chunked = `POST /script HTTP/1.1\r\nHost: ${authority}\r\nTransfer-Encoding: chunked\r\n\r\n` +
+      const auth = `Authorization: ${authorization(url).Authorization}\r\n`;
+      const chunked = `POST /script HTTP/1.1\r\nHost: ${authority}\r\n${auth}Transfer-Encoding: chunked\r\n\r\n` +
                       "10\r\npresets store 9\n\r\n0\r\n\r\n";
       assert.match(await raw(url, chunked), /^HTTP\/1\.1 411/);
       assert.match(await raw(url, "NOT HTTP AT ALL\r\n\r\n"), /^HTTP\/1\.1 400/);
@@ -176,7 +179,8 @@ test("pages that go away in the middle of an update", { timeout: 120000 }, async
     await script(zev.url, "presets store 1");
     const quitter = net.connect(Number(u.port), u.hostname);
     const stalled = net.connect(Number(u.port), u.hostname);
-    for (const s of [quitter, stalled]) s.write(`GET /events HTTP/1.1\r\nHost: ${u.host}\r\n\r\n`);
+    const auth = `Authorization: ${authorization(zev.url).Authorization}\r\n`;
+    for (const s of [quitter, stalled]) s.write(`GET /events HTTP/1.1\r\nHost: ${u.host}\r\n${auth}\r\n`);
     stalled.pause();
     let got = 0;
     await new Promise((resolve) => quitter.on("data", (d) => {
@@ -251,7 +255,7 @@ test("SIGINT closes the patcher and saves as savemode says", { timeout: 60000 },
     { class: "vexil", varname: "volume", value: [0.5] }] } }));
   const zev = await startZev(patcher, ["--folder", dir]);
   try {
-    assert.match(zev.output(), /^serving http:\/\/127\.0\.0\.1:\d+\/\n/);
+    assert.match(zev.output(), /^serving http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32}\n/);
     await script(zev.url, "presets store 1 ; presets writejson saved.json");
     await script(zev.url, ":set volume 0.25 ; presets store 2");
   } finally {
