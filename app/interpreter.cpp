@@ -107,6 +107,10 @@ void zev_interpreter::run_line(std::string_view text, long line) {
         problem(line, error);
         return;
     }
+    run_statements(statements);
+}
+
+void zev_interpreter::run_statements(const std::vector<script_statement>& statements) {
     for (const script_statement& s : statements) run_statement(s);
     zev_run_until_idle();
     out_.flush();

@@ -39,12 +39,23 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
         } else if (arg == "--serve") {
             if (!option_value(argc, argv, &i, &out->serve, error, "a port")) return false;
             out->serving = true;
+        } else if (arg == "--osc") {
+            if (!option_value(argc, argv, &i, &out->osc, error, "a port")) return false;
+            out->osc_on = true;
+        } else if (arg == "--osc-allow") {
+            std::string peers;
+            if (!option_value(argc, argv, &i, &peers, error, "an address")) return false;
+            out->osc_allow.push_back(peers);
         } else if (arg == "--folder") {
             if (!option_value(argc, argv, &i, &out->folder, error)) return false;
         } else {
             *error = "unknown option " + std::string(arg);
             return false;
         }
+    }
+    if (!out->osc_allow.empty() && !out->osc_on) {
+        *error = "--osc-allow needs --osc";
+        return false;
     }
     if (operands.empty()) {
         *error = "no patcher document given";
@@ -60,11 +71,16 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
 }
 
 std::string options_usage() {
-    return "usage: zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] PATCHER [SCRIPT]\n"
+    return "usage: zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT]\n"
+           "           [--osc [ADDRESS:]PORT [--osc-allow ADDRESS[/PREFIX]]...] PATCHER [SCRIPT]\n"
            "  PATCHER  a patcher document (JSON)\n"
            "  SCRIPT   a zev script; standard input when absent or \"-\"\n"
            "  --plugin-path DIR  search DIR for plug-ins before the folder of zev\n"
            "  --folder DIR       the default folder for files (else the working directory)\n"
            "  --serve [ADDRESS:]PORT  show the patcher in a web page on ADDRESS (127.0.0.1)\n"
-           "                     and PORT (0: any free port) until interrupted\n";
+           "                     and PORT (0: any free port) until interrupted\n"
+           "  --osc [ADDRESS:]PORT  take OSC messages over UDP on ADDRESS (127.0.0.1) and PORT\n"
+           "                     (0: any free port) until interrupted\n"
+           "  --osc-allow ADDRESS[/PREFIX]  let the peers of that network send OSC too;\n"
+           "                     needed for an ADDRESS beyond the loopback\n";
 }

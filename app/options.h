@@ -1,5 +1,6 @@
 // The zev command line:
-//   zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] PATCHER [SCRIPT]
+//   zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT]
+//       [--osc [ADDRESS:]PORT [--osc-allow ADDRESS[/PREFIX]]...] PATCHER [SCRIPT]
 #pragma once
 
 #include <string>
@@ -12,6 +13,9 @@ struct zev_options {
     std::string script;                     // "" or "-": standard input
     std::string serve;                      // --serve: [ADDRESS:]PORT of the web view
     bool serving = false;
+    std::string osc;                        // --osc: [ADDRESS:]PORT of the OSC side
+    bool osc_on = false;
+    std::vector<std::string> osc_allow;     // --osc-allow: peers beyond the loopback
     bool help = false;                      // --help: print the usage and stop
 };
 

@@ -61,6 +61,12 @@ serve_answer serve_host::run_script(const std::string& text) {
     return a;
 }
 
+std::vector<std::string> serve_host::run_statements(const std::vector<script_statement>& statements) {
+    take_output();
+    interpreter_.run_statements(statements);
+    return take_output();
+}
+
 serve_answer serve_host::state() { return json_answer(snapshot_state_message(snapshot_take(top()), history_)); }
 
 serve_answer serve_host::value(const std::string& path) {

@@ -3,13 +3,18 @@
 // serve until SIGINT or SIGTERM and close the patcher as a user would.
 #include <csignal>
 #include <iostream>
+#include <memory>
 
+#include <zev/clock.h>
 #include <zev/file.h>
 
 #include "events.h"
+#include "fade/fade.h"
+#include "fade/wall_clock.h"
 #include "host_side.h"
 #include "http.h"
 #include "inbox.h"
+#include "osc/osc.h"
 #include "output.h"
 #include "serve.h"
 #include "session.h"
@@ -33,14 +38,20 @@ void catch_stop_signals() {
 }
 
 // The host's loop: requests as they come, idle turns between them (the file watcher),
-// and an update after each.
-void serve_loop(serve_inbox& inbox, serve_host& host) {
+// the clocks as the wall clock moves, and an update after each.
+void serve_loop(serve_inbox& inbox, serve_host& host, osc_side* osc) {
+    auto publish = [&host, osc] {
+        host.publish();
+        if (osc) osc->publish();
+    };
+    wall_clock clock;
     while (!stop_requested) {
-        std::size_t ran = inbox.run_waiting(50ms, [&host] {
+        std::size_t ran = inbox.run_waiting(clock.wait(50ms), [&host, &publish] {
             host.idle();
-            host.publish();
+            publish();
         });
-        if (ran == 0 && host.idle()) host.publish();
+        bool ticked = clock.catch_up();
+        if ((ran == 0 && host.idle()) || ticked) publish();
     }
 }
 
@@ -49,23 +60,32 @@ void serve_loop(serve_inbox& inbox, serve_host& host) {
 int serve_session(const zev_options& options, std::ostream& out, std::ostream& err) {
     serve_address address;
     std::string why, script;
-    if (!serve_address_parse(options.serve, &address, &why)) {
+    if (options.serving && !serve_address_parse(options.serve, &address, &why)) {
+        err << "zev: " << why << '\n';
+        return 2;
+    }
+    std::unique_ptr<osc_side> osc;
+    serve_inbox inbox;
+    if (options.osc_on && !(osc = osc_side_new(options, inbox, &why))) {
         err << "zev: " << why << '\n';
         return 2;
     }
     if (!options.script.empty() && options.script != "-" && !session_read_script(options.script, &script, err))
         return 1;
-    serve_inbox inbox;
     serve_events events;
     serve_http http(inbox, events);
-    if (!http.bind(address, &why)) {
+    if (options.serving && !http.bind(address, &why)) {
         err << "zev: " << why << '\n';
         return 2;
     }
-    std::string url = "http://" + serve_address_authority(http.address().host, http.address().port) + "/";
-    out << "serving " << url << std::endl;
-    if (!serve_address_is_loopback(address.host))
-        err << "zev: serving on " << address.host << ", not the loopback address: whoever reaches it can drive this patcher\n";
+    if (options.serving) {
+        std::string url = "http://" + serve_address_authority(http.address().host, http.address().port) + "/";
+        out << "serving " << url << std::endl;
+        if (!serve_address_is_loopback(address.host))
+            err << "zev: serving on " << address.host
+                << ", not the loopback address: whoever reaches it can drive this patcher\n";
+    }
+    if (osc) osc->announce(out, err);
 
     catch_stop_signals();
     std::ostringstream early;
@@ -74,16 +94,20 @@ int serve_session(const zev_options& options, std::ostream& out, std::ostream& e
     serve_host host(top, events, out, err);
     host.capture() << early.str();
     output_install(host.capture());
+    // Time follows the wall clock from here on, for the script too.
+    fade_wall_clock_set(true);
     host.run_script(script);
     host.publish();
     // From here on scripts come from the network: files stay in the patcher's folder and
     // the default folder.
     zev_confine_files(true);
-    http.start(host);
-    serve_loop(inbox, host);
+    if (options.serving) http.start(host);
+    if (osc) osc->start(host, err);
+    serve_loop(inbox, host, osc.get());
 
     inbox.close();
-    http.stop();
+    if (options.serving) http.stop();
+    if (osc) osc->stop();
     t_object* last = host.top();
     session_close(last, host.capture());
     host.flush_terminal();
