@@ -114,14 +114,13 @@ void osc_host::run_packet(const osc_incoming& in) {
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const osc_action& a = actions[i];
         if (a.kind == osc_action::query) answer_query(out, a, addresses[i]);
-        else if (a.kind == osc_action::subscribe) subscribe(in.from, a.port, addresses[i]);
+        else if (a.kind == osc_action::subscribe) subscribe(in.from, a.port, addresses[i], out);
         else if (a.kind == osc_action::unsubscribe) unsubscribe(in.from, a.port);
     }
 }
 
-void osc_host::subscribe(const sockaddr_storage& from, int port, const std::string& address) {
+void osc_host::subscribe(const sockaddr_storage& from, int port, const std::string& address, osc_batch& out) {
     sockaddr_storage to = at_port(from, port);
-    osc_batch out(sender(), to);
     bool known = false;
     for (const subscriber& s : subscribers_) known = known || same_endpoint(s.to, to);
     if (!known && subscribers_.size() >= max_subscribers) {

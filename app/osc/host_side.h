@@ -47,7 +47,7 @@ private:
         int refusals = 0;
     };
     void run_packet(const osc_incoming& in);
-    void subscribe(const sockaddr_storage& from, int port, const std::string& address);
+    void subscribe(const sockaddr_storage& from, int port, const std::string& address, osc_batch& out);
     void unsubscribe(const sockaddr_storage& from, int port);
     void send_state(const sockaddr_storage& to);
     void drop_refusing();

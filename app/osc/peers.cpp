@@ -76,7 +76,7 @@ bool osc_network_parse(const std::string& text, osc_network* out, std::string* e
 bool osc_peers::allows(const sockaddr_storage& peer) const {
     if (peer.ss_family != AF_INET && peer.ss_family != AF_INET6) return false;
     osc_network a = address_of(peer);
-    if (loopback(a)) return true;
+    if (allowed_.empty()) return loopback(a);
     for (const osc_network& net : allowed_)
         if (within(a, net)) return true;
     return false;

@@ -1,6 +1,8 @@
-// Who may drive zev over OSC: the loopback addresses always, and the networks an
-// --osc-allow ADDRESS[/PREFIX] names (IPv4 or IPv6; a bare address is a network of
-// one). An IPv4 peer reaching an IPv6 socket (::ffff:a.b.c.d) is matched as IPv4.
+// Who may drive zev over OSC: without --osc-allow, the loopback addresses; with it,
+// exactly the networks each --osc-allow ADDRESS[/PREFIX] names (IPv4 or IPv6; a bare
+// address is a network of one), so a list that should take programs on this machine
+// too names 127.0.0.1. An IPv4 peer reaching an IPv6 socket (::ffff:a.b.c.d) is
+// matched as IPv4.
 #pragma once
 
 #include <netinet/in.h>

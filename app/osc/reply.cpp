@@ -47,16 +47,22 @@ void osc_batch::add_message(const std::string& address, void* message) {
 
 void osc_batch::flush() {
     if (waiting_.empty()) return;
-    if (waiting_.size() == 1) {
-        send_serialised(send_, to_, waiting_[0].address, static_cast<lo_message>(waiting_[0].message));
-    } else if (lo_bundle b = lo_bundle_new(LO_TT_IMMEDIATE)) {
+    lo_bundle b = waiting_.size() > 1 ? lo_bundle_new(LO_TT_IMMEDIATE) : nullptr;
+    if (b) {
+        // The bundle takes the messages: freeing it frees them.
         for (const part& p : waiting_) lo_bundle_add_message(b, p.address.c_str(), static_cast<lo_message>(p.message));
         std::size_t size = lo_bundle_length(b);
         std::vector<char> bytes(size);
         if (lo_bundle_serialise(b, bytes.data(), &size)) send_(to_, bytes.data(), size);
-        lo_bundle_free(b);
+        lo_bundle_free_recursive(b);
+    } else {
+        for (const part& p : waiting_) {
+            send_serialised(send_, to_, p.address, static_cast<lo_message>(p.message));
+            lo_message_free(static_cast<lo_message>(p.message));
+        }
     }
-    for (const part& p : waiting_) lo_message_free(static_cast<lo_message>(p.message));
     waiting_.clear();
     waiting_bytes_ = 0;
 }
+
+osc_batch::~osc_batch() { flush(); }

@@ -21,7 +21,7 @@ using osc_send_fn = std::function<void(const sockaddr_storage& to, const void* d
 class osc_batch {
 public:
     osc_batch(osc_send_fn send, const sockaddr_storage& to) : send_(std::move(send)), to_(to) {}
-    ~osc_batch() { flush(); }
+    ~osc_batch();
     osc_batch(const osc_batch&) = delete;
     osc_batch& operator=(const osc_batch&) = delete;
 
