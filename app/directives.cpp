@@ -186,7 +186,8 @@ const directive directives[] = {
 std::vector<std::string> directive_names() {
     std::vector<std::string> names;
     for (const directive& d : directives) names.emplace_back(d.name);
-    for (const auto& more : {directive_files_names(), directive_windows_names(), directive_fade_names()})
+    for (const auto& more : {directive_files_names(), directive_windows_names(), directive_history_names(),
+                             directive_fade_names()})
         names.insert(names.end(), more.begin(), more.end());
     return names;
 }
@@ -198,5 +199,6 @@ bool directive_run(zev_interpreter& z, const script_statement& s) {
         d.run(z, s);
         return true;
     }
-    return directive_files_run(z, s) || directive_windows_run(z, s) || directive_fade_run(z, s);
+    return directive_files_run(z, s) || directive_windows_run(z, s) || directive_history_run(z, s) ||
+           directive_fade_run(z, s);
 }

@@ -1,12 +1,15 @@
 // The zev script interpreter: lines, messages and the thread they come from.
 #include "interpreter.h"
 
+#include "history/history.h"
+
 #include <iostream>
 
-#include <zev/attr.h>
 #include <zev/object.h>
 #include <zev/patcher.h>
 #include <zev/text.h>
+
+#include "output.h"
 
 namespace {
 
@@ -20,9 +23,10 @@ t_symbol* number_selector(const script_statement& s) {
     return gensym(atom_gettype(&s.words[1]) == ZEV_FLOAT ? "float" : "int");
 }
 
-// Whether anything of o takes a message sel: a method, an attribute, or a catch-all.
-bool answers(t_object* o, t_symbol* sel) {
-    return zgetfn(o, sel) || object_attr_get(o, sel) || zgetfn(o, gensym("anything"));
+// A selector in double quotes always, escaped as the atom text form escapes it.
+std::string quoted(t_symbol* sel) {
+    std::string text = output_symbol_text(sel);
+    return text.starts_with('"') ? text : '"' + text + '"';
 }
 
 // Delivers from the chosen logical thread and comes back to main, where the host runs.
@@ -88,8 +92,10 @@ void zev_interpreter::send_message(const script_statement& s) {
         thread_scope scope(thread_);
         result = typedmess(o, sel, static_cast<long>(atoms.size()), atoms.data());
     }
-    if (result != ZEV_ERR_NONE && object_valid(o) && !answers(o, sel))
-        problem(s.line, word_text(s, 0) + " does not understand " + sel->s_name);
+    // Nothing answered, or the catch-all refused it; an object its own message freed
+    // took the message.
+    if (result != ZEV_ERR_NONE && object_valid(o))
+        problem(s.line, word_text(s, 0) + " does not understand " + quoted(sel));
 }
 
 void zev_interpreter::run_statement(const script_statement& s) {
@@ -111,8 +117,12 @@ void zev_interpreter::run_line(std::string_view text, long line) {
 }
 
 void zev_interpreter::run_statements(const std::vector<script_statement>& statements) {
+    // The line is one step of the undo history, with what the host does after it.
+    zev_history& history = zev_history::get();
+    history.step_begin(statements, top_);
     for (const script_statement& s : statements) run_statement(s);
     zev_run_until_idle();
+    history.step_end();
     out_.flush();
 }
 

@@ -68,6 +68,9 @@ bool directive_windows_run(zev_interpreter& z, const script_statement& s);
 std::vector<std::string> directive_names();
 std::vector<std::string> directive_files_names();
 std::vector<std::string> directive_windows_names();
+// The undo directives :undo, :redo and :undolimit (history/directives_history.cpp).
+bool directive_history_run(zev_interpreter& z, const script_statement& s);
+std::vector<std::string> directive_history_names();
 // :fade and :wait (fade/directives_fade.cpp).
 bool directive_fade_run(zev_interpreter& z, const script_statement& s);
 std::vector<std::string> directive_fade_names();

@@ -8,6 +8,8 @@
 
 namespace {
 
+std::string source_text(const t_object* o) { return output_symbol_text(gensym(output_source_name(o).c_str())); }
+
 // PREFIX, then the atoms after one space when there are any.
 std::string with_atoms(std::string prefix, long ac, const t_atom* av) {
     if (ac > 0) prefix += " " + atoms_to_text(ac, av);
@@ -17,6 +19,12 @@ std::string with_atoms(std::string prefix, long ac, const t_atom* av) {
 int quiet_scopes = 0;
 
 }  // namespace
+
+std::string output_symbol_text(t_symbol* s) {
+    t_atom a;
+    atom_setsym(&a, s);
+    return atom_to_text(&a);
+}
 
 output_quiet::output_quiet() { ++quiet_scopes; }
 output_quiet::~output_quiet() { --quiet_scopes; }
@@ -29,14 +37,14 @@ std::string output_source_name(const t_object* o) {
 
 std::string output_console_line(const t_console_line& line) {
     std::string text = line.kind == console_kind::error ? "error" : "post";
-    if (line.source) text += " " + output_source_name(line.source);
+    if (line.source) text += " " + source_text(line.source);
     text += ":";
     if (!line.text.empty()) text += " " + line.text;
     return text;
 }
 
 std::string output_outlet_line(const t_outlet_message& message) {
-    std::string text = output_source_name(message.owner) + ": " + message.sel->s_name;
+    std::string text = source_text(message.owner) + ": " + output_symbol_text(message.sel);
     return with_atoms(std::move(text), static_cast<long>(message.atoms.size()), message.atoms.data());
 }
 

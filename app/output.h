@@ -1,5 +1,6 @@
 // What zev prints: one line per event, atoms in the host's text form, no line ending
-// with a space.
+// with a space. PATH and SELECTOR are written as symbol atoms are (quoted when they hold
+// white space or quotes, or would read as a number), so every line reads back.
 //
 //   PATH: SELECTOR ATOMS   a message out of the dump outlet of the object at PATH
 //   error PATH: TEXT       object_error; PATH is the source's box path, or its class
@@ -15,6 +16,9 @@
 
 #include <zev/host.h>
 
+// A symbol in the atom text form: quoted when it holds white space or quotes or would
+// read as a number.
+std::string output_symbol_text(t_symbol* s);
 // The name an object goes by in the output: its box's path, else its class name.
 std::string output_source_name(const t_object* o);
 std::string output_console_line(const t_console_line& line);

@@ -29,7 +29,7 @@ std::vector<std::string> messages_of(t_object* top, const std::string& path) {
 
 // Which word of a directive is a path; -1 for none.
 int path_word(const std::string& directive) {
-    static const char* const first[] = {":set", ":print", ":new", ":delete", ":rename"};
+    static const char* const first[] = {":set", ":print", ":new", ":delete", ":rename", ":undo", ":redo"};
     if (std::find(std::begin(first), std::end(first), directive) != std::end(first)) return 1;
     if (directive == ":show" || directive == ":edit" || directive == ":close") return 2;
     return -1;

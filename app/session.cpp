@@ -18,6 +18,7 @@
 #include <zev/patcher.h>
 #include <zev/queue.h>
 
+#include "history/history.h"
 #include "interpreter.h"
 #include "output.h"
 #include "plugins.h"
@@ -98,6 +99,7 @@ bool session_open(const zev_options& options, std::ostream& out, std::ostream& e
     if (!session_set_folders(options.patcher, options.folder, &why)) return refuse(err, why);
 
     output_install(out);
+    zev_history::get().install();
     if (!plugins_load(options.plugin_paths, &why)) {
         output_remove();
         return refuse(err, why);
@@ -115,6 +117,7 @@ void session_close(t_object* top, std::ostream& out) {
     jpatcher_close(top);
     zev_run_until_idle();
     out.flush();
+    zev_history::get().remove();
     output_remove();
     zev_reset();
 }

@@ -268,6 +268,8 @@ bool t_model::copy_rule(t_state& s, const t_step& step) {
 }
 
 bool t_model::insert_rule(t_state& s, const t_step& step) {
+    // With the largest slot used every insert is refused, whatever its slot number.
+    if (s.used.count(std::numeric_limits<t_zev_long>::max())) return true;
     long n = 0;
     if (!small_slot(arg(step, 1), &n) || beyond(s) || table_length(s) + 1 >= model_slots) return false;
     if (n < 1) return true;

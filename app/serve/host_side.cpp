@@ -7,6 +7,7 @@
 #include <zev/queue.h>
 
 #include "events.h"
+#include "page.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ serve_answer json_answer(std::string body) {
 }  // namespace
 
 serve_host::serve_host(t_object* top, serve_events& events, std::ostream& out, std::ostream& err)
-    : interpreter_(top, capture_, capture_), events_(events), out_(out), err_(err) {
-    sent_ = snapshot_take(top);
-}
+    : interpreter_(top, capture_, capture_), events_(events), out_(out), err_(err),
+      feed_(std::make_unique<zev_feed>(top)) {}
 
 serve_host::~serve_host() = default;
 
@@ -67,11 +67,11 @@ std::vector<std::string> serve_host::run_statements(const std::vector<script_sta
     return take_output();
 }
 
-serve_answer serve_host::state() { return json_answer(snapshot_state_message(snapshot_take(top()), history_)); }
+serve_answer serve_host::state() { return json_answer(page_state_message(*feed_, history_)); }
 
 serve_answer serve_host::value(const std::string& path) {
     t_object* box = jpatcher_resolvebox(top(), gensym(path.c_str()), nullptr);
-    std::string json = box ? snapshot_value_json(box) : "";
+    std::string json = box ? page_value_json(box) : "";
     if (json.empty()) return serve_refused(404, "no client at " + path);
     return json_answer(std::move(json));
 }
@@ -87,7 +87,7 @@ t_object* serve_host::storage_at(const std::string& path, serve_answer* refusal)
 serve_answer serve_host::slots(const std::string& path) {
     serve_answer refusal;
     t_object* o = storage_at(path, &refusal);
-    return o ? json_answer(snapshot_storage_json(o)) : refusal;
+    return o ? json_answer(page_storage_json(o)) : refusal;
 }
 
 serve_answer serve_host::window(const std::string& path, const std::string& kind) {
@@ -95,7 +95,7 @@ serve_answer serve_host::window(const std::string& path, const std::string& kind
     serve_answer refusal;
     t_object* o = storage_at(path, &refusal);
     if (!o) return refusal;
-    std::string json = snapshot_window_json(o, kind == "clients");
+    std::string json = page_window_json(o, kind == "clients");
     if (json == "null") return serve_refused(404, path + " has no " + (kind == "clients" ? "client" : "storage") + " window open");
     return json_answer(std::move(json));
 }
@@ -104,14 +104,29 @@ bool serve_host::idle() { return zev_run_until_idle() > 0; }
 
 void serve_host::publish() {
     take_output();
-    serve_snapshot now = snapshot_take(top());
-    std::string message = snapshot_update_message(sent_, now, pending_console_);
+    std::shared_ptr<const serve_update> update;
+    if (feed_->top() != top()) {
+        // :load put another patcher at the top: the old one's boxes went, the new one's came.
+        zev_feed_changes gone = feed_->collect();
+        feed_ = std::make_unique<zev_feed>(top(), true);
+        zev_feed_changes came = feed_->collect();
+        gone.tree.insert(gone.tree.end(), came.tree.begin(), came.tree.end());
+        gone.values = std::move(came.values);
+        gone.storages = std::move(came.storages);
+        update = page_update(*feed_, gone, pending_console_);
+    } else {
+        update = page_update(*feed_, feed_->collect(), pending_console_);
+    }
     history_.insert(history_.end(), pending_console_.begin(), pending_console_.end());
     if (history_.size() > history_lines)
         history_.erase(history_.begin(), history_.end() - static_cast<long>(history_lines));
     pending_console_.clear();
-    sent_ = std::move(now);
-    if (!message.empty()) events_.publish(message);
+    if (update) events_.publish(update);
 }
 
-std::string serve_host::state_message() { return snapshot_state_message(sent_, history_); }
+// The pages already listening get what changed first, so that the new page's state
+// and the updates after it never hold the same change twice.
+std::string serve_host::state_message() {
+    publish();
+    return page_state_message(*feed_, history_);
+}

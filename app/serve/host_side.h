@@ -3,17 +3,18 @@
 //
 // Output (dump outlet, console, the script's problems) is gathered in one buffer; after
 // each request and each idle turn that did work, its lines go to the terminal and to
-// the pages, and a new snapshot is compared with the last one sent.
+// the pages with what the feed heard changed.
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "feed/feed.h"
 #include "inbox.h"
 #include "interpreter.h"
-#include "snapshot.h"
 
 class serve_events;
 
@@ -45,6 +46,8 @@ public:
     bool idle();
     // Sends what changed since the last time to the terminal and the pages.
     void publish();
+    // The feed the pages' updates come from (for the OSC surface and tests).
+    zev_feed& feed() { return *feed_; }
     // The first message of a new page: the whole state (console lines included).
     std::string state_message();
     // Sends the output gathered so far to the terminal, without publishing (at the end).
@@ -61,7 +64,7 @@ private:
     serve_events& events_;
     std::ostream& out_;
     std::ostream& err_;
-    serve_snapshot sent_;
+    std::unique_ptr<zev_feed> feed_;
     std::vector<std::string> pending_console_;
     std::vector<std::string> history_;  // the last console lines, for a page that comes later
 };

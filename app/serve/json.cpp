@@ -48,6 +48,11 @@ void json_raw(serve_json& w, const std::string& text) {
 }
 
 void json_value(serve_json& w, long ac, const t_atom* av) {
+    json_value_open(w, ac, av);
+    w.EndObject();
+}
+
+void json_value_open(serve_json& w, long ac, const t_atom* av) {
     w.StartObject();
     w.Key("atoms");
     w.StartArray();
@@ -61,5 +66,4 @@ void json_value(serve_json& w, long ac, const t_atom* av) {
     json_string(w, types);
     w.Key("text");
     json_string(w, text);
-    w.EndObject();
 }

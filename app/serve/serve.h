@@ -4,8 +4,8 @@
 // script if given); the HTTP server runs on threads of its own and never touches host
 // objects: it hands every request to the main thread (serve_inbox) and waits for the
 // answer. After each request, and after any idle turn that did work, the main thread
-// compares what the page shows with what it showed and sends the difference to every
-// page as one message (serve_events). SIGINT or SIGTERM ends the run: the patcher is
+// sends what its feed heard changed to every page as one message (serve_events; the
+// messages are in docs/webview-protocol.md). SIGINT or SIGTERM ends the run: the patcher is
 // closed as a user would close it and the exit status is 0.
 #pragma once
 

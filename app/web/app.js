@@ -98,17 +98,37 @@ function receive(m) {
     buildTree();
     buildStorages();
   } else if (m.type === "update") {
+    if (m.tree.length) applyTree(m.tree);
     for (const [path, v] of Object.entries(m.values)) {
       view.values[path] = v;
       showValue(path);
     }
-    for (const [path, s] of Object.entries(m.storages)) {
-      view.storages[path] = s;
-      showStorage(path);
+    // A storage object's update holds only the fields that changed.
+    let fresh = false;
+    for (const [path, fields] of Object.entries(m.storages)) {
+      fresh = fresh || !view.storages[path];
+      view.storages[path] = Object.assign(view.storages[path] || {}, fields);
+      if (!fresh) showStorage(path);
     }
+    if (fresh) buildStorages();
   }
   (m.console || []).forEach((line) => consoleLine(line));
   view.updates = (view.updates || 0) + 1;
+}
+
+// Tree changes in their order: the boxes that went, then the new ones, placed right
+// after the node named by "after" ("" for the first place).
+function applyTree(changes) {
+  for (const c of changes) {
+    const gone = new Set(c.removed);
+    for (const n of c.added) gone.add(n.path);
+    view.tree = view.tree.filter((n) => !gone.has(n.path));
+    for (const p of c.removed) { delete view.values[p]; delete view.storages[p]; }
+    const at = c.after === "" ? 0 : view.tree.findIndex((n) => n.path === c.after) + 1;
+    view.tree.splice(at, 0, ...c.added);
+  }
+  buildTree();
+  buildStorages();
 }
 
 // ---- small DOM helpers --------------------------------------------------------------

@@ -2,7 +2,8 @@
 //
 // The order is fixed: a public method of the selector, else an attribute of that name,
 // else the class's "anything" method with the selector. A private method is never
-// reached from here, whatever its name: its arguments are not atoms.
+// reached from here, whatever its name: its arguments are not atoms. An "anything"
+// method may refuse what it was handed (zev_refuse_message), and the sender hears of it.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,24 @@ t_symbol* sym_anything() {
 const zev::detail::method_entry* public_method(const t_object* o, t_symbol* sel) {
     const zev::detail::method_entry* m = zev::detail::method_find(o, sel);
     return m && m->kind != ZEV_PRIVATE && m->typed ? m : nullptr;
+}
+
+// The catch-all call in progress, innermost first: a refusal counts only for the object
+// and selector it was handed, so a message the method sends on cannot answer for it.
+struct catch_all_call {
+    t_object* o;
+    t_symbol* sel;
+    bool refused = false;
+};
+catch_all_call* current_catch_all = nullptr;
+
+t_zev_err call_catch_all(const zev::detail::method_entry* any, t_object* o, t_symbol* sel, long ac, t_atom* av) {
+    catch_all_call call{o, sel};
+    catch_all_call* outer = current_catch_all;
+    current_catch_all = &call;
+    any->typed(o, sel, ac, av);
+    current_catch_all = outer;
+    return call.refused ? ZEV_ERR_GENERIC : ZEV_ERR_NONE;
 }
 
 }  // namespace
@@ -52,8 +71,12 @@ t_zev_err typedmess(t_object* o, t_symbol* sel, long ac, t_atom* av) {
     }
     const zev::detail::method_entry* any = public_method(o, sym_anything());
     if (!any || any->kind != ZEV_LIST) return ZEV_ERR_GENERIC;
-    any->typed(o, sel, ac, av);
-    return ZEV_ERR_NONE;
+    return call_catch_all(any, o, sel, ac, av);
+}
+
+void zev_refuse_message(t_object* x, t_symbol* sel) {
+    if (current_catch_all && current_catch_all->o == x && current_catch_all->sel == sel)
+        current_catch_all->refused = true;
 }
 
 t_zev_err object_method_parse(t_object* o, t_symbol* sel, const char* text) {

@@ -49,7 +49,7 @@ const script_case script_cases[] = {
     {"# a comment\n\n:print nope", "", "zev: 3: no box at nope\n"},
     {"nope bang\n3 bang\nn\nn frobnicate", "",
      "zev: 1: no box at nope\nzev: 2: 3 is not a path\nzev: 3: no message for n\n"
-     "zev: 4: n does not understand frobnicate\n"},
+     "zev: 4: n does not understand \"frobnicate\"\n"},
     {":frob\n:thread sideways\n:thread\n:print\n:print osc", "",
      "zev: 1: unknown directive :frob\nzev: 2: no thread sideways; use main or scheduler\n"
      "zev: 3: usage: :thread main|scheduler\nzev: 4: usage: :print PATH\nzev: 5: osc has no value\n"},

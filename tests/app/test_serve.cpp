@@ -1,5 +1,5 @@
 // zev --serve's pieces that need no network: the address, the hand-off to the main
-// thread, the stream of changes, and the snapshot compared turn by turn.
+// thread, and the stream of changes with its merging.
 #include <rapidjson/document.h>
 
 #include <thread>
@@ -8,7 +8,6 @@
 #include "serve/address.h"
 #include "serve/events.h"
 #include "serve/inbox.h"
-#include "serve/snapshot.h"
 
 namespace {
 
@@ -71,6 +70,80 @@ TEST(serve_inbox, refuses_when_full_or_closed) {
     EXPECT_EQ(inbox.call([] { return serve_answer{}; }).status, 503);
 }
 
+// An update with the values given (path, JSON) and the paths removed before them, laid
+// out as the page's updates are.
+std::shared_ptr<const serve_update> update_of(const std::vector<std::pair<std::string, std::string>>& values,
+                                              const std::vector<std::string>& removed = {}) {
+    auto u = std::make_shared<serve_update>();
+    std::string& t = u->text;
+    auto span = [&t](std::size_t begin) { return serve_update::span{begin, t.size()}; };
+    t = R"({"type":"update","tree":[)";
+    if (!removed.empty()) {
+        serve_update::tree_part part;
+        std::size_t begin = t.size();
+        t += R"({"removed":[)";
+        for (std::size_t i = 0; i < removed.size(); ++i) {
+            if (i) t += ',';
+            std::size_t b = t.size();
+            t += '"' + removed[i] + '"';
+            part.removed.push_back(span(b));
+        }
+        t += R"(],"after":"","added":[]})";
+        part.change = span(begin);
+        u->tree.push_back(part);
+    }
+    t += R"(],"values":{)";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) t += ',';
+        std::size_t begin = t.size();
+        t += '"' + values[i].first + '"';
+        serve_update::span key = span(begin);
+        t += ':' + values[i].second;
+        u->values.push_back({key, span(begin)});
+    }
+    t += R"(},"storages":{},"console":[]})";
+    return u;
+}
+
+rapidjson::Document parsed(const std::string& text) {
+    rapidjson::Document d;
+    d.Parse(text.c_str());
+    EXPECT_FALSE(d.HasParseError()) << text;
+    return d;
+}
+
+TEST(serve_events, a_page_that_keeps_up_gets_each_update_as_encoded) {
+    serve_events events;
+    auto page = events.subscribe("state");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->next(0ms).value(), "state");
+    for (int i = 0; i < 3; ++i) {
+        auto u = update_of({{"a", std::to_string(i)}});
+        events.publish(u);
+        EXPECT_EQ(page->take().value(), u->text);
+    }
+    EXPECT_FALSE(page->take());
+}
+
+TEST(serve_events, a_page_that_is_behind_gets_the_latest_of_each_item) {
+    serve_events events;
+    auto page = events.subscribe("state");
+    events.publish(update_of({{"a", "1"}, {"b", "1"}}));
+    events.publish(update_of({{"a", "2"}}));
+    events.publish(update_of({{"c", "1"}}, {"b"}));
+    for (int i = 3; i < 1000; ++i) events.publish(update_of({{"a", std::to_string(i)}}));
+    EXPECT_LT(page->waiting(), 300u) << "what waits does not grow with the updates";
+    EXPECT_EQ(page->take().value(), "state");
+    rapidjson::Document m = parsed(page->take().value());
+    EXPECT_EQ(m["values"].MemberCount(), 2u);
+    EXPECT_EQ(m["values"]["a"].GetInt(), 999);
+    EXPECT_FALSE(m["values"].HasMember("b")) << "the value of a box that went is not sent";
+    EXPECT_EQ(m["values"]["c"].GetInt(), 1);
+    ASSERT_EQ(m["tree"].Size(), 1u);
+    EXPECT_STREQ(m["tree"][0]["removed"][0].GetString(), "b");
+    EXPECT_FALSE(page->take());
+}
+
 TEST(serve_events, a_page_that_falls_behind_is_dropped) {
     serve_events events(100);
     auto keeps_up = events.subscribe("state");
@@ -78,8 +151,9 @@ TEST(serve_events, a_page_that_falls_behind_is_dropped) {
     ASSERT_TRUE(keeps_up && stalls);
     EXPECT_EQ(keeps_up->next(0ms).value(), "state");
     for (int i = 0; i < 20; ++i) {
-        events.publish("update " + std::to_string(i));
-        EXPECT_EQ(keeps_up->next(0ms).value(), "update " + std::to_string(i));
+        auto u = update_of({{"a" + std::to_string(i), "1"}});
+        events.publish(u);
+        EXPECT_EQ(keeps_up->next(0ms).value(), u->text);
     }
     EXPECT_TRUE(stalls->closed());
     EXPECT_FALSE(stalls->next(0ms));
@@ -96,46 +170,6 @@ TEST(serve_events, pages_are_bounded) {
     EXPECT_EQ(events.subscribe("s"), nullptr);
     pages[0]->close();
     EXPECT_NE(events.subscribe("s"), nullptr) << "a closed page makes room";
-}
-
-class serve_snapshot_test : public app_fixture {};
-
-rapidjson::Document parsed(const std::string& text) {
-    rapidjson::Document d;
-    d.Parse(text.c_str());
-    EXPECT_FALSE(d.HasParseError()) << text;
-    return d;
-}
-
-TEST_F(serve_snapshot_test, sends_only_what_changed) {
-    load(R"({"patcher": {"boxes": [
-        {"class": "vexil", "varname": "freq", "value": [440.0]},
-        {"class": "patcher", "varname": "osc", "patcher": {"boxes": [
-            {"class": "numbox", "varname": "gain", "value": [1, "a b"]}]}}]}})");
-    zev_run_until_idle();
-    serve_snapshot before = snapshot_take(top);
-    rapidjson::Document state = parsed(snapshot_state_message(before, {"post: hello"}));
-    ASSERT_EQ(state["tree"].Size(), 3u);
-    EXPECT_STREQ(state["tree"][1]["kind"].GetString(), "patcher");
-    EXPECT_STREQ(state["tree"][2]["path"].GetString(), "osc::gain");
-    EXPECT_EQ(state["tree"][2]["depth"].GetInt(), 1);
-    EXPECT_STREQ(state["values"]["osc::gain"]["text"].GetString(), "1 \"a b\"");
-    EXPECT_STREQ(state["values"]["osc::gain"]["types"].GetString(), "ls");
-    EXPECT_STREQ(state["values"]["freq"]["text"].GetString(), "440.0");
-    EXPECT_STREQ(state["console"][0].GetString(), "post: hello");
-
-    EXPECT_EQ(snapshot_update_message(before, snapshot_take(top), {}), "") << "nothing changed";
-    t_atom v;
-    atom_setfloat(&v, 2.5f);
-    object_setvalueof(jbox_get_object(box("osc::gain")), 1, &v);
-    rapidjson::Document update = parsed(snapshot_update_message(before, snapshot_take(top), {}));
-    EXPECT_STREQ(update["type"].GetString(), "update");
-    EXPECT_EQ(update["values"].MemberCount(), 1u);
-    EXPECT_EQ(update["values"]["osc::gain"]["atoms"][0].GetDouble(), 2.5);
-
-    jbox_delete(box("freq"));
-    EXPECT_STREQ(parsed(snapshot_update_message(before, snapshot_take(top), {}))["type"].GetString(), "state")
-        << "a changed tree sends the whole state";
 }
 
 }  // namespace

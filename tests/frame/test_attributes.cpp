@@ -46,13 +46,20 @@ TEST_F(frame, attribute_setters_clip_and_convert) {
         {"greedy 1", "greedy", 1},         {"subscribemode 9", "subscribemode", 1},
         {"subscribemode", "subscribemode", 0}, {"changemode 3", "changemode", 1},
         {"flat 2", "flat", 1},             {"autorestore 0", "autorestore", 0},
-        {"autorestore other.xml", "autorestore", 0},
+        {"autorestore 1", "autorestore", 1},   {"autorestore \"\"", "autorestore", 0},
+        {"autorestore 1", "autorestore", 1},   {"autorestore other.xml", "autorestore", 1},
     };
     for (auto& c : cases) {
         send(box, c.msg);
         EXPECT_EQ(attr(c.name), c.value) << c.msg;
     }
     EXPECT_STREQ(x->filename->s_name, "other.xml");  // as given, whatever the format
+    t_object* other = make("vexilstorage", "banks @autorestore \"\"");
+    long ac = 0;
+    t_atom* av = nullptr;
+    object_attr_getvalueof(jbox_get_object(other), gensym("autorestore"), &ac, &av);
+    EXPECT_EQ(atoms_to_text(ac, av), "0");
+    sysmem_freeptr(av);
 }
 
 TEST_F(frame, changemode_always_resets) {

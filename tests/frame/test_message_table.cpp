@@ -18,7 +18,7 @@ const std::vector<std::string> documented_messages{
     "clientwindow_get", "storagewindow_get", "lock", "lockall", "getlockedslots", "filechanged",
     "isgreedy", "isvexilstorage", "bubble_now", "vexil_new", "autovexil_new", "vexilstorage_new",
     "getp", "getn", "getvalueof", "setvalueof", "getvalueof_ext", "setvalueof_ext", "getitemlist",
-    "usedslotlist", "isusedslot", "slotname_get", "isedited", "appendtodictionary", "dblclick",
+    "usedslotlist", "isusedslot", "slotname_get", "isedited", "mix_get", "filestate_get", "appendtodictionary", "dblclick",
     "notify", "assist", "dumpout", "quickref", "freebang", "fileusage",
 };
 

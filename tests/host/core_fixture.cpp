@@ -1,5 +1,6 @@
 #include "core_fixture.h"
 
+#include <string_view>
 #include <utility>
 
 std::vector<std::string>& events() {
@@ -20,8 +21,12 @@ void on_int(t_probe* x, t_zev_long n) { log_event(x->tag + " int " + std::to_str
 void on_float(t_probe* x, double f) { log_event(x->tag + " float " + std::to_string(f)); }
 void on_deflong(t_probe* x, t_zev_long n) { log_event(x->tag + " deflong " + std::to_string(n)); }
 void on_list(t_probe* x, t_symbol*, long ac, t_atom* av) { log_event(x->tag + " list" + atoms_text(ac, av)); }
+// "refuse" is refused; "relay" first sends "refuse" on to the object itself.
 void on_anything(t_probe* x, t_symbol* s, long ac, t_atom* av) {
     log_event(x->tag + " anything " + s->s_name + atoms_text(ac, av));
+    std::string_view name = s->s_name;
+    if (name == "relay") typedmess(x, gensym("refuse"), 0, nullptr);
+    if (name == "refuse") zev_refuse_message(x, s);
 }
 void on_freebang(t_probe* x) { log_event(x->tag + " freebang"); }
 

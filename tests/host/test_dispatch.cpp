@@ -44,6 +44,22 @@ TEST_F(dispatch, nothing_answers_without_anything_method) {
     object_free(list);
 }
 
+TEST_F(dispatch, an_anything_method_may_refuse_what_it_was_handed) {
+    t_probe* p = probe(box("p"));
+    zev_refuse_message(p, gensym("refuse"));  // outside a call: nothing to refuse
+    struct {
+        const char* message;
+        t_zev_err result;
+    } cases[] = {
+        {"refuse", ZEV_ERR_GENERIC},
+        {"relay", ZEV_ERR_NONE},  // the refusal of the message it sent on is not its own
+        {"whatever", ZEV_ERR_NONE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(send(p, c.message), c.result) << c.message;
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"p anything refuse", "p anything relay", "p anything refuse",
+                                                       "p anything whatever"}));
+}
+
 TEST_F(dispatch, private_methods_take_their_exact_signature) {
     t_probe* p = probe(box("p voices 2"));
     EXPECT_TRUE(zgetfn(p, gensym("getindex")));

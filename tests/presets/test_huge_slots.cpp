@@ -45,6 +45,7 @@ TEST_F(huge_slots, the_largest_numbers_are_slots_like_any_other) {
     send(s, "insert 3");
     send(s, "copy 2000000001 2147483647");
     send(s, "insert 2");  // nothing above the largest long to move it to
+    EXPECT_EQ(take_console(), lines{"error: cannot insert: slot 2147483647 is used and cannot move up"});
     EXPECT_EQ(ask("getslotlist"), lines{"slotlist 1 3 6 2000000001 2147483647"});
     EXPECT_EQ(stored("a", 2000000001), "a 1");
     send(s, "lock 2000000001 1");
@@ -59,6 +60,32 @@ TEST_F(huge_slots, the_largest_numbers_are_slots_like_any_other) {
     send(s, "delete 2000000000");
     idle();
     EXPECT_EQ(x()->usedslots.length(), 6);
+    EXPECT_EQ(take_console(), lines{});
+}
+
+// Any insert would push the largest slot past the largest long: each is refused whole,
+// and with the top slot one lower the same inserts shift it up to the largest.
+TEST_F(huge_slots, insert_is_refused_while_the_largest_slot_is_used) {
+    const char* refused = "error: cannot insert: slot 2147483647 is used and cannot move up";
+    set(a, "1");
+    send(s, "store 2147483647 top");
+    send(s, "store 3");
+    for (const char* n : {"1", "3", "4", "2147483646", "2147483647"}) {
+        take_dump();
+        send(s, (std::string("insert ") + n).c_str());
+        idle();
+        EXPECT_EQ(take_dump(), lines{}) << n;
+        EXPECT_EQ(take_console(), lines{refused}) << n;
+        EXPECT_EQ(ask("getslotlist"), lines{"slotlist 3 2147483647"}) << n;
+        EXPECT_EQ(ask("getslotname 2147483647"), lines{"slotname 2147483647 top"}) << n;
+        EXPECT_EQ(x()->usedslots.length(), 2147483648L) << n;
+    }
+    send(s, "delete 2147483647");
+    send(s, "store 2147483646 top");
+    idle();
+    send(s, "insert 3");
+    EXPECT_EQ(ask("getslotlist"), lines{"slotlist 3 4 2147483647"});
+    EXPECT_EQ(ask("getslotname 2147483647"), lines{"slotname 2147483647 top"});
     EXPECT_EQ(take_console(), lines{});
 }
 

@@ -1,6 +1,8 @@
 // Interpolated recall by mode, nested storage clients, recallmulti.
 #include "presets/presets_fixture.h"
 
+#include <limits>
+
 #include <zev/table.h>
 
 namespace {
@@ -56,6 +58,13 @@ TEST_F(interp, table_weight_is_limited_and_never_reads_past_the_table) {
     EXPECT_EQ(sent_to_a("recall 1 2 0.99"), lines{"10.0"});
     table_set(gensym("steep"), {50});  // one value
     EXPECT_EQ(sent_to_a("recall 1 2 0.5"), lines{"5.0"});
+    // A step from the lowest long to the highest is wider than a long.
+    constexpr t_zev_long low = std::numeric_limits<t_zev_long>::min(), high = std::numeric_limits<t_zev_long>::max();
+    table_set(gensym("steep"), {low, high});
+    EXPECT_EQ(sent_to_a("recall 1 2 0.75"), lines{"10.0"});
+    EXPECT_EQ(sent_to_a("recall 1 2 0.25"), lines{"0.0"});
+    table_set(gensym("steep"), {high, low});
+    EXPECT_EQ(sent_to_a("recall 1 2 0.75"), lines{"0.0"});
 }
 
 TEST_F(interp, position_and_edited_after_a_whole_interpolation) {

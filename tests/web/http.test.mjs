@@ -63,9 +63,11 @@ test("the HTTP interface", { timeout: 120000 }, async (t) => {
   const authority = new URL(url).host;
   try {
     await t.test("POST /script answers the lines the script printed", async () => {
-      const r = await script(url, "presets store 1 first\n:print volume ; :print osc::shape\nnobox bang\npresets getslotlist");
+      const r = await script(url, "presets store 1 first\n:print volume ; :print osc::shape\nnobox bang\npresets getslotlist\n" +
+                                  "presets recal 1");
       assert.equal(r.status, 200);
-      assert.equal(r.text, "volume = 0.5\nosc::shape = sine\nzev: 3: no box at nobox\npresets: slotlist 1\n");
+      assert.equal(r.text, "volume = 0.5\nosc::shape = sine\nzev: 3: no box at nobox\npresets: slotlist 1\n" +
+                           "zev: 5: presets does not understand \"recal\"\n");
     });
 
     await t.test("the page and the JSON views", async () => {

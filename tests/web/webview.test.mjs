@@ -254,12 +254,14 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     assert.equal(await page.$$eval(".window", (w) => w.length), 0);
 
     // The command line takes script lines; the console shows their output and problems.
-    await page.type("#command", "presets getslotlist ; nosuchbox bang");
+    await page.type("#command", "presets getslotlist ; nosuchbox bang ; presets recal 1");
     await page.keyboard.press("Enter");
     await settled(page);
     const after = await page.$eval("#console", (e) => e.textContent);
     assert.match(after, /presets: slotlist 1 2/);
     assert.match(after, /zev: 1: no box at nosuchbox/);
+    const problemLines = await page.$$eval("#console .problem", (lines) => lines.map((l) => l.textContent));
+    assert.ok(problemLines.includes('zev: 1: presets does not understand "recal"'), problemLines.join("\n"));
     assert.deepEqual(problems, []);
   } finally {
     await browser.close();

@@ -114,6 +114,9 @@ struct t_vexilstorage : t_object {
     long positioncount = 1;
     t_zev_long laststored = -1;
     char edited = 0;       // clients changed since the last store or recall
+    // The slots and weights of the last recallmulti, as long and float atoms in turn;
+    // empty once the position changes (a plain or interpolated recall, a store).
+    std::vector<t_atom> mix;
     char changereset = 1;  // the next recall serves every client, changed or not
 
     // The current file and its format, and whether the preset set changed since it was

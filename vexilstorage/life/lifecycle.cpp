@@ -9,6 +9,7 @@
 #include <zev/param.h>
 
 #include "frame/changes.h"
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "persist/boxdict.h"
 #include "persist/file_name.h"
@@ -84,4 +85,6 @@ void vexilstorage_free(t_vexilstorage* x) {
     tree_free(x, std::move(x->clienttree));
     x->usedslots.reset();
     slotnames_clear(x);
+    // Last: the clearing above would open an entry for the step under way.
+    journal_forget(x);
 }

@@ -21,6 +21,12 @@ void file_watch(t_vexilstorage* x, t_symbol* name, short path) {
     x->currentpath = path;
 }
 
+t_zev_long vs_filestate_get(t_vexilstorage* x, t_symbol** file, long* xml) {
+    if (file) *file = x->currentfile ? x->currentfile : vsym.empty;
+    if (xml) *xml = x->xmlformat;
+    return x->unsaved;
+}
+
 void vs_filechanged(t_vexilstorage* x, t_symbol* name, short path) {
     if (!x->autowatch || !name || !x->currentfile) return;
     if (std::strcmp(name->s_name, x->currentfile->s_name) != 0 || path != x->currentpath) return;

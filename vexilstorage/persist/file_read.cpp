@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/changes.h"
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "persist/file_name.h"
@@ -70,6 +71,7 @@ long completed(t_vexilstorage* x) {
     x->currentslot = -1;
     x->interpslot = -1;
     x->unsaved = 0;
+    journal_saved(x);
     change_slots(x);
     change_position(x, -1, -1, 0.0);
     notify_slot_modified(x);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "persist/dict.h"
 #include "persist/file_name.h"
@@ -206,6 +207,7 @@ void file_write(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         // A failed write leaves the preset set unsaved, so that closing still offers to save it.
         if (o != outcome::failed) {
             x->unsaved = 0;
+            journal_saved(x);
             // The cached dictionary may lack what was stored since it was built.
             x->paramdict.reset();
         }

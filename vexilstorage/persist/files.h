@@ -32,6 +32,9 @@ void store_empty(t_vexilstorage* x);
 // Private messages of the host.
 void vs_filechanged(t_vexilstorage* x, t_symbol* name, short path);
 void vs_fileusage(t_vexilstorage* x, t_object* gatherer);
+// The private filestate_get: the current file (the empty symbol when none) and whether
+// it is XML (1) or JSON (0); answers 1 while the preset set is unsaved, else 0.
+t_zev_long vs_filestate_get(t_vexilstorage* x, t_symbol** file, long* xml);
 void vs_freebang(t_vexilstorage* x);
 
 // The start-up read of the autorestore file (current file, else `filename`).

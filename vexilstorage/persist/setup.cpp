@@ -9,10 +9,10 @@ namespace {
 
 t_zev_err autorestore_set(t_vexilstorage* x, t_object*, long ac, t_atom* av) {
     if (ac < 1) return ZEV_ERR_NONE;
-    if (atom_gettype(av) == ZEV_SYM) {
-        // A name instead of a flag names the file to restore, as given, and leaves the flag.
-        t_symbol* s = atom_getsym(av);
-        if (s != vsym.empty) x->filename = x->givenfile = s;
+    // A name instead of a flag names the file to restore, as given, and leaves the flag;
+    // the empty symbol names nothing and counts as the flag its long value gives, 0.
+    if (atom_gettype(av) == ZEV_SYM && atom_getsym(av) != vsym.empty) {
+        x->filename = x->givenfile = atom_getsym(av);
         return ZEV_ERR_NONE;
     }
     x->autorestore = attr_flag(ac, av);
@@ -50,4 +50,5 @@ void persist_setup(t_class* c) {
     message_add(c, vs_appendtodictionary, "appendtodictionary", ZEV_PRIVATE);
     message_add(c, vs_freebang, "freebang", ZEV_PRIVATE);
     message_add(c, vs_fileusage, "fileusage", ZEV_PRIVATE);
+    message_add(c, vs_filestate_get, "filestate_get", ZEV_PRIVATE);
 }

@@ -5,6 +5,7 @@
 #include "presets/presets.h"
 
 t_storekeep::t_storekeep(t_vexilstorage* x) : x_(x) {
+    journal_slots(x);
     slots_.swap(x->usedslots);
     // Without a fresh table the reader stores nothing and the read fails, which brings
     // the kept one back.
@@ -26,4 +27,9 @@ void t_storekeep::restore() {
     items_.clear();
     // The dictionary taken from the file holds the set that was refused.
     x_->paramdict.reset();
+}
+
+t_storekeep::~t_storekeep() {
+    for (kept_item& k : items_)
+        if (journal_take_set(k.item, k.records.get(), k.active)) static_cast<void>(k.records.release());
 }

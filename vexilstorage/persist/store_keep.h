@@ -3,17 +3,20 @@
 // Taking it leaves the store empty for the reader: no slots, no names, no records.
 // A read that cannot be completed (a file cut short or malformed, a value that could
 // not be stored) puts it back with the items' active flags, so the store is exactly as
-// it was; a read that completes lets it go. The tree must keep its items meanwhile.
+// it was; a read that completes lets it go, into the open undo step when one is being
+// recorded. The tree must keep its items meanwhile.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "frame/journal.h"
 #include "registry/item.h"
 
 class t_storekeep {
 public:
     explicit t_storekeep(t_vexilstorage* x);
+    ~t_storekeep();
     t_storekeep(const t_storekeep&) = delete;
     t_storekeep& operator=(const t_storekeep&) = delete;
 
@@ -28,6 +31,7 @@ private:
     };
 
     t_vexilstorage* x_;
+    journal_quiet quiet_;  // the step keeps the whole set, not each record the reader makes
     t_usedslots slots_;
     std::vector<t_slotname> names_;
     std::vector<kept_item> items_;

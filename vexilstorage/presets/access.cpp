@@ -33,7 +33,7 @@ t_zev_long slot_arg(long ac, t_atom* av, long index) {
 // could be made.
 bool record_store(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) {
     item_records_ensure(item);
-    if (t_vexilslot* r = slot_record_find(item, n)) return record_set(r, ac, av);
+    if (t_vexilslot* r = slot_record_find(item, n)) return record_change(item, r, ac, av);
     return record_append_copy(item, n, ac, av);
 }
 
@@ -239,10 +239,15 @@ void vs_anything(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         t_symbol* c = gensym(s->s_name + 3);
         t_resolved r = resolve_client(x, c);
         if (r.box) report_live(x, c, r);
+        else zev_refuse_message(x, s);
         return;
     }
     t_resolved r = resolve_client(x, s);
-    if (!r.box) return;
+    if (!r.box) {
+        // Silent here; the sender may tell its user that no such message or client exists.
+        zev_refuse_message(x, s);
+        return;
+    }
     // The client's echo of this very change is not reported in modes 3 and 4.
     char outputmode = x->outputmode;
     if (outputmode_quiet(outputmode)) x->outputmode = output_none;

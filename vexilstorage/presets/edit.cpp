@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/changes.h"
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "frame/waits.h"
 #include "presets/edit.h"
@@ -16,15 +17,18 @@
 namespace {
 
 // Gives every record of every item the number map(slot) (-1: the record keeps its
-// place but no number) and re-keys the items whose records changed.
+// place but no number) and re-keys the items whose records changed. An undo step keeps
+// each new number, or with dropped_only those of the records that lose theirs (a shift
+// keeps the rest as one move).
 template <class F>
-void records_renumber(t_itemlist* list, F map) {
+void records_renumber(t_itemlist* list, F map, bool dropped_only = false) {
     items_walk(list, [&](t_vexilitem* item) {
         if (!item->slotrecords) return;
         bool changed = false;
         for (t_vexilslot* r : *item->slotrecords) {
             if (r->slot < 0) continue;
             t_zev_long to = map(r->slot);
+            if (!dropped_only || to < 0) journal_relabel(item, r, to);
             changed = changed || to != r->slot;
             r->slot = to;
         }
@@ -34,15 +38,20 @@ void records_renumber(t_itemlist* list, F map) {
 
 constexpr t_zev_long last_slot = std::numeric_limits<t_zev_long>::max();
 
-// Slot numbers from `from` up move by `by`; a record of `drop` (when not -1) is left
-// with the number -1, as is one that would move up from the largest slot number (only
-// a value set for a free slot can stand there).
-void records_shift(t_itemlist* list, long from, t_zev_long by, t_zev_long drop) {
-    records_renumber(list, [=](t_zev_long n) -> t_zev_long {
-        if ((drop >= 0 && n == drop) || (by > 0 && n == last_slot)) return -1;
-        return n >= from ? n + by : n;
-    });
+}  // namespace
+
+void records_shift(t_vexilstorage* x, long from, t_zev_long by, t_zev_long drop) {
+    records_renumber(
+        x->clienttree.get(),
+        [=](t_zev_long n) -> t_zev_long {
+            if ((drop >= 0 && n == drop) || (by > 0 && n == last_slot)) return -1;
+            return n >= from ? n + by : n;
+        },
+        true);
+    journal_shift(x, from, by);
 }
+
+namespace {
 
 // A name at the largest slot number has none to move up to and goes.
 void names_shift(t_vexilstorage* x, long from, t_zev_long by) {
@@ -91,6 +100,7 @@ bool slots_renumber(t_vexilstorage* x) {
     if (!x->clienttree) return false;
     renumbering_map map(x->usedslots);
     if (map.gone == 0) return false;
+    journal_slots(x);
     t_usedslots& t = x->usedslots;
     for (std::size_t j = 0; j < map.used.size(); ++j) {
         unsigned char e = t.entry(map.used[j]);
@@ -128,10 +138,12 @@ bool remove_slot(t_vexilstorage* x, t_zev_long n, bool* moved) {
         object_error(x, "cannot remove locked slot");
         return false;
     }
-    if (!x->clienttree || !x->usedslots.shift(static_cast<long>(n) + 1, -1)) return false;
+    if (!x->clienttree) return false;
+    journal_slots(x);
+    if (!x->usedslots.shift(static_cast<long>(n) + 1, -1)) return false;
     std::erase_if(x->slotnames, [n](const t_slotname& r) { return r.slot == n; });
     names_shift(x, static_cast<long>(n) + 1, -1);
-    records_shift(x->clienttree.get(), static_cast<long>(n) + 1, -1, n);
+    records_shift(x, static_cast<long>(n) + 1, -1, n);
     slot_unmark(x, len - 1);
 
     t_zev_long cur = x->currentslot, interp = x->interpslot;
@@ -158,16 +170,20 @@ void vs_insert(t_vexilstorage* x, t_zev_long n) {
         return;
     }
     long len = x->usedslots.length();
-    // The highest long has no slot above it to move to.
-    if (len > std::numeric_limits<t_zev_long>::max()) return;
+    // A used largest slot has no number above it to move to, whatever n is.
+    if (len > last_slot) {
+        object_error(x, "cannot insert: slot %ld is used and cannot move up", static_cast<long>(last_slot));
+        return;
+    }
     if (n < len && x->clienttree) {
+        journal_slots(x);
         if (!x->usedslots.resize(len + 1)) return;
         if (!x->usedslots.shift(n, 1)) {
             x->usedslots.resize(len);
             return;
         }
         names_shift(x, n, 1);
-        records_shift(x->clienttree.get(), n, 1, -1);
+        records_shift(x, n, 1, -1);
     }
     if (x->clienttree) store_whole(x, n, 0, nullptr);
     change_slots(x);

@@ -3,8 +3,10 @@
 // the items: the clients' notifications bring them back.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include <zev/sysmem.h>
 #include <zev/table.h>
 
 #include "frame/changes.h"
@@ -37,7 +39,9 @@ bool table_weight(t_symbol* name, double xpos, float* w) {
     else if (i >= n - 1)
         t = static_cast<float>(v[n - 1]);
     else
-        t = static_cast<float>(v[i] + (p - i) * (v[i + 1] - v[i]));
+        // The step between two longs can pass the long range: it is taken in 64 bits,
+        // which gives the same float as the 32-bit step wherever that one fits.
+        t = static_cast<float>(v[i] + (p - i) * static_cast<float>(std::int64_t{v[i + 1]} - v[i]));
     // The percentage is taken in double and rounded once: 0.01 as a float would make
     // 80 percent 0.79999995.
     auto weight = static_cast<float>(static_cast<double>(t) * 0.01);
@@ -223,6 +227,25 @@ void interp_slot(t_vexilstorage* x, t_symbol* name, t_zev_long a, t_zev_long b, 
     }
 }
 
+namespace {
+
+// The mix a recallmulti leaves, for whoever shows the object; one that cannot be kept
+// is shown as none.
+void mix_keep(t_vexilstorage* x, const std::vector<t_weight>& pairs) {
+    try {
+        x->mix.resize(pairs.size() * 2);
+    } catch (const std::bad_alloc&) {
+        x->mix.clear();
+        return;
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        atom_setlong(&x->mix[2 * i], pairs[i].slot);
+        atom_setfloat(&x->mix[2 * i + 1], pairs[i].weight);
+    }
+}
+
+}  // namespace
+
 void vs_recallmulti(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (waits(x, vs_recallmulti, s, ac, av)) return;
     if (!x->clienttree || ac == 0) return;
@@ -248,4 +271,18 @@ void vs_recallmulti(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     for (t_weight& p : pairs) p.weight /= total;
     multi_tree(x, x->clienttree.get(), pairs);
     x->changereset = 0;
+    mix_keep(x, pairs);
+}
+
+t_zev_long vs_mix_get(t_vexilstorage* x, long* ac, t_atom** av) {
+    if (!ac || !av) return -1;
+    *ac = 0;
+    *av = nullptr;
+    if (x->mix.empty()) return 0;
+    auto* list = reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom) * x->mix.size()));
+    if (!list) return -4;
+    std::copy(x->mix.begin(), x->mix.end(), list);
+    *ac = static_cast<long>(x->mix.size());
+    *av = list;
+    return 0;
 }

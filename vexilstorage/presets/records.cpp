@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/journal.h"
 #include "registry/item.h"
 
 namespace {
@@ -107,6 +108,11 @@ void t_slotrecords::link(t_vexilslot* r) {
 }
 
 void t_slotrecords::unlink_free(t_vexilslot* r) {
+    unlink(r);
+    object_free(r);
+}
+
+void t_slotrecords::unlink(t_vexilslot* r) {
     if (r->prev)
         r->prev->next = r->next;
     else
@@ -116,7 +122,6 @@ void t_slotrecords::unlink_free(t_vexilslot* r) {
     else
         tail = r->prev;
     --count;
-    object_free(r);
 }
 
 void t_slotrecords::free_slot(t_zev_long n) {
@@ -164,29 +169,42 @@ void slot_record_add(t_vexilitem* item, t_vexilslot* record) {
 bool slot_record_remove(t_vexilitem* item, t_zev_long n) {
     t_slotrecords* records = item->slotrecords.get();
     if (!records) return false;
+    t_vexilslot* found = nullptr;
     if (n < 0) {
         // Records a remove left behind are not indexed: the first one goes.
         for (t_vexilslot* r : *records)
             if (r->slot == n) {
-                records->unlink_free(r);
-                return true;
+                found = r;
+                break;
             }
-        return false;
+    } else {
+        found = records->first.find(n);
     }
-    t_vexilslot* found = records->first.find(n);
     if (!found) return false;
-    t_vexilslot* next = found->next;
-    records->unlink_free(found);
-    records->first.erase(n);
-    if (records->seconds == 0) return true;
+    record_detach(item, found);
+    if (!journal_record(item, found, nullptr)) object_free(found);
+    return true;
+}
+
+void record_detach(t_vexilitem* item, t_vexilslot* r) {
+    t_slotrecords& records = *item->slotrecords;
+    t_vexilslot* next = r->next;
+    records.unlink(r);
+    t_zev_long n = r->slot;
+    if (n < 0) return;
+    if (records.first.find(n) != r) {
+        --records.seconds;
+        return;
+    }
+    records.first.erase(n);
+    if (records.seconds == 0) return;
     // A later record of the same slot becomes the first.
     for (; next; next = next->next)
         if (next->slot == n) {
-            records->first.add(n, next);
-            --records->seconds;
+            records.first.add(n, next);
+            --records.seconds;
             break;
         }
-    return true;
 }
 
 void item_records_ensure(t_vexilitem* item) {
@@ -257,12 +275,17 @@ bool record_replace(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) 
     // nothing that was stored.
     t_vexilslot* record = record_make(n, ac, av);
     if (!record) return false;
-    if (item->slotrecords)
-        slot_record_remove(item, n);
-    else
-        item_records_ensure(item);
+    item_records_ensure(item);
+    t_vexilslot* old = item->slotrecords->first.find(n);
+    if (old) record_detach(item, old);
     slot_record_add(item, record);
+    if (!journal_record(item, old, record) && old) object_free(old);
     return true;
+}
+
+bool record_change(t_vexilitem* item, t_vexilslot* r, long ac, const t_atom* av) {
+    if (r->slot >= 0 && journal_on(item->owner)) return record_replace(item, r->slot, ac, av);
+    return record_set(r, ac, av);
 }
 
 bool record_append_copy(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av) {
@@ -270,5 +293,6 @@ bool record_append_copy(t_vexilitem* item, t_zev_long n, long ac, const t_atom* 
     if (!record) return false;
     item_records_ensure(item);
     slot_record_add(item, record);
+    journal_record(item, nullptr, record);
     return true;
 }

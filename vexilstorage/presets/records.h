@@ -137,7 +137,8 @@ struct t_slotrecords {
 
     // Appends r at the end of the list (not to the index).
     void link(t_vexilslot* r);
-    // Takes r out of the list (not out of the index) and frees it.
+    // Takes r out of the list (not out of the index); unlink_free also frees it.
+    void unlink(t_vexilslot* r);
     void unlink_free(t_vexilslot* r);
     // Rebuilds the index after slot numbers changed.
     void reindex();
@@ -159,8 +160,12 @@ t_vexilslot* slot_record_new(t_zev_long n);
 t_vexilslot* slot_record_find(const t_vexilitem* item, t_zev_long n);
 // Appends a record (the item must have records; see item_records_ensure).
 void slot_record_add(t_vexilitem* item, t_vexilslot* record);
-// Frees the first record of slot n; whether there was one.
+// Frees the first record of slot n (or moves it into the open undo step); whether there
+// was one.
 bool slot_record_remove(t_vexilitem* item, t_zev_long n);
+// Takes r out of the item's list and index, a later record of its slot becoming the
+// first; r is then the caller's.
+void record_detach(t_vexilitem* item, t_vexilslot* r);
 // Gives the item an empty record list when it has none.
 void item_records_ensure(t_vexilitem* item);
 // As item_records_ensure, with room in the index for n more slots, so that a reader
@@ -176,5 +181,8 @@ bool record_set(t_vexilslot* record, long ac, const t_atom* av);
 // Replaces the item's record of slot n with a copy of (ac, av), making the list when
 // needed; false when the record cannot be made.
 bool record_replace(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av);
+// Changes the item's record r to a copy of (ac, av): in place, or, while an undo step is
+// recorded, as record_replace, so that the step keeps the old record. false as they are.
+bool record_change(t_vexilitem* item, t_vexilslot* r, long ac, const t_atom* av);
 // Adds a new record of slot n after any existing ones, holding a copy of (ac, av).
 bool record_append_copy(t_vexilitem* item, t_zev_long n, long ac, const t_atom* av);

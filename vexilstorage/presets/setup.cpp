@@ -56,4 +56,5 @@ void presets_setup(t_class* c) {
     message_add(c, vs_isusedslot, "isusedslot", ZEV_PRIVATE);
     message_add(c, vs_slotname_get, "slotname_get", ZEV_PRIVATE);
     message_add(c, vs_isedited, "isedited", ZEV_PRIVATE);
+    message_add(c, vs_mix_get, "mix_get", ZEV_PRIVATE);
 }

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "frame/changes.h"
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "frame/vexilstorage.h"
 
 bool slot_mark_used(t_vexilstorage* x, t_zev_long n) {
     t_usedslots& t = x->usedslots;
     if (n < 0 || t.missing()) return false;
+    journal_slots(x);
     long need = static_cast<long>(n) + 1;  // in 64 bits: the largest long is a slot too
     long was = t.length();
     if (was < need && !t.resize(need)) return false;
@@ -22,6 +24,7 @@ bool slot_mark_used(t_vexilstorage* x, t_zev_long n) {
 void slot_unmark(t_vexilstorage* x, t_zev_long n) {
     t_usedslots& t = x->usedslots;
     if (t.missing()) return;
+    journal_slots(x);
     if (n >= 0 && n < t.length()) {
         t.set(n, 0);
         std::erase_if(x->slotnames, [n](const t_slotname& r) { return r.slot == n; });
@@ -38,6 +41,7 @@ bool slot_islocked(const t_vexilstorage* x, t_zev_long n) {
 
 void slot_setlock(t_vexilstorage* x, t_zev_long n, bool locked) {
     if (!slot_isused(x, n)) return;
+    journal_slots(x);
     unsigned char e = x->usedslots.entry(n);
     x->usedslots.set(n, locked ? (e | slot_lock_bit) : (e & ~slot_lock_bit));
 }
@@ -46,6 +50,7 @@ t_zev_long slot_first_free(const t_vexilstorage* x) { return x->usedslots.first_
 
 void slot_setname(t_vexilstorage* x, t_zev_long n, t_symbol* name) {
     bool locked = slot_islocked(x, n);
+    journal_slots(x);
     auto at = std::find_if(x->slotnames.begin(), x->slotnames.end(), [n](const t_slotname& r) { return r.slot == n; });
     if (name == vsym.empty) {
         if (at != x->slotnames.end()) x->slotnames.erase(at);
@@ -106,5 +111,6 @@ t_symbol* slotname_join(long ac, const t_atom* av) {
 }
 
 void slotnames_clear(t_vexilstorage* x) {
+    journal_slots(x);
     x->slotnames.clear();
 }

@@ -11,7 +11,10 @@
 #include "presets/store.h"
 #include "registry/tree.h"
 
-void notify_value_changed(t_vexilstorage* x) { object_notify(x, vsym.modified, nullptr); }
+void notify_value_changed(t_vexilstorage* x) {
+    x->mix.clear();
+    object_notify(x, vsym.modified, nullptr);
+}
 void notify_slot_modified(t_vexilstorage* x) { object_notify(x, vsym.slot_modified, nullptr); }
 
 void preset_set_changed(t_vexilstorage* x) {

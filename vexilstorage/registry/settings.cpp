@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/changes.h"
+#include "frame/journal.h"
 #include "frame/param.h"
 #include "frame/symbols.h"
 #include "frame/waits.h"
@@ -118,6 +119,7 @@ void vs_getinterp(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
 }
 
 void item_set_active(t_vexilstorage* x, t_vexilitem* item, bool active) {
+    if (item->active != (active ? 1 : 0)) journal_active(item);
     item->active = active ? 1 : 0;
     if (!item->children) return;
     for (long i = 0, n = item->children->size(); i < n; ++i) {

@@ -1,6 +1,7 @@
 // Walking the patchers for clients: at start-up, on a client rescan and on a re-walk.
 // Each walk asks every candidate to bubble at once, so the tree is built by the offers
 // that come back, exactly as when clients appear one by one.
+#include "frame/journal.h"
 #include "frame/symbols.h"
 #include "registry/discovery.h"
 #include "registry/registry.h"
@@ -60,6 +61,7 @@ void client_rewalk(t_vexilstorage* x) {
 }
 
 void registry_startup_build(t_vexilstorage* x) {
+    journal_forget(x);
     tree_free(x, std::move(x->clienttree));
     x->clienttree = itemlist_new();
     if (x->clienttree) walk_tree(x);
@@ -96,5 +98,7 @@ void purge_list(t_vexilstorage* x, t_itemlist* l) {
 }  // namespace
 
 void vs_purge(t_vexilstorage* x) {
+    // The items purged go with every step that names them.
+    if (x->clienttree) journal_forget(x);
     if (x->clienttree) purge_list(x, x->clienttree.get());
 }

@@ -138,7 +138,7 @@ void preset_setvalue(t_vexilwin_view*, t_symbol* column, t_zev_rowref rr, long a
     // A client with nothing stored in the slot has no record to change: the edit is dropped.
     t_vexilslot* record = cell_record(column, rr);
     if (!record) return;
-    record_set(record, ac, av);
+    record_change(item_of(rr), record, ac, av);
     preset_set_changed(item_of(rr)->owner);
 }
 

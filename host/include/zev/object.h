@@ -230,6 +230,12 @@ P* object_method_ptr(t_object* o, t_symbol* sel, auto... args) {
 // attribute of that name (its setter), else the class's "anything" method. ZEV_ERR_GENERIC
 // when nothing answered.
 t_zev_err typedmess(t_object* o, t_symbol* sel, long ac, t_atom* av);
+// Said by a class's "anything" method while it runs for typedmess, when it takes
+// nothing of the message sel (a name it knows nothing of): that typedmess then answers
+// ZEV_ERR_GENERIC, as when nothing answered, so that the sender can tell its user. The
+// method still does what it does (nothing, as a rule). Outside such a call, or for
+// another object or selector, it does nothing.
+void zev_refuse_message(t_object* x, t_symbol* sel);
 // The same message parsed from text ("store 3", "name osc").
 t_zev_err object_method_parse(t_object* o, t_symbol* sel, const char* text);
 

@@ -1,5 +1,6 @@
-// A storage object's slots and open windows as the page shows them, read through the
-// object's own private answers and the host's data view, as the windows draw them.
+// A storage object's fields as the page shows them, read through the object's own
+// private answers and the host's data view, as the windows draw them.
+#include <charconv>
 #include <cstdio>
 
 #include <zev/dataview.h>
@@ -8,15 +9,17 @@
 #include <zev/sysmem.h>
 #include <zev/text.h>
 
+#include "feed/feed.h"
 #include "json.h"
-#include "snapshot.h"
+#include "page.h"
 #include "window_table.h"
 
 namespace {
 
 constexpr long slot_locked_bit = 16;
 
-void slots_json(serve_json& w, t_object* o) {
+void slots_json(serve_json& w, const page_field_at& at) {
+    t_object* o = at.storage;
     long ac = 0;
     t_atom* av = nullptr;
     w.StartArray();
@@ -39,7 +42,8 @@ void slots_json(serve_json& w, t_object* o) {
     w.EndArray();
 }
 
-void current_json(serve_json& w, t_object* o) {
+void current_json(serve_json& w, const page_field_at& at) {
+    t_object* o = at.storage;
     long ac = 0;
     t_atom* av = nullptr;
     if (object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) {
@@ -135,27 +139,88 @@ void window_json(serve_json& w, t_object* o, bool clients) {
     table_json(w, view, t);
 }
 
+void unsaved_json(serve_json& w, const page_field_at& at) { w.Bool(zev_feed_file_of(at.storage).unsaved); }
+
+void file_json(serve_json& w, const page_field_at& at) {
+    zev_feed_file_state f = zev_feed_file_of(at.storage);
+    if (f.file.empty()) {
+        w.Null();
+        return;
+    }
+    w.StartObject();
+    w.Key("name");
+    json_string(w, f.file);
+    w.Key("form");
+    w.String(f.form);
+    w.EndObject();
+}
+
+void mix_json(serve_json& w, const page_field_at& at) {
+    auto mix = zev_feed_mix_of(at.storage);
+    if (mix.empty()) {
+        w.Null();
+        return;
+    }
+    w.StartArray();
+    for (auto [slot, weight] : mix) {
+        w.StartObject();
+        w.Key("slot");
+        w.Int64(slot);
+        w.Key("weight");
+        char text[32];
+        auto end = std::to_chars(text, text + sizeof text, static_cast<float>(weight)).ptr;
+        w.RawValue(text, static_cast<std::size_t>(end - text), rapidjson::kNumberType);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+void held_json(serve_json& w, const page_field_at& at) {
+    w.StartArray();
+    for (const zev_feed_node* n : at.feed->held(*at.node)) json_string(w, n->path);
+    w.EndArray();
+}
+
+void clients_window_json(serve_json& w, const page_field_at& at) { window_json(w, at.storage, true); }
+void storage_window_json(serve_json& w, const page_field_at& at) { window_json(w, at.storage, false); }
+
+const page_field fields[] = {
+    {"slots", zev_feed_slots, slots_json},
+    {"current", zev_feed_position, current_json},
+    {"unsaved", zev_feed_file, unsaved_json},
+    {"file", zev_feed_file, file_json},
+    {"mix", zev_feed_mix, mix_json},
+    {"held", zev_feed_held, held_json},
+    {"clients", zev_feed_windows, clients_window_json},
+    {"storage", zev_feed_windows, storage_window_json},
+};
+
 }  // namespace
 
-std::string snapshot_window_json(t_object* o, bool clients) {
+std::span<const page_field> page_fields() { return fields; }
+
+void page_storage_fields(serve_json& w, t_object* storage, const zev_feed* feed, const zev_feed_node* node,
+                         unsigned what) {
+    page_field_at at{storage, feed, node};
+    for (const page_field& f : fields) {
+        if (!(f.bit & what) || (f.bit == zev_feed_held && !feed)) continue;
+        w.Key(f.name);
+        f.write(w, at);
+    }
+}
+
+std::string page_window_json(t_object* o, bool clients) {
     rapidjson::StringBuffer text;
     serve_json w(text);
     window_json(w, o, clients);
     return text.GetString();
 }
 
-std::string snapshot_storage_json(t_object* o) {
+std::string page_storage_json(t_object* o) {
     rapidjson::StringBuffer text;
     serve_json w(text);
     w.StartObject();
-    w.Key("slots");
-    slots_json(w, o);
-    w.Key("current");
-    current_json(w, o);
-    w.Key("clients");
-    window_json(w, o, true);
-    w.Key("storage");
-    window_json(w, o, false);
+    page_storage_fields(w, o, nullptr, nullptr, zev_feed_all);
     w.EndObject();
     return text.GetString();
 }
