@@ -60,13 +60,15 @@ bool zev_message(const osc_message& m, const std::string& name, long line, osc_a
         return false;
     }
     if (name == "undo" || name == "redo") {
-        if (m.args.size() != 1 || m.args[0].kind != osc_arg::string_arg) {
-            *why = "usage: /zev/" + name + " PATH";
+        if (m.args.size() > 1 || (m.args.size() == 1 && m.args[0].kind != osc_arg::string_arg)) {
+            *why = "usage: /zev/" + name + " [PATH]";
             return false;
         }
-        const std::string& path = m.args[0].s;
         out->words.line = line;
-        out->words.words = {symbol_atom(":" + name), symbol_atom(path.starts_with("/") ? osc_path_of(path) : path)};
+        out->words.words = {symbol_atom(":" + name)};
+        if (m.args.empty()) return true;
+        const std::string& path = m.args[0].s;
+        out->words.words.push_back(symbol_atom(path.starts_with("/") ? osc_path_of(path) : path));
         return true;
     }
     *why = "no such message: " + m.address;

@@ -6,7 +6,8 @@
 //                           longest start of the address that names a box
 //   /PATH/fade_to B SECONDS [CURVE]   :fade PATH B SECONDS [CURVE]
 //   /zev/subscribe [PORT], /zev/unsubscribe [PORT]   the change stream
-//   /zev/undo PATH, /zev/redo PATH                    :undo PATH, :redo PATH
+//   /zev/undo [PATH], /zev/redo [PATH]                :undo PATH, :redo PATH (PATH as a
+//                           box path or an OSC address)
 //
 // Arguments: int32 and int64 are longs (int64 clamped to 32 bits), float32 and double
 // floats, strings and symbols symbols; any other type is refused.

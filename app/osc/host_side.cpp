@@ -85,8 +85,8 @@ void osc_host::deliver(std::vector<osc_incoming>& packets) {
 void osc_host::run_packet(const osc_incoming& in) {
     osc_batch out(sender(), in.from);
     if (in.packet.malformed || in.packet.held) {
-        out.add_strings("/zev/error", {"", in.packet.malformed ? "not an OSC packet"
-                                                               : "a bundle inside a bundle has a time tag; zev runs bundles as they come"});
+        refuse(out, in.from, "", in.packet.malformed ? "not an OSC packet"
+                                                     : "a bundle inside a bundle has a time tag; zev runs bundles as they come");
         return;
     }
     std::vector<osc_action> actions(in.packet.messages.size());
@@ -97,10 +97,11 @@ void osc_host::run_packet(const osc_incoming& in) {
         addresses.push_back(m.address);
         std::string why;
         if (!osc_translate(host_.top(), m, static_cast<long>(i + 1), &actions[i], &why)) {
-            out.add_strings("/zev/error", {m.address, why});
+            refuse(out, in.from, m.address, why);
             refused = true;
         }
     }
+    err_.flush();
     if (refused) return;
     std::vector<script_statement> statements;
     for (const osc_action& a : actions)
@@ -117,6 +118,12 @@ void osc_host::run_packet(const osc_incoming& in) {
         else if (a.kind == osc_action::subscribe) subscribe(in.from, a.port, addresses[i], out);
         else if (a.kind == osc_action::unsubscribe) unsubscribe(in.from, a.port);
     }
+}
+
+// The sender may not be listening (oscsend is not): the terminal hears it too.
+void osc_host::refuse(osc_batch& out, const sockaddr_storage& from, const std::string& address, const std::string& why) {
+    out.add_strings("/zev/error", {address, why});
+    err_ << "zev: osc: " << osc_peer_text(from) << (address.empty() ? "" : " " + address) << ": " << why << '\n';
 }
 
 void osc_host::subscribe(const sockaddr_storage& from, int port, const std::string& address, osc_batch& out) {

@@ -3,7 +3,7 @@
 // answers the sender, and keeps the change stream's subscribers.
 //
 // A packet runs whole or not at all: when any of its messages asks for nothing zev can
-// do, the sender hears why for each and none runs. The lines a packet printed go back
+// do, the sender hears why for each (and so does the error stream) and none runs. The lines a packet printed go back
 // to its sender: an error (of the script or of an object) as /zev/error ADDRESS TEXT,
 // anything else as /zev/reply ADDRESS TEXT, ADDRESS being the OSC address of the box
 // that spoke (or of the message that failed), at most max_reply_lines per packet.
@@ -47,6 +47,7 @@ private:
         int refusals = 0;
     };
     void run_packet(const osc_incoming& in);
+    void refuse(osc_batch& out, const sockaddr_storage& from, const std::string& address, const std::string& why);
     void subscribe(const sockaddr_storage& from, int port, const std::string& address, osc_batch& out);
     void unsubscribe(const sockaddr_storage& from, int port);
     void send_state(const sockaddr_storage& to);

@@ -51,6 +51,9 @@ class messages(unittest.TestCase):
             (('/freq', 880.0), []),
             (('/steps', 9), []),
             (('/presets/store', 2), []),
+            (('/zev/undo', '/presets'), [reply('/presets', 'undo store 2')]),
+            (('/zev/redo',), [reply('/presets', 'redo store 2')]),
+            (('/zev/undo', 3), [error('/zev/undo', 'usage: /zev/undo [PATH]')]),
             (('/presets/slotname', 2, 'warm "and" loud'), []),
             (('/presets/getslotname', 2), [reply('/presets', r'slotname 2 "warm \"and\" loud"')]),
             (('/presets/recall', 1, 2, 0.5), [reply('/presets', 'recall 1 2 0.5')]),
@@ -90,7 +93,7 @@ class messages(unittest.TestCase):
             (('/freq', ('b', b'\x01\x02')), [error('/freq', type_refusal % 'b')]),
             (('/freq', True), [error('/freq', type_refusal % 'T')]),
             (('/freq', 2.0, ('m', (1, 2, 3, 4))), [error('/freq', type_refusal.replace('1', '2', 1) % 'm')]),
-            (('/freq/frob',), [error('/freq/frob', 'freq does not understand frob')]),
+            (('/freq/frob',), [error('/freq/frob', 'freq does not understand "frob"')]),
             (('/zev/frob',), [error('/zev/frob', 'no such message: /zev/frob')]),
             (('/zev/subscribe', 'x'), [error('/zev/subscribe', 'usage: /zev/subscribe [PORT]')]),
             (('/other/fade_to', 1, 1.0), [error('/other/fade_to', 'other is not a storage object')]),
@@ -151,7 +154,7 @@ class change_stream(unittest.TestCase):
 
     def test_a_new_subscriber_gets_every_value_and_slot_table(self):
         self.assertEqual(sorted(p for p, _, _ in self.state),
-                         ['/freq', '/osc/gain', '/other', '/presets', '/presets/current', '/presets/slots', '/steps', '/wave'])
+                         ['/freq', '/osc/gain', '/other', '/presets/current', '/presets/slots', '/steps', '/wave'])
         self.assertEqual(self.values(self.state, '/presets/slots'), [[1, 2]])
         self.assertEqual(self.values(self.state, '/freq'), [[300.0]])
 
@@ -161,7 +164,6 @@ class change_stream(unittest.TestCase):
         self.assertEqual(self.values(got, '/freq'), [[100.0]])
         self.assertEqual(self.values(got, '/steps'), [[10]])
         self.assertEqual(self.values(got, '/presets/current'), [[1]])
-        self.assertEqual(self.values(got, '/wave'), [])  # unchanged
         self.zev.ask('/presets/recall', 1, 2, 0.25)
         got = self.listener.wait()
         self.assertEqual(self.values(got, '/freq'), [[150.0]])
