@@ -24,43 +24,18 @@
 #include <string>
 #include <thread>
 
-#include "frame/vexilstorage.h"
-#include "kit/kit.h"
-#include "life/lifecycle.h"
-#include "output.h"
 #include "serve/events.h"
 #include "serve/host_side.h"
 #include "serve/http.h"
 #include "serve/inbox.h"
-#include "zev/document.h"
-#include "zev/host.h"
-#include "zev/zev.h"
+#include "serve_patch.h"
 
 namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
-constexpr int subpatchers = 100;
-constexpr int per_patcher = 100;
-
-std::string patch_document() {
-    std::string text = R"({"patcher": {"boxes": [{"class": "vexilstorage", "varname": "presets",)"
-                       R"( "args": ["presets", "@autorestore", 0, "@savemode", 0]})";
-    for (int p = 0; p < subpatchers; ++p) {
-        text += R"(, {"class": "patcher", "varname": "p)" + std::to_string(p) + R"(", "patcher": {"boxes": [)";
-        for (int c = 0; c < per_patcher; ++c) {
-            text += c ? ", " : "";
-            text += R"({"class": "vexil", "varname": "c)" + std::to_string(c) + R"(", "value": [)";
-            for (int k = 0; k <= (p * per_patcher + c) % 4; ++k) {
-                if (k) text += ", ";
-                text += std::to_string(k) + "." + std::to_string((c * 37 + k) % 1000);
-            }
-            text += "]}";
-        }
-        text += "]}}";
-    }
-    return text + "]}}";
-}
+using serve_patch::per_patcher;
+using serve_patch::subpatchers;
 
 // A page listening to /events on a socket: counts the updates read to their end.
 class listening_page {
@@ -131,26 +106,14 @@ private:
     bool done_ = false;
 };
 
-void recall(t_object* storage, long slot) {
-    t_atom a;
-    atom_setlong(&a, slot);
-    typedmess(storage, gensym("recall"), 1, &a);
-    zev_run_until_idle();
-}
-
 void BM_recall_to_page(benchmark::State& state) {
-    zev_reset();
-    kit_register();
-    vexilstorage_register();
-    t_document_patcher doc;
     std::string why;
-    if (!document_parse(patch_document(), &doc, &why)) {
+    t_object* top = serve_patch::load(&why);
+    if (!top) {
         state.SkipWithError(why.c_str());
         return;
     }
-    t_object* top = document_load(doc);
-    zev_run_until_idle();
-    t_object* storage = jbox_get_object(jpatcher_resolvebox(top, gensym("presets"), nullptr));
+    t_object* storage = serve_patch::storage(top);
     {
         serve_inbox inbox;
         serve_events events;
@@ -163,12 +126,7 @@ void BM_recall_to_page(benchmark::State& state) {
         std::ostringstream quiet;
         serve_host host(top, events, quiet, quiet);
         output_install(host.capture());
-        // Slot 2 differs from slot 1 in every client, so each recall changes them all.
-        std::string changes = "presets store 1\n";
-        for (int p = 0; p < subpatchers; ++p)
-            for (int c = 0; c < per_patcher; ++c)
-                changes += ":set p" + std::to_string(p) + "::c" + std::to_string(c) + " " + std::to_string(c) + ".25\n";
-        host.run_script(changes + "presets store 2\npresets recall 1\n");
+        host.run_script(serve_patch::slots_script());
         host.publish();
         http.start(host);
         // The page subscribes through the inbox, as every request does.
@@ -181,14 +139,14 @@ void BM_recall_to_page(benchmark::State& state) {
         for (auto _ : state) {
             long seen = page.updates();
             auto t0 = bench_clock::now();
-            recall(storage, slot);
+            serve_patch::recall(storage, slot);
             host.publish();
             bytes = page.wait_update(seen);
             auto t1 = bench_clock::now();
             slot = 3 - slot;
             // The floor: the same recall, with nothing of the web view's.
             auto f0 = bench_clock::now();
-            recall(storage, slot);
+            serve_patch::recall(storage, slot);
             auto f1 = bench_clock::now();
             slot = 3 - slot;
             auto p0 = bench_clock::now();
@@ -211,10 +169,7 @@ void BM_recall_to_page(benchmark::State& state) {
         inbox.close();
         http.stop();
     }
-    jpatcher_close(top);
-    zev_run_until_idle();
-    output_remove();
-    zev_reset();
+    serve_patch::close(top);
 }
 BENCHMARK(BM_recall_to_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

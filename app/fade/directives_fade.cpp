@@ -19,7 +19,7 @@
 
 namespace {
 
-bool wall_clock = false;
+std::function<void()> wall_clock;
 
 const char* fade_usage = "usage: :fade PATH [A] B SECONDS [linear|ease]";
 
@@ -93,6 +93,7 @@ void fade_directive(zev_interpreter& z, const script_statement& s) {
         z.problem(s.line, atom_to_text(&numbers.back()) + " is not a time in seconds");
         return;
     }
+    if (wall_clock) wall_clock();
     std::string why;
     if (!fade_start(o, a, b, ms / 1000, curve, &why)) z.fail(s.line, why);
 }
@@ -118,8 +119,8 @@ const directive directives[] = {{":fade", fade_directive}, {":wait", wait_direct
 
 }  // namespace
 
-void fade_wall_clock_set(bool on) { wall_clock = on; }
-bool fade_wall_clock() { return wall_clock; }
+void fade_wall_clock_set(std::function<void()> sync) { wall_clock = std::move(sync); }
+bool fade_wall_clock() { return static_cast<bool>(wall_clock); }
 
 bool directive_fade_run(zev_interpreter& z, const script_statement& s) {
     const char* name = atom_getsym(&s.words[0])->s_name;

@@ -12,6 +12,7 @@
 // change notifications go out as usual.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct t_object;
@@ -36,6 +37,8 @@ void fade_cancel(t_object* o);
 // Whether a fade is in progress on o.
 bool fade_running(const t_object* o);
 
-// Whether the host's time follows the wall clock (a served run) or moves only by :wait.
-void fade_wall_clock_set(bool on);
+// A served run's time follows the wall clock: sync moves it to now, which a fade does
+// before its first step (the time may not have moved since the host's loop last
+// waited). None for a run whose time moves only by :wait.
+void fade_wall_clock_set(std::function<void()> sync);
 bool fade_wall_clock();

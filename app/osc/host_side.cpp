@@ -80,6 +80,7 @@ osc_send_fn osc_host::sender() {
 
 void osc_host::deliver(std::vector<osc_incoming>& packets) {
     for (const osc_incoming& in : packets) run_packet(in);
+    run_ += packets.size();
 }
 
 void osc_host::run_packet(const osc_incoming& in) {
@@ -181,6 +182,7 @@ void osc_host::publish() {
 }
 
 void osc_host::report() {
+    err_ << "zev: osc: " << server_.received() << " packets read, " << run_ << " run\n";
     if (server_.dropped() > 0)
         err_ << "zev: osc: " << server_.dropped() << " packets from peers not in --osc-allow were dropped\n";
     if (server_.lost() > 0) err_ << "zev: osc: " << server_.lost() << " packets were lost: zev could not keep up\n";

@@ -38,7 +38,8 @@ public:
     // After the host's turns: what changed, to every subscriber; subscribers that keep
     // refusing are dropped; strangers are named on the error stream.
     void publish();
-    // The counts for the end of a run, on the error stream, when any packet was dropped.
+    // The counts for the end of a run, on the error stream: packets read and run, and
+    // those dropped or lost when there were any.
     void report();
 
 private:
@@ -58,5 +59,6 @@ private:
     osc_server& server_;
     std::ostream& err_;
     std::vector<subscriber> subscribers_;
+    std::uint64_t run_ = 0;  // packets run
     std::unique_ptr<osc_changes> changes_;
 };

@@ -21,6 +21,7 @@ class osc_side {
 public:
     osc_side(serve_inbox& inbox, osc_peers peers) : server_(inbox, std::move(peers)) {}
     bool bind(const serve_address& address, std::string* why) { return server_.bind(address, why); }
+    int port() const { return server_.address().port; }
     // The "osc udp://ADDRESS:PORT/" line, and the warning when it listens beyond loopback.
     void announce(std::ostream& out, std::ostream& err);
     // Takes packets for host from now on.

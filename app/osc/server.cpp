@@ -93,7 +93,14 @@ void osc_server::stop() {
 }
 
 void osc_server::send(const sockaddr_storage& to, const void* data, std::size_t size) {
-    sendto(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), length_of(to));
+    // A refusal of an earlier datagram (to another peer, perhaps) is reported by the next
+    // send, which then sends nothing: that send is made again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ssize_t sent = sendto(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+                              length_of(to));
+        if (sent >= 0 || (errno != ECONNREFUSED && errno != EHOSTUNREACH && errno != ENETUNREACH && errno != EINTR))
+            return;
+    }
 }
 
 std::vector<sockaddr_storage> osc_server::take_refusals() {

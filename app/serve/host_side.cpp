@@ -114,6 +114,9 @@ void serve_host::publish() {
         gone.values = std::move(came.values);
         gone.storages = std::move(came.storages);
         update = page_update(*feed_, gone, pending_console_);
+    } else if (events_.count() == 0) {
+        // No page listens (an OSC-only run): the feed moves on, nothing is encoded.
+        feed_->collect();
     } else {
         update = page_update(*feed_, feed_->collect(), pending_console_);
     }

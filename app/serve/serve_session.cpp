@@ -39,12 +39,11 @@ void catch_stop_signals() {
 
 // The host's loop: requests as they come, idle turns between them (the file watcher),
 // the clocks as the wall clock moves, and an update after each.
-void serve_loop(serve_inbox& inbox, serve_host& host, osc_side* osc) {
+void serve_loop(serve_inbox& inbox, serve_host& host, osc_side* osc, wall_clock& clock) {
     auto publish = [&host, osc] {
         host.publish();
         if (osc) osc->publish();
     };
-    wall_clock clock;
     while (!stop_requested) {
         std::size_t ran = inbox.run_waiting(clock.wait(50ms), [&host, &publish] {
             host.idle();
@@ -95,7 +94,8 @@ int serve_session(const zev_options& options, std::ostream& out, std::ostream& e
     host.capture() << early.str();
     output_install(host.capture());
     // Time follows the wall clock from here on, for the script too.
-    fade_wall_clock_set(true);
+    wall_clock clock;
+    fade_wall_clock_set([&clock] { clock.catch_up(); });
     host.run_script(script);
     host.publish();
     // From here on scripts come from the network: files stay in the patcher's folder and
@@ -103,7 +103,8 @@ int serve_session(const zev_options& options, std::ostream& out, std::ostream& e
     zev_confine_files(true);
     if (options.serving) http.start(host);
     if (osc) osc->start(host, err);
-    serve_loop(inbox, host, osc.get());
+    serve_loop(inbox, host, osc.get(), clock);
+    fade_wall_clock_set(nullptr);
 
     inbox.close();
     if (options.serving) http.stop();

@@ -1,0 +1,203 @@
+// An OSC recall of 10,000 clients: from the packet `/presets/recall N` leaving a peer to
+// the last message of the change stream read by a subscriber, against the bare recall.
+//
+// The patch is bench_serve's (serve_patch.h): every client differs between slots 1 and
+// 2, so each recall changes all 10,000. A peer sends the packet from a socket of its own;
+// the host's loop (this thread, as zev --osc runs it) takes it from the inbox, runs it
+// and publishes the change stream; the subscriber, a socket on its own thread, reads
+// datagrams until it sees the storage object's position, the stream's last message.
+// The floor is the same recall with the host turns that follow it, and nothing of OSC's.
+// Counters: "ms" the whole path, "floor_ms" the recall alone, "ratio" the quotient,
+// "publish_ms" the host thread's part of the stream (what changed, encoded and sent),
+// "datagrams" and "stream_bytes" the update as the subscriber read it.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <lo/lo.h>
+
+#include "osc/osc.h"
+#include "serve/events.h"
+#include "serve/host_side.h"
+#include "serve/inbox.h"
+#include "serve_patch.h"
+
+namespace {
+
+using bench_clock = std::chrono::steady_clock;
+
+int loopback_socket(sockaddr_in* bound) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t size = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    int buffer = 8 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    *bound = a;
+    return fd;
+}
+
+std::vector<char> message(const char* path, int a) {
+    lo_message m = lo_message_new();
+    lo_message_add_int32(m, a);
+    std::size_t size = lo_message_length(m, path);
+    std::vector<char> bytes(size);
+    lo_message_serialise(m, path, bytes.data(), &size);
+    lo_message_free(m);
+    return bytes;
+}
+
+// The subscriber: reads datagrams and notes when the position it waits for arrives,
+// "/presets/current" with one int32 (the datagram's last message).
+class subscriber {
+public:
+    subscriber() : fd_(loopback_socket(&address_)) {
+        reader_ = std::thread([this] { read(); });
+    }
+    ~subscriber() {
+        stop_ = true;
+        reader_.join();
+        ::close(fd_);
+    }
+    int port() const { return ntohs(address_.sin_port); }
+    void expect(int slot) {
+        datagrams_ = 0;
+        bytes_ = 0;
+        seen_ = -1;
+        want_ = slot;
+    }
+    bool arrived() const { return seen_.load() == want_.load(); }
+    long datagrams() const { return datagrams_; }
+    long bytes() const { return bytes_; }
+
+private:
+    void read() {
+        static const char tail[] = "/presets/current\0\0\0\0,i\0\0";
+        std::vector<char> buf(1 << 16);
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+            if (n <= 0) continue;
+            ++datagrams_;
+            bytes_ += n;
+            constexpr std::size_t len = sizeof tail - 1;
+            if (static_cast<std::size_t>(n) < len + 4) continue;
+            if (std::memcmp(buf.data() + n - 4 - len, tail, len) != 0) continue;
+            std::uint32_t slot;
+            std::memcpy(&slot, buf.data() + n - 4, 4);
+            seen_ = static_cast<int>(ntohl(slot));
+        }
+    }
+    sockaddr_in address_{};
+    int fd_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> seen_{-1}, want_{-2};
+    std::atomic<long> datagrams_{0}, bytes_{0};
+};
+
+void BM_osc_recall_to_subscriber(benchmark::State& state) {
+    std::string why;
+    t_object* top = serve_patch::load(&why);
+    if (!top) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    t_object* storage = serve_patch::storage(top);
+    {
+        serve_inbox inbox;
+        serve_events events;
+        zev_options options;
+        options.osc = "0";
+        std::unique_ptr<osc_side> osc = osc_side_new(options, inbox, &why);
+        if (!osc) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        std::ostringstream quiet;
+        serve_host host(top, events, quiet, quiet);
+        output_install(host.capture());
+        host.run_script(serve_patch::slots_script());
+        host.publish();
+        osc->start(host, quiet);
+        auto loop_once = [&] {
+            inbox.run_waiting(std::chrono::milliseconds(1), [&] {
+                host.idle();
+                host.publish();
+                osc->publish();
+            });
+        };
+
+        sockaddr_in peer_address{};
+        int peer = loopback_socket(&peer_address);
+        sockaddr_in zev{};
+        zev.sin_family = AF_INET;
+        zev.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        zev.sin_port = htons(static_cast<std::uint16_t>(osc->port()));
+        subscriber listener;
+        std::vector<char> subscribe = message("/zev/subscribe", listener.port());
+        ::sendto(peer, subscribe.data(), subscribe.size(), 0, reinterpret_cast<sockaddr*>(&zev), sizeof zev);
+        // The whole state comes first, its position among the first messages.
+        while (listener.datagrams() == 0) loop_once();
+        for (int i = 0; i < 100; ++i) loop_once();
+
+        double total = 0, floor = 0, publish = 0;
+        long slot = 2, iterations = 0, datagrams = 0, bytes = 0;
+        for (auto _ : state) {
+            std::vector<char> packet = message("/presets/recall", static_cast<int>(slot));
+            listener.expect(static_cast<int>(slot));
+            auto t0 = bench_clock::now();
+            ::sendto(peer, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&zev), sizeof zev);
+            while (!listener.arrived()) loop_once();
+            auto t1 = bench_clock::now();
+            datagrams = listener.datagrams();
+            bytes = listener.bytes();
+            slot = 3 - slot;
+            // The floor: the same recall, with nothing of OSC's.
+            auto f0 = bench_clock::now();
+            serve_patch::recall(storage, slot);
+            auto f1 = bench_clock::now();
+            host.publish();
+            auto p0 = bench_clock::now();
+            osc->publish();
+            auto p1 = bench_clock::now();
+            publish += std::chrono::duration<double, std::milli>(p1 - p0).count();
+            slot = 3 - slot;
+            total += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            floor += std::chrono::duration<double, std::milli>(f1 - f0).count();
+            state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+            ++iterations;
+        }
+        if (datagrams == 0) state.SkipWithError("no update reached the subscriber");
+        state.counters["ms"] = total / static_cast<double>(iterations);
+        state.counters["floor_ms"] = floor / static_cast<double>(iterations);
+        state.counters["ratio"] = total / floor;
+        state.counters["publish_ms"] = publish / static_cast<double>(iterations);
+        state.counters["datagrams"] = static_cast<double>(datagrams);
+        state.counters["stream_bytes"] = static_cast<double>(bytes);
+        ::close(peer);
+        inbox.close();
+        osc->stop();
+    }
+    serve_patch::close(top);
+}
+BENCHMARK(BM_osc_recall_to_subscriber)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
