@@ -170,6 +170,11 @@ void table_directive(zev_interpreter& z, const script_statement& s) {
     table_set(atom_getsym(&s.words[1]), std::move(values));
 }
 
+void quit_directive(zev_interpreter& z, const script_statement& s) {
+    if (s.words.size() != 1) z.problem(s.line, "usage: :quit");
+    else if (!z.quit()) z.problem(s.line, ":quit ends a script or the prompt, not this run");
+}
+
 struct directive {
     const char* name;
     directive_fn run;
@@ -178,7 +183,7 @@ struct directive {
 const directive directives[] = {
     {":thread", thread_directive}, {":set", set_directive},       {":print", print_directive},
     {":new", new_directive},       {":delete", delete_directive}, {":rename", rename_directive},
-    {":table", table_directive},
+    {":table", table_directive},   {":quit", quit_directive},
 };
 
 }  // namespace

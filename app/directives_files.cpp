@@ -8,10 +8,14 @@
 //                         document FILE in its place
 //   :tempfolder           a new empty folder becomes the default folder; it goes, with
 //                         what was written into it, when zev ends
+//   :files                the preset files (.xml, .json) that a plain name reaches, one
+//                         "file FOLDER NAME" line each (FOLDER: patcher or default)
 //
 // A saved document holds what the live boxes keep (document_write.h); it replaces the
 // file as every writer of the host does, so a failed save leaves the document it would
 // have replaced.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +82,7 @@ void save_directive(zev_interpreter& z, const script_statement& s) {
     short err = path_frompotentialpathname(pathname.c_str(), &path, name) == ZEV_ERR_NONE
                     ? path_writefile(name, path, 0, text.data(), text.size())
                     : ENOENT;
-    if (err) z.fail(s.line, "could not save " + pathname + ": " + std::strerror(err));
+    if (err) z.fail(s.line, "could not save " + pathname + ": " + zev_file_error_text(err));
 }
 
 void load_directive(zev_interpreter& z, const script_statement& s) {
@@ -125,6 +129,41 @@ void tempfolder_directive(zev_interpreter& z, const script_statement& s) {
     path_setdefault(zev_folder_path(pattern.c_str()));
 }
 
+bool preset_file_name(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".xml" || ext == ".json";
+}
+
+// The preset files of a folder, by name; none for a folder that cannot be listed.
+std::vector<std::string> preset_files(short path) {
+    std::vector<std::string> names;
+    char folder[max_path_chars];
+    if (path == 0 || path_topathname(path, "", folder) != ZEV_ERR_NONE) return names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code kind;
+        if (entry.is_regular_file(kind) && preset_file_name(entry.path())) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The patcher's folder first, as a plain name is looked up: a name there hides the
+// same name in the default folder, which is listed once when it is the same folder.
+void files_directive(zev_interpreter& z, const script_statement& s) {
+    if (s.words.size() != 1) {
+        z.problem(s.line, "usage: :files");
+        return;
+    }
+    short patcher = zev_document_folder(), fallback = path_getdefault();
+    std::vector<std::string> first = preset_files(patcher);
+    for (const std::string& name : first) z.out() << "file patcher " << name << '\n';
+    if (fallback == patcher) return;
+    for (const std::string& name : preset_files(fallback))
+        if (!std::binary_search(first.begin(), first.end(), name)) z.out() << "file default " << name << '\n';
+}
+
 struct directive {
     const char* name;
     void (*run)(zev_interpreter&, const script_statement&);
@@ -135,6 +174,7 @@ const directive file_directives[] = {
     {":save", save_directive},
     {":load", load_directive},
     {":tempfolder", tempfolder_directive},
+    {":files", files_directive},
 };
 
 }  // namespace

@@ -120,7 +120,10 @@ void zev_interpreter::run_statements(const std::vector<script_statement>& statem
     // The line is one step of the undo history, with what the host does after it.
     zev_history& history = zev_history::get();
     history.step_begin(statements, top_);
-    for (const script_statement& s : statements) run_statement(s);
+    for (const script_statement& s : statements) {
+        if (quitting_) break;
+        run_statement(s);
+    }
     zev_run_until_idle();
     history.step_end();
     out_.flush();
@@ -129,7 +132,7 @@ void zev_interpreter::run_statements(const std::vector<script_statement>& statem
 void zev_interpreter::run(std::istream& in, bool interactive) {
     std::string text;
     long line = 0;
-    for (;;) {
+    while (!quitting_) {
         if (interactive) out_ << "zev> " << std::flush;
         if (!std::getline(in, text)) break;
         ++line;

@@ -44,6 +44,15 @@ public:
     // names the box itself); none, reported, when there is no such box.
     t_object* resolve(const script_statement& s, std::size_t word, t_symbol** attr);
     void set_thread(zev_thread t) { thread_ = t; }
+    // :quit: no statement runs after this one, and run() reads no more lines; false, and
+    // nothing changes, where ending is not the script's to ask (a served run).
+    bool quit() {
+        if (!quit_allowed_) return false;
+        quitting_ = true;
+        return true;
+    }
+    bool quitting() const { return quitting_; }
+    void forbid_quit() { quit_allowed_ = false; }
     // A patcher loaded in place of the top one (:load); the caller closed the old one.
     void set_top(t_object* top) { top_ = top; }
 
@@ -56,6 +65,8 @@ private:
     std::ostream& err_;
     zev_thread thread_ = zev_thread::main;
     bool failed_ = false;
+    bool quitting_ = false;
+    bool quit_allowed_ = true;
 };
 
 // Runs a directive statement; false when there is no directive of that name.

@@ -8,11 +8,9 @@
 
 namespace {
 
-std::string source_text(const t_object* o) { return output_symbol_text(gensym(output_source_name(o).c_str())); }
-
 // PREFIX, then the atoms after one space when there are any.
 std::string with_atoms(std::string prefix, long ac, const t_atom* av) {
-    if (ac > 0) prefix += " " + atoms_to_text(ac, av);
+    if (ac > 0) prefix.append(" ").append(atoms_to_text(ac, av));
     return prefix;
 }
 
@@ -35,16 +33,18 @@ std::string output_source_name(const t_object* o) {
     return object_classname(o)->s_name;
 }
 
+std::string output_source_text(const t_object* o) { return output_symbol_text(gensym(output_source_name(o).c_str())); }
+
 std::string output_console_line(const t_console_line& line) {
     std::string text = line.kind == console_kind::error ? "error" : "post";
-    if (line.source) text += " " + source_text(line.source);
+    if (line.source) text.append(" ").append(output_source_text(line.source));
     text += ":";
-    if (!line.text.empty()) text += " " + line.text;
+    if (!line.text.empty()) text.append(" ").append(line.text);
     return text;
 }
 
 std::string output_outlet_line(const t_outlet_message& message) {
-    std::string text = source_text(message.owner) + ": " + output_symbol_text(message.sel);
+    std::string text = output_source_text(message.owner) + ": " + output_symbol_text(message.sel);
     return with_atoms(std::move(text), static_cast<long>(message.atoms.size()), message.atoms.data());
 }
 

@@ -21,6 +21,8 @@
 std::string output_symbol_text(t_symbol* s);
 // The name an object goes by in the output: its box's path, else its class name.
 std::string output_source_name(const t_object* o);
+// That name as the lines write it, in the symbol text form.
+std::string output_source_text(const t_object* o);
 std::string output_console_line(const t_console_line& line);
 std::string output_outlet_line(const t_outlet_message& message);
 std::string output_print_line(std::string_view path, long ac, const t_atom* av);

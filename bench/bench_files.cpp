@@ -1,29 +1,39 @@
-// Preset files both ways, through the plug-in's own writers and readers, against the
-// raw parse of the same text.
+// Preset files both ways, as a user meets them: the `read` and `write` messages of a
+// storage object, with their host turns, against the bare operations over the same bytes.
 //
 // A storage object with 1,000 clients in 10 sub-patchers (100 each) and 1,000 used
-// slots, and for the writers also one with 10,000 clients in 100 (ten million values,
-// /100; the million is /10); every client holds a value of 1 to 3 floats in every slot, half of them
-// needing all nine digits of a 32-bit float. Writing builds the whole file text (XML:
-// `xml_write`; JSON: `presets_tojson`, checked against the text of the whole preset
-// dictionary); reading goes from the text to
-// the slot store (XML: `xml_parse`; JSON: the dictionary read from the text and then
-// applied), into an empty store (/0) and over the full one (/1), which a user's read
-// replaces: emptying it is timed then. The floors are expat with handlers that only count elements and attributes,
-// and rapidjson's SAX reader with a handler that only counts, over the same text.
+// slots, a million values (/10), and one with 10,000 clients in 100, ten million values
+// (/100); every client holds a value of 1 to 3 floats in every slot, half of them
+// needing all nine digits of a 32-bit float. The files lie in /dev/shm, so that the disk
+// is out of the figures.
+//
+// A read is the message from its sending until the host is idle again, over the full
+// store (/1), whose set it replaces and frees, and into an empty one (/0); its reply
+// time ("reply_ms") is when "read NAME 1" left the dump outlet. The floor reads the file
+// into a buffer and parses it with handlers that only count (expat for XML, rapidjson's
+// SAX reader for JSON). A write is the message until the host is idle, through the
+// host's file replacement; its floor is one fwrite of the same bytes to a new file in
+// /dev/shm, and "ratio_parse" sets the write against the counting parse of its text.
 //
 // Each iteration times the operation and then its floor, so both see the same machine
 // state; the counter "ratio" (operation time over floor time) is the figure to compare
-// (goals in bench/README.md).
+// (goals in bench/README.md). Every read must leave all the values in the store, every
+// write the bytes of the first.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <expat.h>
 #include <rapidjson/reader.h>
@@ -33,10 +43,8 @@
 #include "floor_json.h"
 #include "kit/kit.h"
 #include "life/lifecycle.h"
-#include "persist/dict.h"
-#include "persist/files.h"
-#include "persist/xml.h"
 #include "presets/presets.h"
+#include "presets/records.h"
 #include "presets/slotstore.h"
 #include "registry/tree.h"
 
@@ -44,10 +52,10 @@ namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
-// Sub-patchers of 100 clients: 10 for the million values read and written, 100 for the
-// ten million the writers are timed over as well.
+// Sub-patchers of 100 clients: 10 for the million values, 100 for the ten million.
 constexpr int subpatchers = 10;
 constexpr int big_subpatchers = 100;
+constexpr int slots = 1000;
 
 double seconds_since(bench_clock::time_point t0) {
     return std::chrono::duration<double>(bench_clock::now() - t0).count();
@@ -63,18 +71,47 @@ std::vector<t_atom> stored_value(std::mt19937& rng) {
     return atoms;
 }
 
+// The folder in /dev/shm the files lie in, made once and removed at exit.
+const std::string& folder() {
+    static std::string dir = [] {
+        char name[] = "/dev/shm/vexilbenchXXXXXX";
+        if (!mkdtemp(name)) std::abort();
+        return std::string(name);
+    }();
+    return dir;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the storage objects said on their dump outlets, and when.
+struct replies {
+    std::string last;
+    bench_clock::time_point at;
+};
+replies& heard() {
+    static replies r;
+    return r;
+}
+
 // The patch, its storage object and the file texts of its preset set, made once.
 struct preset_files {
+    t_object* storage = nullptr;
     t_vexilstorage* x = nullptr;
-    std::string xml;
-    std::string json;
+    std::size_t values = 0;
+    std::string xml, json;            // the texts the first writes gave
+    std::string xml_path, json_path;  // the files the reads read
 };
 
 t_object* new_box(t_object* p, const char* cls, const std::string& varname) {
     return jpatcher_newbox(p, gensym(cls), 0, nullptr, gensym(varname), nullptr);
 }
 
-void fill(t_vexilstorage* x, int slots) {
+void fill(t_vexilstorage* x) {
     std::mt19937 rng(20261222);
     for (t_zev_long s = 1; s <= slots; ++s) {
         slot_mark_used(x, s);
@@ -87,52 +124,85 @@ void fill(t_vexilstorage* x, int slots) {
 }
 
 // Stops the run unless the store holds every value of the preset set.
-void check_full(t_vexilstorage* x) {
+void check_full(const preset_files& f) {
     std::size_t records = 0;
-    items_walk(x->clienttree.get(), [&](t_vexilitem* item) {
+    items_walk(f.x->clienttree.get(), [&](t_vexilitem* item) {
         if (item->slotrecords) records += item->slotrecords->first.size();
     });
-    if (records != std::size_t{1000} * 1000) std::abort();
+    if (records != f.values) {
+        std::fprintf(stderr, "the store holds %zu of %zu values\n", records, f.values);
+        std::abort();
+    }
+}
+
+// Sends the message with one symbol and runs the host until it is idle; stops the run
+// unless the reply says the file was done.
+void file_message(const preset_files& f, const char* sel, const std::string& path) {
+    t_atom a;
+    atom_setsym(&a, gensym(path));
+    heard().last.clear();
+    typedmess(f.storage, gensym(sel), 1, &a);
+    zev_run_until_idle();
+    const std::string& r = heard().last;
+    if (r.size() < 2 || r.compare(r.size() - 2, 2, " 1") != 0) {
+        std::fprintf(stderr, "%s %s answered \"%s\"\n", sel, path.c_str(), r.c_str());
+        std::abort();
+    }
+}
+
+void host_ready() {
+    static bool done = [] {
+        kit_register();
+        vexilstorage_register();
+        zev_set_console_sink([](const t_console_line& l) { std::fprintf(stderr, "%s\n", l.text.c_str()); });
+        zev_set_outlet_sink([](const t_outlet_message& m) {
+            if (!m.dumpout) return;
+            replies& r = heard();
+            r.at = bench_clock::now();
+            r.last = m.sel->s_name;
+            for (const t_atom& a : m.atoms)
+                r.last += a.a_type == ZEV_SYM ? std::string(" ") + atom_getsym(&a)->s_name
+                                              : " " + std::to_string(atom_getlong(&a));
+        });
+        std::atexit([] { std::filesystem::remove_all(folder()); });
+        return true;
+    }();
+    (void)done;
 }
 
 // The preset set over `patchers` sub-patchers, made once per size.
-const preset_files& files(int patchers = subpatchers) {
+const preset_files& files(int patchers) {
     static std::map<int, preset_files> made_sets;
     if (auto it = made_sets.find(patchers); it != made_sets.end()) return it->second;
+    host_ready();
     preset_files& f = made_sets[patchers];
-    f = [patchers] {
-        static bool registered = [] {
-            kit_register();
-            vexilstorage_register();
-            zev_set_console_sink([](const t_console_line& l) { std::fprintf(stderr, "%s\n", l.text.c_str()); });
-            return true;
-        }();
-        (void)registered;
-        t_object* top = jpatcher_new(gensym("bench" + std::to_string(patchers)), nullptr, nullptr);
-        t_atom args[5];
-        atom_setsym(&args[0], gensym("presets"));
-        atom_setsym(&args[1], gensym("@autorestore"));
-        atom_setlong(&args[2], 0);
-        atom_setsym(&args[3], gensym("@savemode"));
-        atom_setlong(&args[4], 0);
-        t_object* s = jpatcher_newbox(top, gensym("vexilstorage"), 5, args, gensym("presets"), nullptr);
-        for (int p = 0; p < patchers; ++p) {
-            long index = 0;
-            t_object* inner = object_subpatcher(jbox_get_object(new_box(top, "patcher", "voice" + std::to_string(p))),
-                                                &index, nullptr);
-            for (int c = 0; c < 100; ++c) new_box(inner, "vexil", "param" + std::to_string(c));
-        }
-        zev_run_until_idle();
-        preset_files made;
-        made.x = static_cast<t_vexilstorage*>(jbox_get_object(s));
-        fill(made.x, 1000);
-        xml_write(made.x);
-        made.xml.assign(made.x->textbuf.get(), static_cast<std::size_t>(made.x->textlen));
-        made.x->textbuf.reset();
-        zev::object_ptr<t_dictionary> d(presets_todict(made.x));
-        made.json = dictionary_tojson(d.get());
-        return made;
-    }();
+    t_object* top = jpatcher_new(gensym("bench" + std::to_string(patchers)), nullptr, nullptr);
+    t_atom args[7];
+    atom_setsym(&args[0], gensym("presets"));
+    atom_setsym(&args[1], gensym("@autorestore"));
+    atom_setlong(&args[2], 0);
+    atom_setsym(&args[3], gensym("@savemode"));
+    atom_setlong(&args[4], 0);
+    atom_setsym(&args[5], gensym("@autowatch"));
+    atom_setlong(&args[6], 0);
+    f.storage = jbox_get_object(jpatcher_newbox(top, gensym("vexilstorage"), 7, args, gensym("presets"), nullptr));
+    for (int p = 0; p < patchers; ++p) {
+        long index = 0;
+        t_object* inner = object_subpatcher(jbox_get_object(new_box(top, "patcher", "voice" + std::to_string(p))),
+                                            &index, nullptr);
+        for (int c = 0; c < 100; ++c) new_box(inner, "vexil", "param" + std::to_string(c));
+    }
+    zev_run_until_idle();
+    f.x = reinterpret_cast<t_vexilstorage*>(f.storage);
+    f.values = static_cast<std::size_t>(patchers) * 100 * slots;
+    fill(f.x);
+    std::string base = folder() + "/set" + std::to_string(patchers);
+    f.xml_path = base + ".xml";
+    f.json_path = base + ".json";
+    file_message(f, "writexml", f.xml_path);
+    file_message(f, "writejson", f.json_path);
+    f.xml = slurp(f.xml_path);
+    f.json = slurp(f.json_path);
     return f;
 }
 
@@ -160,6 +230,22 @@ std::size_t expat_count(const std::string& text) {
     return c.elements + c.attributes;
 }
 
+// The floor of a read: the file into a buffer of its size, then the counting parse.
+std::size_t read_and_count(const std::string& path, bool xml) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    struct stat st {};
+    if (!in || fstat(fileno(in), &st) != 0) std::abort();
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    if (std::fread(text.data(), 1, text.size(), in) != text.size()) std::abort();
+    std::fclose(in);
+    return xml ? expat_count(text) : sax_count(text);
+}
+
+// The floor of a write: one fwrite of the bytes to a new file.
+void write_bytes(const std::string& path, const std::string& text) {
+    std::FILE* out = std::fopen(path.c_str(), "wbx");
+    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) std::abort();
+}
 
 void report(benchmark::State& state, double op, double floor, std::size_t bytes) {
     auto n = static_cast<double>(state.iterations());
@@ -168,84 +254,76 @@ void report(benchmark::State& state, double op, double floor, std::size_t bytes)
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-// Times op, then the floor over the text op's run leaves in *text.
-template <class Op, class Floor>
-void measure(benchmark::State& state, Op&& op, Floor&& floor, const std::string& text) {
-    double op_time = 0, floor_time = 0;
+// Args: XML (1) or JSON (0); over the full store (1) or into an empty one (0); patchers.
+void BM_read(benchmark::State& state) {
+    bool xml = state.range(0) != 0;
+    bool over = state.range(1) != 0;
+    const preset_files& f = files(static_cast<int>(state.range(2)));
+    const std::string& path = xml ? f.xml_path : f.json_path;
+    double op = 0, reply = 0, floor = 0;
     for (auto _ : state) {
-        double t = op();
+        if (!over) {
+            typedmess(f.storage, gensym("clear"), 0, nullptr);
+            zev_run_until_idle();
+        }
+        auto t0 = bench_clock::now();
+        file_message(f, "read", path);
+        double t = seconds_since(t0);
         state.SetIterationTime(t);
-        op_time += t;
-        auto t0 = bench_clock::now();
-        benchmark::DoNotOptimize(floor(text));
-        floor_time += seconds_since(t0);
+        op += t;
+        reply += std::chrono::duration<double>(heard().at - t0).count();
+        check_full(f);
+        t0 = bench_clock::now();
+        benchmark::DoNotOptimize(read_and_count(path, xml));
+        floor += seconds_since(t0);
     }
-    report(state, op_time, floor_time, text.size());
+    report(state, op, floor, xml ? f.xml.size() : f.json.size());
+    state.counters["reply_ms"] = 1000.0 * reply / static_cast<double>(state.iterations());
+    state.counters["ratio_reply"] = reply / floor;
 }
 
-void BM_xml_write(benchmark::State& state) {
-    const preset_files& f = files(static_cast<int>(state.range(0)));
-    measure(state, [&] {
+// Args: XML (1) or JSON (0); patchers.
+void BM_write(benchmark::State& state) {
+    bool xml = state.range(0) != 0;
+    const preset_files& f = files(static_cast<int>(state.range(1)));
+    const std::string& text = xml ? f.xml : f.json;
+    std::string path = folder() + "/written" + (xml ? ".xml" : ".json");
+    std::string bare = folder() + "/bare";
+    double op = 0, floor = 0, parse = 0;
+    for (auto _ : state) {
+        std::remove(path.c_str());
         auto t0 = bench_clock::now();
-        xml_write(f.x);
+        file_message(f, xml ? "writexml" : "writejson", path);
         double t = seconds_since(t0);
-        if (std::string_view(f.x->textbuf.get(), static_cast<std::size_t>(f.x->textlen)) != f.xml) std::abort();
-        f.x->textbuf.reset();
-        return t;
-    }, expat_count, f.xml);
+        state.SetIterationTime(t);
+        op += t;
+        if (slurp(path) != text) {
+            std::fprintf(stderr, "the write gave other bytes than the first\n");
+            std::abort();
+        }
+        std::remove(path.c_str());
+        std::remove(bare.c_str());
+        t0 = bench_clock::now();
+        write_bytes(bare, text);
+        floor += seconds_since(t0);
+        std::remove(bare.c_str());
+        t0 = bench_clock::now();
+        benchmark::DoNotOptimize(xml ? expat_count(text) : sax_count(text));
+        parse += seconds_since(t0);
+    }
+    report(state, op, floor, text.size());
+    state.counters["parse_ms"] = 1000.0 * parse / static_cast<double>(state.iterations());
+    state.counters["ratio_parse"] = op / parse;
 }
 
-// Reads the set into an empty store (argument 0), or over the full one (1) as a user's
-// read does: emptying the store it replaces is timed then.
-void BM_xml_read(benchmark::State& state) {
-    const preset_files& f = files();
-    bool over = state.range(0) != 0;
-    measure(state, [&] {
-        if (!over) store_empty(f.x);
-        auto t0 = bench_clock::now();
-        if (over) store_empty(f.x);
-        long r = xml_parse(f.x, f.xml.c_str(), f.xml.size());
-        double t = seconds_since(t0);
-        if (r != 1) std::abort();
-        check_full(f.x);
-        return t;
-    }, expat_count, f.xml);
-}
-
-void BM_json_write(benchmark::State& state) {
-    const preset_files& f = files(static_cast<int>(state.range(0)));
-    measure(state, [&] {
-        auto t0 = bench_clock::now();
-        std::string text;
-        bool written = presets_tojson(f.x, &text);
-        double t = seconds_since(t0);
-        if (!written || text != f.json) std::abort();
-        return t;
-    }, sax_count, f.json);
-}
-
-void BM_json_read(benchmark::State& state) {
-    const preset_files& f = files();
-    bool over = state.range(0) != 0;
-    measure(state, [&] {
-        if (!over) store_empty(f.x);
-        auto t0 = bench_clock::now();
-        if (over) store_empty(f.x);
-        zev::object_ptr<t_dictionary> d(dictionary_fromjson(f.json, nullptr));
-        long r = d ? presets_fromdict_take(f.x, std::move(d)) : -1;
-        double t = seconds_since(t0);
-        if (r != 0) std::abort();
-        check_full(f.x);
-        return t;
-    }, sax_count, f.json);
-}
-
-BENCHMARK(BM_xml_write)->Arg(subpatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_xml_write)->Arg(big_subpatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_xml_read)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_json_write)->Arg(subpatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_json_write)->Arg(big_subpatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_json_read)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_write)->ArgNames({"xml", "patchers"})->Args({1, subpatchers})->Args({0, subpatchers})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_read)->ArgNames({"xml", "over", "patchers"})->ArgsProduct({{1, 0}, {1, 0}, {subpatchers}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_write)->ArgNames({"xml", "patchers"})->Args({1, big_subpatchers})->Args({0, big_subpatchers})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_read)->ArgNames({"xml", "over", "patchers"})->ArgsProduct({{1, 0}, {1, 0}, {big_subpatchers}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

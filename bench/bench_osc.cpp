@@ -38,6 +38,10 @@
 namespace {
 
 using bench_clock = std::chrono::steady_clock;
+using serve_patch::bench_patch;
+using serve_patch::recall;
+
+constexpr int clients = 10000;
 
 int loopback_socket(sockaddr_in* bound) {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -135,14 +139,13 @@ std::vector<char> fade_message(int a, int b, float seconds) {
 // the host's side, the OSC side, a peer that sends and a subscriber that reads.
 class osc_rig {
 public:
-    explicit osc_rig(t_object* top) : host_(top, events_, quiet_, quiet_) {
+    explicit osc_rig(bench_patch& patch) : host_(patch.top, events_, quiet_, quiet_) {
         zev_options options;
         options.osc = "0";
         osc_ = osc_side_new(options, inbox_, &why_);
         if (!osc_) return;
         output_install(host_.capture());
-        host_.run_script(serve_patch::slots_script());
-        host_.publish();
+        patch.two_slots(host_);
         osc_->start(host_, quiet_);
         fade_wall_clock_set([this] { clock_.catch_up(); });
         peer_ = loopback_socket(&peer_address_);
@@ -198,15 +201,11 @@ private:
 };
 
 void BM_osc_recall_to_subscriber(benchmark::State& state) {
-    std::string why;
-    t_object* top = serve_patch::load(&why);
-    if (!top) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    t_object* storage = serve_patch::storage(top);
+    bench_patch patch(clients);
+    if (!patch.storage) return state.SkipWithError(patch.why.c_str());
+    t_object* storage = patch.storage;
     {
-        osc_rig rig(top);
+        osc_rig rig(patch);
         if (!rig.ready()) {
             state.SkipWithError(rig.why().c_str());
             return;
@@ -226,7 +225,7 @@ void BM_osc_recall_to_subscriber(benchmark::State& state) {
             slot = 3 - slot;
             // The floor: the same recall, with nothing of OSC's.
             auto f0 = bench_clock::now();
-            serve_patch::recall(storage, slot);
+            recall(storage, slot);
             auto f1 = bench_clock::now();
             publish += rig.publish_ms();
             slot = 3 - slot;
@@ -243,7 +242,6 @@ void BM_osc_recall_to_subscriber(benchmark::State& state) {
         state.counters["datagrams"] = static_cast<double>(datagrams);
         state.counters["stream_bytes"] = static_cast<double>(bytes);
     }
-    serve_patch::close(top);
 }
 BENCHMARK(BM_osc_recall_to_subscriber)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -251,14 +249,10 @@ BENCHMARK(BM_osc_recall_to_subscriber)->UseManualTime()->Unit(benchmark::kMillis
 // and the ends; fewer when a step outlasts 20 ms, never a backlog) and how late the last
 // update came after the fade's second. The floor is the bare recall, as above.
 void BM_osc_fade_of_a_second(benchmark::State& state) {
-    std::string why;
-    t_object* top = serve_patch::load(&why);
-    if (!top) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
+    bench_patch patch(clients);
+    if (!patch.storage) return state.SkipWithError(patch.why.c_str());
     {
-        osc_rig rig(top);
+        osc_rig rig(patch);
         if (!rig.ready()) {
             state.SkipWithError(rig.why().c_str());
             return;
@@ -275,7 +269,7 @@ void BM_osc_fade_of_a_second(benchmark::State& state) {
             steps += listener.between();
             late += std::chrono::duration<double, std::milli>(t1 - t0).count() - 1000;
             auto f0 = bench_clock::now();
-            serve_patch::recall(serve_patch::storage(top), 3 - slot);
+            recall(patch.storage, 3 - slot);
             floor += std::chrono::duration<double, std::milli>(bench_clock::now() - f0).count();
             rig.publish_ms();
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -286,7 +280,6 @@ void BM_osc_fade_of_a_second(benchmark::State& state) {
         state.counters["late_ms"] = late / static_cast<double>(iterations);
         state.counters["floor_ms"] = floor / static_cast<double>(iterations);
     }
-    serve_patch::close(top);
 }
 BENCHMARK(BM_osc_fade_of_a_second)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,7 +1,8 @@
 // Storing and recalling presets against the least that setting the same clients costs.
 //
-// The patch: one storage object over 10,000 vexil clients in 100 sub-patchers of 100,
-// holding 1 to 4 floats each, with 10 or with 500 used slots. The operations are the
+// The patch: one storage object over 10,000 vexil clients in 100 sub-patchers of 100
+// (recall and interpolated recall also over 1,000 and 100,000), holding 1 to 4 floats
+// each, with 10 or with 500 used slots. The operations are the
 // whole store, the whole recall, the interpolated recall (linear) and recallmulti of 4
 // slots, each with the host turns that follow it. Two floors are measured in the same
 // iteration, after the operation: the bare copy (floor_copy.h: a record per client,
@@ -12,7 +13,11 @@
 // operation over the bare copy, "ratio_host" over the host's loop. After each timed
 // recall every client must hold the value recalled, or the run stops. BM_setvalue times
 // the host's own set-value loop with one plain observer and no storage object against
-// the bare copy; BM_recall_slots a recall with 500 used slots against one with 10. The
+// the bare copy, and a user's change while a storage object observes against it;
+// BM_recall_slots a recall with 500 used slots against one with 10;
+// BM_store_history a store over a used slot while the session's undo history records
+// it, against the same store without a history, and BM_undo_store the undo of that store
+// against the same plain store ("store_ns"), each as one script line would run them. The
 // summary at the end gives the median of the repetitions (--benchmark_repetitions) of
 // each figure with its goal.
 #include <benchmark/benchmark.h>
@@ -31,8 +36,12 @@
 
 #include "bench/floor_copy.h"
 #include "frame/vexilstorage.h"
+#include "history/history.h"
+#include "script.h"
 #include "kit/kit.h"
 #include "life/lifecycle.h"
+#include "presets/records.h"
+#include "registry/tree.h"
 #include "zev/host.h"
 #include "zev/observe.h"
 #include "zev/zev.h"
@@ -43,8 +52,7 @@ using bench_clock = std::chrono::steady_clock;
 using values = std::vector<std::vector<t_atom>>;
 
 constexpr int subpatchers = 100;
-constexpr int per_patcher = 100;
-constexpr int clients = subpatchers * per_patcher;
+constexpr int default_clients = 10000;
 
 // The value client i holds in slot s: 1 to 4 floats that differ from slot to slot.
 std::vector<t_atom> slot_value(int i, int s) {
@@ -54,7 +62,7 @@ std::vector<t_atom> slot_value(int i, int s) {
     return v;
 }
 
-values slot_values(int s) {
+values slot_values(int s, int clients = default_clients) {
     values v;
     for (int i = 0; i < clients; ++i) v.push_back(slot_value(i, s));
     return v;
@@ -94,11 +102,13 @@ void check_clients(const std::vector<t_object*>& objects, const values& want, fl
 }
 
 struct bench_patch {
+    explicit bench_patch(int n) : clients(n), bare(static_cast<std::size_t>(n)) {}
+    int clients;
     t_object* top = nullptr;
     t_object* storage = nullptr;  // the storage object (not its box)
     std::vector<t_object*> objects;  // the clients' objects
     values slot3, slot4;             // their values in slots 3 and 4
-    bare_floor bare{clients};
+    bare_floor bare;
 };
 
 t_object* new_box(t_object* p, const char* cls, const char* varname, std::vector<t_atom> args = {}) {
@@ -117,7 +127,8 @@ std::vector<t_atom> storage_args() {
 }
 
 // The clients in their sub-patchers of top.
-std::vector<t_object*> client_tree(t_object* top) {
+std::vector<t_object*> client_tree(t_object* top, int clients) {
+    int per_patcher = clients / subpatchers;
     std::vector<t_object*> objects;
     for (int s = 0; s < subpatchers; ++s) {
         t_object* box = new_box(top, "patcher", ("voice" + std::to_string(s)).c_str());
@@ -129,20 +140,20 @@ std::vector<t_object*> client_tree(t_object* top) {
     return objects;
 }
 
-// The patch with `slots` used slots (1 up), made once per size.
-bench_patch& patch(int slots) {
-    static std::map<int, std::unique_ptr<bench_patch>> made;
-    auto& p = made[slots];
+// The patch with `slots` used slots (1 up) over `clients` clients, made once per size.
+bench_patch& patch(int slots, int clients = default_clients) {
+    static std::map<std::pair<int, int>, std::unique_ptr<bench_patch>> made;
+    auto& p = made[{slots, clients}];
     if (p) return *p;
-    p = std::make_unique<bench_patch>();
-    p->top = jpatcher_new(gensym("bench" + std::to_string(slots)), nullptr, nullptr);
+    p = std::make_unique<bench_patch>(clients);
+    p->top = jpatcher_new(gensym("bench" + std::to_string(slots) + "_" + std::to_string(clients)), nullptr, nullptr);
     p->storage = jbox_get_object(new_box(p->top, "vexilstorage", "presets", storage_args()));
-    p->objects = client_tree(p->top);
-    p->slot3 = slot_values(3);
-    p->slot4 = slot_values(4);
+    p->objects = client_tree(p->top, clients);
+    p->slot3 = slot_values(3, clients);
+    p->slot4 = slot_values(4, clients);
     zev_run_until_idle();
     for (int s = 1; s <= slots; ++s) {
-        set_all(p->objects, slot_values(s));
+        set_all(p->objects, slot_values(s, clients));
         send(p->storage, "store", longs({s}));
         zev_run_until_idle();
     }
@@ -162,7 +173,7 @@ std::map<std::string, std::map<std::string, std::vector<double>>>& runs() {
     return r;
 }
 
-void report(benchmark::State& state, const std::string& name, const times& t) {
+void report(benchmark::State& state, const std::string& name, const times& t, int clients = default_clients) {
     double per = 1e9 / (static_cast<double>(state.iterations()) * clients);
     state.counters["op_ns"] = t.op * per;
     state.counters["bare_ns"] = t.bare * per;
@@ -204,7 +215,8 @@ struct expected {
 // the clients the values of slot 3 or 4; iterations alternate between the two.
 template <class Op, class Want>
 void run_against_floors(benchmark::State& state, const char* what, Op op, Want want) {
-    bench_patch& p = patch(static_cast<int>(state.range(0)));
+    int clients = state.range(1) ? static_cast<int>(state.range(1)) : default_clients;
+    bench_patch& p = patch(static_cast<int>(state.range(0)), clients);
     times t;
     bool flip = false;
     for (auto _ : state) {
@@ -226,7 +238,8 @@ void run_against_floors(benchmark::State& state, const char* what, Op op, Want w
         p.bare.check(v);
         flip = !flip;
     }
-    report(state, std::string(what) + "/" + std::to_string(state.range(0)), t);
+    std::string size = clients == default_clients ? "" : " at " + std::to_string(clients);
+    report(state, std::string(what) + "/" + std::to_string(state.range(0)) + size, t, clients);
 }
 
 void BM_store(benchmark::State& state) {
@@ -253,7 +266,7 @@ values mix(const values& a, const values& b, float x) {
 }
 
 void BM_interp(benchmark::State& state) {
-    static std::map<bool, values> want;
+    static std::map<std::pair<std::size_t, bool>, values> want;
     run_against_floors(
         state, "interp",
         [](bench_patch& p, bool flip) {
@@ -262,7 +275,7 @@ void BM_interp(benchmark::State& state) {
             send(p.storage, "recall", av);
         },
         [](bench_patch& p, bool flip) {
-            values& w = want[flip];
+            values& w = want[{p.objects.size(), flip}];
             if (w.empty()) w = mix(p.slot3, p.slot4, flip ? 0.75f : 0.25f);
             return expected{&w, 1e-4f};
         });
@@ -299,12 +312,14 @@ void counter_class_register() {
 }
 
 // The host's set-value loop over the same clients with one plain observer each and no
-// storage object, against the bare copy.
+// storage object, against the bare copy; and a user's change, the same loop over the
+// clients of a storage object (10 slots), which observes them: "ratio_observer" is that
+// over the loop with the counting observer.
 void BM_setvalue(benchmark::State& state) {
     static bench_patch* p = [] {
-        auto* made = new bench_patch;
+        auto* made = new bench_patch(default_clients);
         made->top = jpatcher_new(gensym("setvalue"), nullptr, nullptr);
-        made->objects = client_tree(made->top);
+        made->objects = client_tree(made->top, default_clients);
         made->slot3 = slot_values(3);
         made->slot4 = slot_values(4);
         zev_run_until_idle();
@@ -316,18 +331,25 @@ void BM_setvalue(benchmark::State& state) {
         return true;
     }();
     (void)attached;
+    bench_patch& observed = patch(10);
     times t;
+    double user = 0;
     bool flip = false;
     for (auto _ : state) {
         const values& v = flip ? p->slot4 : p->slot3;
-        long heard = counter->heard;
         auto t0 = bench_clock::now();
+        set_all(observed.objects, v);
+        zev_run_until_idle();
+        user += seconds_since(t0);
+        check_clients(observed.objects, v, 0);
+        long heard = counter->heard;
+        t0 = bench_clock::now();
         set_all(p->objects, v);
         zev_run_until_idle();
         double d = seconds_since(t0);
         state.SetIterationTime(d);
         t.op += d;
-        if (counter->heard - heard != clients) std::abort();
+        if (counter->heard - heard != default_clients) std::abort();
         check_clients(p->objects, v, 0);
         t0 = bench_clock::now();
         p->bare.set_all(v);
@@ -336,6 +358,8 @@ void BM_setvalue(benchmark::State& state) {
         flip = !flip;
     }
     report(state, "setvalue", t);
+    state.counters["user_ns"] = 1e9 * user / (static_cast<double>(state.iterations()) * default_clients);
+    state.counters["ratio_observer"] = user / t.op;
 }
 
 // A recall with 500 used slots against one with 10, alternating in each iteration; the
@@ -365,7 +389,7 @@ void BM_recall_slots(benchmark::State& state) {
         t.bare += seconds_since(t0);
         flip = !flip;
     }
-    double per = 1e9 / (static_cast<double>(state.iterations()) * clients);
+    double per = 1e9 / (static_cast<double>(state.iterations()) * default_clients);
     state.counters["op_ns"] = t.op * per;
     state.counters["recall10_ns"] = t.host * per;
     state.counters["bare_ns"] = t.bare * per;
@@ -373,12 +397,75 @@ void BM_recall_slots(benchmark::State& state) {
     state.SetLabel("recall500/recall10");
 }
 
+// The stored value of one client in slot n, as text, to see that an undo put it back.
+std::string stored_text(bench_patch& p, const char* path, t_zev_long n) {
+    auto* x = reinterpret_cast<t_vexilstorage*>(p.storage);
+    const t_vexilslot* r = slot_record_find(item_bypath(x, gensym(path)), n);
+    if (!r) std::abort();
+    std::string text;
+    for (long k = 0; k < r->atoms.size(); ++k) text += std::to_string(atom_getfloat(&r->atoms[k])) + " ";
+    return text;
+}
+
+// In each iteration: a plain store over slot 5, the same store over slot 6 as one step
+// of the history, and the undo of that step; each with the host turns that follow it.
+void store_undo(benchmark::State& state, bool report_undo) {
+    bench_patch& p = patch(static_cast<int>(state.range(0)));
+    zev_history& history = zev_history::get();
+    double plain = 0, recorded = 0, undone = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        set_all(p.objects, flip ? p.slot4 : p.slot3);
+        zev_run_until_idle();
+        auto t0 = bench_clock::now();
+        send(p.storage, "store", longs({5}));
+        zev_run_until_idle();
+        plain += seconds_since(t0);
+
+        std::string before = stored_text(p, "voice7::param3", 6);
+        history.install();
+        t0 = bench_clock::now();
+        history.step_begin({}, p.top);
+        send(p.storage, "store", longs({6}));
+        zev_run_until_idle();
+        history.step_end();
+        double d = seconds_since(t0);
+        recorded += d;
+        if (history.undo_count(p.storage) != 1) std::abort();
+
+        std::string name;
+        t0 = bench_clock::now();
+        if (!history.undo(p.storage, &name)) std::abort();
+        zev_run_until_idle();
+        double u = seconds_since(t0);
+        undone += u;
+        if (stored_text(p, "voice7::param3", 6) != before) std::abort();
+        state.SetIterationTime(report_undo ? u : d);
+        history.remove();
+        flip = !flip;
+    }
+    double per = 1e9 / (static_cast<double>(state.iterations()) * default_clients);
+    double op = report_undo ? undone : recorded;
+    state.counters["op_ns"] = op * per;
+    state.counters["store_ns"] = plain * per;
+    state.counters["ratio"] = op / plain;
+    state.SetLabel(std::string(report_undo ? "undo_store/" : "store_history/") + std::to_string(state.range(0)));
+}
+
+void BM_store_history(benchmark::State& state) { store_undo(state, false); }
+void BM_undo_store(benchmark::State& state) { store_undo(state, true); }
+
 BENCHMARK(BM_setvalue)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_store)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_recall)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_interp)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Args: used slots, clients.
+BENCHMARK(BM_recall)->Args({10, 1000})->Args({10, 10000})->Args({10, 100000})->Args({500, 10000})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_interp)->Args({10, 1000})->Args({10, 10000})->Args({10, 100000})->Args({500, 10000})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_recallmulti)->Arg(10)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_recall_slots)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_store_history)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_undo_store)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct goal {
     const char* label;
@@ -397,13 +484,18 @@ double median_of(const std::map<std::string, std::vector<double>>& figures, cons
 }
 
 void summary() {
-    const goal goals[] = {{"setvalue", 15}, {"recall/10", 25}, {"interp/10", 35}, {"recall500/recall10", 1.1}};
-    std::printf("\n%-20s %10s %10s %10s %8s %10s %7s\n", "median of runs", "op ns", "bare ns", "host ns", "ratio",
+    const goal goals[] = {{"setvalue", 15},           {"recall/10", 25},           {"recall/10 at 1000", 25},
+                          {"recall/10 at 100000", 25}, {"interp/10", 35},           {"interp/10 at 1000", 35},
+                          {"interp/10 at 100000", 35}, {"recall500/recall10", 1.1}, {"store_history/10", 1.2},
+                          {"undo_store/10", 2}};
+    std::printf("\n%-24s %10s %10s %10s %8s %10s %7s\n", "median of runs", "op ns", "bare ns", "host ns", "ratio",
                 "ratio_host", "goal");
     for (const auto& [name, figures] : runs()) {
         double r = median_of(figures, "ratio");
-        double host = figures.count("host_ns") ? median_of(figures, "host_ns") : median_of(figures, "recall10_ns");
-        std::printf("%-20s %10.1f %10.2f %10.1f %8.2f %10.2f", name.c_str(), median_of(figures, "op_ns"),
+        double host = figures.count("host_ns")      ? median_of(figures, "host_ns")
+                      : figures.count("store_ns") ? median_of(figures, "store_ns")
+                                                  : median_of(figures, "recall10_ns");
+        std::printf("%-24s %10.1f %10.2f %10.1f %8.2f %10.2f", name.c_str(), median_of(figures, "op_ns"),
                     median_of(figures, "bare_ns"), host, r, median_of(figures, "ratio_host"));
         double limit = 0;
         for (const goal& g : goals)
@@ -412,6 +504,11 @@ void summary() {
             std::printf(" %7.2f %s\n", limit, r <= limit ? "ok" : "MISSED");
         else
             std::printf(" %7s\n", "-");
+    }
+    if (auto it = runs().find("setvalue"); it != runs().end()) {
+        double r = median_of(it->second, "ratio_observer");
+        std::printf("%-24s %10.1f %10s %10.1f %8.2f %10s %7.2f %s\n", "user change/counting", median_of(it->second, "user_ns"),
+                    "", median_of(it->second, "op_ns"), r, "", 1.5, r <= 1.5 ? "ok" : "MISSED");
     }
 }
 

@@ -1,15 +1,19 @@
-// The web view's update after a recall: from the recall of 10,000 clients on the host's
-// thread to the update message read whole by a page connected to /events.
+// The web view's updates at 1,000, 10,000 and 100,000 clients.
 //
-// The patch: one storage object over 10,000 vexil clients in 100 sub-patchers of 100,
-// 1 to 4 floats each in slot 1 and one float in slot 2; each iteration recalls the other
-// slot, which changes every client.
-// The page is a plain socket on its own thread that reads the event stream and signals
-// each update it has read to its end. The floor is the same recall with the host turns
-// that follow it, and nothing of the web view's. Counters: "ms" the whole path, "floor_ms"
+// The patch: one storage object over N vexil clients in sub-patchers of 100, 1 to 4
+// floats each in slot 1 and one float in slot 2.
+//
+// BM_set_to_update: the host side of one client's change, as :set makes it (the
+// client's new value, the host turns that follow, the update published to a page that
+// keeps up); it must cost the same at any size. Counters: "us" the whole, "set_us" the
+// change and its turns alone, "publish_us" the update, "update_bytes".
+//
+// BM_recall_to_page: from a recall that changes every client to the update read whole
+// by a page connected to /events (a plain socket on its own thread that signals each
+// update it has read to its end). The floor is the same recall with the host turns that
+// follow it, and nothing of the web view's. Counters: "ms" the whole path, "floor_ms"
 // the recall alone, "ratio" the quotient, "publish_ms" the host thread's part of the
-// update (snapshot, comparison, message), "update_bytes" the update's size and
-// "bytes_per_client".
+// update, "update_bytes" and "bytes_per_client".
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -21,6 +25,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -34,8 +40,9 @@ namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
+using serve_patch::bench_patch;
 using serve_patch::per_patcher;
-using serve_patch::subpatchers;
+using serve_patch::recall;
 
 // A page listening to /events on a socket: counts the updates read to their end.
 class listening_page {
@@ -106,14 +113,53 @@ private:
     bool done_ = false;
 };
 
-void BM_recall_to_page(benchmark::State& state) {
-    std::string why;
-    t_object* top = serve_patch::load(&why);
-    if (!top) {
-        state.SkipWithError(why.c_str());
-        return;
+void BM_set_to_update(benchmark::State& state) {
+    bench_patch patch(static_cast<int>(state.range(0)));
+    if (!patch.storage) return state.SkipWithError(patch.why.c_str());
+    {
+        serve_events events;
+        std::ostringstream quiet;
+        serve_host host(patch.top, events, quiet, quiet);
+        output_install(host.capture());
+        auto page = events.subscribe(host.state_message());
+        page->take();
+        // The client changed is one in the middle of the patch.
+        std::string path = "p" + std::to_string(patch.subpatchers / 2) + "::c50";
+        t_object* client = jbox_get_object(jpatcher_resolvebox(patch.top, gensym(path.c_str()), nullptr));
+        double total = 0, set = 0, publish = 0;
+        std::size_t bytes = 0;
+        long iterations = 0;
+        for (auto _ : state) {
+            t_atom a;
+            atom_setfloat(&a, static_cast<float>(iterations % 1000) + 0.5f);
+            auto t0 = bench_clock::now();
+            object_setvalueof(client, 1, &a);
+            host.idle();
+            auto t1 = bench_clock::now();
+            host.publish();
+            auto t2 = bench_clock::now();
+            std::optional<std::string> update = page->take();
+            if (!update || update->find(path) == std::string::npos) return state.SkipWithError("the update does not hold the client");
+            bytes = update->size();
+            total += std::chrono::duration<double, std::micro>(t2 - t0).count();
+            set += std::chrono::duration<double, std::micro>(t1 - t0).count();
+            publish += std::chrono::duration<double, std::micro>(t2 - t1).count();
+            state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+            ++iterations;
+        }
+        state.counters["us"] = total / static_cast<double>(iterations);
+        state.counters["set_us"] = set / static_cast<double>(iterations);
+        state.counters["publish_us"] = publish / static_cast<double>(iterations);
+        state.counters["update_bytes"] = static_cast<double>(bytes);
     }
-    t_object* storage = serve_patch::storage(top);
+}
+BENCHMARK(BM_set_to_update)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_recall_to_page(benchmark::State& state) {
+    bench_patch patch(static_cast<int>(state.range(0)));
+    if (!patch.storage) return state.SkipWithError(patch.why.c_str());
+    t_object* storage = patch.storage;
+    std::string why;
     {
         serve_inbox inbox;
         serve_events events;
@@ -124,10 +170,9 @@ void BM_recall_to_page(benchmark::State& state) {
             return;
         }
         std::ostringstream quiet;
-        serve_host host(top, events, quiet, quiet);
+        serve_host host(patch.top, events, quiet, quiet);
         output_install(host.capture());
-        host.run_script(serve_patch::slots_script());
-        host.publish();
+        patch.two_slots(host);
         http.start(host);
         // The page subscribes through the inbox, as every request does.
         listening_page page(http.address().port);
@@ -139,14 +184,14 @@ void BM_recall_to_page(benchmark::State& state) {
         for (auto _ : state) {
             long seen = page.updates();
             auto t0 = bench_clock::now();
-            serve_patch::recall(storage, slot);
+            recall(storage, slot);
             host.publish();
             bytes = page.wait_update(seen);
             auto t1 = bench_clock::now();
             slot = 3 - slot;
             // The floor: the same recall, with nothing of the web view's.
             auto f0 = bench_clock::now();
-            serve_patch::recall(storage, slot);
+            recall(storage, slot);
             auto f1 = bench_clock::now();
             slot = 3 - slot;
             auto p0 = bench_clock::now();
@@ -159,19 +204,19 @@ void BM_recall_to_page(benchmark::State& state) {
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
             ++iterations;
         }
-        if (bytes == 0) state.SkipWithError("no update reached the page");
+        long clients = static_cast<long>(patch.subpatchers) * per_patcher;
+        if (bytes < static_cast<std::size_t>(clients) * 10) state.SkipWithError("the update does not hold every client");
         state.counters["ms"] = total / static_cast<double>(iterations);
         state.counters["floor_ms"] = floor / static_cast<double>(iterations);
         state.counters["ratio"] = total / floor;
         state.counters["publish_ms"] = publish / static_cast<double>(iterations);
         state.counters["update_bytes"] = static_cast<double>(bytes);
-        state.counters["bytes_per_client"] = static_cast<double>(bytes) / (subpatchers * per_patcher);
+        state.counters["bytes_per_client"] = static_cast<double>(bytes) / static_cast<double>(clients);
         inbox.close();
         http.stop();
     }
-    serve_patch::close(top);
 }
-BENCHMARK(BM_recall_to_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_recall_to_page)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

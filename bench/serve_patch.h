@@ -1,14 +1,16 @@
-// The patch of the surfaces' benchmarks (bench_serve, bench_osc): one storage object
-// over 10,000 vexil clients in 100 sub-patchers of 100, 1 to 4 floats each in slot 1 and
-// one float in slot 2, so that a recall of the other slot changes every client.
+// The patch of the surfaces' benchmarks (bench_serve, bench_osc): one storage object over
+// N vexil clients in sub-patchers of 100, 1 to 4 floats each in slot 1 and one float in
+// slot 2 (two_slots), so that a recall of the other slot changes every client.
 #pragma once
 
+#include <sstream>
 #include <string>
 
 #include "frame/vexilstorage.h"
 #include "kit/kit.h"
 #include "life/lifecycle.h"
 #include "output.h"
+#include "serve/host_side.h"
 #include "zev/document.h"
 #include "zev/host.h"
 #include "zev/patcher.h"
@@ -17,10 +19,9 @@
 
 namespace serve_patch {
 
-constexpr int subpatchers = 100;
 constexpr int per_patcher = 100;
 
-inline std::string document() {
+inline std::string patch_document(int subpatchers) {
     std::string text = R"({"patcher": {"boxes": [{"class": "vexilstorage", "varname": "presets",)"
                        R"( "args": ["presets", "@autorestore", 0, "@savemode", 0]})";
     for (int p = 0; p < subpatchers; ++p) {
@@ -39,30 +40,6 @@ inline std::string document() {
     return text + "]}}";
 }
 
-// A fresh host with the patch loaded and started; none with *why when it cannot be.
-inline t_object* load(std::string* why) {
-    zev_reset();
-    kit_register();
-    vexilstorage_register();
-    t_document_patcher doc;
-    if (!document_parse(document(), &doc, why)) return nullptr;
-    t_object* top = document_load(doc);
-    zev_run_until_idle();
-    return top;
-}
-
-inline t_object* storage(t_object* top) { return jbox_get_object(jpatcher_resolvebox(top, gensym("presets"), nullptr)); }
-
-// The script that stores slot 1 as loaded, then slot 2 with every client changed, and
-// recalls slot 1.
-inline std::string slots_script() {
-    std::string changes = "presets store 1\n";
-    for (int p = 0; p < subpatchers; ++p)
-        for (int c = 0; c < per_patcher; ++c)
-            changes += ":set p" + std::to_string(p) + "::c" + std::to_string(c) + " " + std::to_string(c) + ".25\n";
-    return changes + "presets store 2\npresets recall 1\n";
-}
-
 // The recall with the host turns that follow it: the floor of both benchmarks.
 inline void recall(t_object* storage, long slot) {
     t_atom a;
@@ -71,11 +48,39 @@ inline void recall(t_object* storage, long slot) {
     zev_run_until_idle();
 }
 
-inline void close(t_object* top) {
-    jpatcher_close(top);
-    zev_run_until_idle();
-    output_remove();
-    zev_reset();
-}
+// A loaded patch of `clients` clients in sub-patchers of per_patcher, closed at the end.
+class bench_patch {
+public:
+    explicit bench_patch(int clients) : subpatchers(clients / per_patcher) {
+        zev_reset();
+        kit_register();
+        vexilstorage_register();
+        t_document_patcher doc;
+        if (!document_parse(patch_document(subpatchers), &doc, &why)) return;
+        top = document_load(doc);
+        zev_run_until_idle();
+        storage = jbox_get_object(jpatcher_resolvebox(top, gensym("presets"), nullptr));
+    }
+    ~bench_patch() {
+        if (top) jpatcher_close(top);
+        zev_run_until_idle();
+        output_remove();
+        zev_reset();
+    }
+    // Slot 2 differs from slot 1 in every client, so each recall changes them all.
+    void two_slots(serve_host& host) {
+        std::string changes = "presets store 1\n";
+        for (int p = 0; p < subpatchers; ++p)
+            for (int c = 0; c < per_patcher; ++c)
+                changes += ":set p" + std::to_string(p) + "::c" + std::to_string(c) + " " + std::to_string(c) + ".25\n";
+        host.run_script(changes + "presets store 2\npresets recall 1\n");
+        host.publish();
+    }
+
+    int subpatchers;
+    std::string why = "the patch did not load";
+    t_object* top = nullptr;
+    t_object* storage = nullptr;
+};
 
 }  // namespace serve_patch

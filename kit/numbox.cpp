@@ -7,6 +7,7 @@ namespace {
 
 struct t_numbox : t_object {
     zev::atoms value;
+    kit_range range;
 };
 
 t_class* numbox_class = nullptr;

@@ -19,6 +19,7 @@ namespace {
 
 struct t_vexil : t_object {
     zev::atoms value;
+    kit_range range;
     t_object* patcher = nullptr;  // the patcher being loaded when it was made
     t_symbol* name = nullptr;     // its name while it has no box
     char default_active = 1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <zev/attr.h>
 #include <zev/observe.h>
 #include <zev/patcher.h>
 
@@ -11,6 +12,22 @@
 #include "feed/feed_watch.h"
 
 namespace {
+
+// Whether a client has a range to show; read when it comes and when an attribute of
+// it changes, so that a value is written without asking.
+bool ranged(t_object* o) {
+    static t_symbol* minimum = gensym("minimum");
+    static t_symbol* maximum = gensym("maximum");
+    for (t_symbol* end : {minimum, maximum}) {
+        if (!object_attr_get(o, end)) continue;
+        long ac = 0;
+        t_atom* av = nullptr;
+        if (object_attr_getvalueof(o, end, &ac, &av) != ZEV_ERR_NONE) continue;
+        zev::atoms held(ac, av);
+        if (ac > 0) return true;
+    }
+    return false;
+}
 
 zev_feed_kind kind_of(t_object* o) {
     static t_symbol* isstorage = gensym("isvexilstorage");
@@ -60,7 +77,10 @@ void zev_feed::add_subtree(t_object* box, int depth, std::vector<zev_feed_node>*
     if (e.node.kind == zev_feed_kind::client || e.node.kind == zev_feed_kind::storage) {
         if (watch_) object_attach_byptr_register(watch_, box, ZEV_CLASS_BOX);
     }
-    if (e.node.kind == zev_feed_kind::client) flag_value(e);
+    if (e.node.kind == zev_feed_kind::client) {
+        e.node.ranged = ranged(o);
+        flag_value(e);
+    }
     if (e.node.kind == zev_feed_kind::storage) flag_storage(box, zev_feed_all);
     added->push_back(e.node);
     long index = 0;
@@ -177,22 +197,28 @@ void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
     const t_notify_symbols& ns = notify_symbols();
     static t_symbol* slot_modified = gensym("slot_modified");
     static t_symbol* flat = gensym("flat");
+    std::size_t changes = changes_.tree.size();
     if (msg == ps.box_new || msg == ps.box_rename || msg == ps.box_free) {
         auto* box = static_cast<t_object*>(data);
         if (msg == ps.box_new) box_added(sender, box);
         else if (msg == ps.box_rename) box_renamed(box);
         else box_removed(box);
-        return;
-    }
-    if (msg == ns.free) {
+    } else if (msg == ns.free) {
         if (patchers_.contains(sender)) patcher_freed(sender);
         else box_removed(sender);
+    }
+    if (changes_.tree.size() != changes) {
+        // Which clients a storage object holds may follow any change of the tree.
+        for (auto& [box, seen] : storages_) flag_storage(box, zev_feed_held);
         return;
     }
+    if (msg == ps.box_new || msg == ps.box_rename || msg == ps.box_free || msg == ns.free) return;
     auto it = boxes_.find(sender);
     if (it == boxes_.end()) return;
     if (it->second.node.kind == zev_feed_kind::client) {
-        if (msg == ns.modified || msg == ns.value_changed) flag_value(it->second);
+        // An attribute (its range, say) is shown with the value.
+        if (msg == ns.attr_modified) it->second.node.ranged = ranged(jbox_get_object(sender));
+        if (msg == ns.modified || msg == ns.value_changed || msg == ns.attr_modified) flag_value(it->second);
         return;
     }
     if (it->second.node.kind != zev_feed_kind::storage) return;

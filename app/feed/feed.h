@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <zev/atom.h>
 #include <zev/raii.h>
 
 struct t_object;
@@ -40,6 +41,7 @@ struct zev_feed_node {
     t_symbol* cls = nullptr;
     zev_feed_kind kind = zev_feed_kind::box;
     int depth = 0;
+    bool ranged = false;  // a client with a minimum or a maximum set
 };
 
 // What of a storage object may have changed, as bits of zev_feed_storage_change::what.
@@ -145,8 +147,17 @@ private:
     zev_feed_changes collected_;  // what the last collect answered
 };
 
+// A client's value as read by zev_feed_value: in place when it is short (as most are),
+// else in a block of its own.
+struct zev_feed_atoms {
+    static constexpr long room = 64;
+    t_atom local[room];
+    zev::atoms block;
+    long ac = 0;
+    const t_atom* av = nullptr;
+};
 // The value of a client node's object; false when it answers none.
-bool zev_feed_value(const zev_feed_node& n, zev::atoms* value);
+bool zev_feed_value(const zev_feed_node& n, zev_feed_atoms* value);
 // A storage object's file state, through its "filestate_get".
 zev_feed_file_state zev_feed_file_of(t_object* storage);
 // The last recallmulti of a storage object as slot and weight pairs, through its

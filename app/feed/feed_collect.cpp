@@ -113,6 +113,10 @@ unsigned zev_feed::storage_read(const zev_feed_node& n, storage_seen& seen) {
     differs(mix_signature(s), seen.mix, zev_feed_mix);
     if (window_changed(s, window_kind::clients, seen.windows[0]) | window_changed(s, window_kind::storage, seen.windows[1]))
         what |= zev_feed_windows;
+    // The windows show the slots' names and locks in their headers, and the position in
+    // their marks, without asking for a redraw.
+    if ((what & (zev_feed_slots | zev_feed_position)) && (seen.windows[0].view || seen.windows[1].view))
+        what |= zev_feed_windows;
     if (!seen.read) what = zev_feed_all;
     seen.read = true;
     return what;
@@ -145,12 +149,21 @@ const zev_feed_changes& zev_feed::collect() {
     return collected_;
 }
 
-bool zev_feed_value(const zev_feed_node& n, zev::atoms* value) {
+bool zev_feed_value(const zev_feed_node& n, zev_feed_atoms* value) {
     t_object* o = jbox_get_object(n.box);
-    long ac = 0;
-    t_atom* av = nullptr;
-    if (!o || object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) return false;
-    *value = zev::atoms(ac, av);
+    if (!o) return false;
+    long ac = zev_feed_atoms::room;
+    t_atom* av = value->local;
+    if (object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) return false;
+    if (av != value->local) value->block = zev::atoms(ac, av);
+    // A value that fills the room may hold more than it took.
+    if (av == value->local && ac == zev_feed_atoms::room) {
+        av = nullptr;
+        if (object_getvalueof(o, &ac, &av) != ZEV_ERR_NONE) return false;
+        value->block = zev::atoms(ac, av);
+    }
+    value->ac = ac;
+    value->av = av;
     return true;
 }
 

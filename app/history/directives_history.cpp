@@ -47,7 +47,7 @@ void step_directive(zev_interpreter& z, const script_statement& s, bool undo) {
         z.problem(s.line, output_source_name(x) + ": nothing to " + (undo ? "undo" : "redo"));
         return;
     }
-    z.out() << output_source_name(x) << ": " << (undo ? "undo " : "redo ") << name << '\n';
+    z.out() << output_source_text(x) << ": " << (undo ? "undo " : "redo ") << name << '\n';
 }
 
 void undo_directive(zev_interpreter& z, const script_statement& s) { step_directive(z, s, true); }

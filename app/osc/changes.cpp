@@ -22,8 +22,8 @@ struct osc_changes::impl {
 namespace {
 
 void emit_value(const zev_feed_node& n, const osc_emit_fn& emit) {
-    zev::atoms value;
-    if (zev_feed_value(n, &value)) emit(osc_address_of(n.path), static_cast<long>(value.size()), value.data());
+    zev_feed_atoms value;
+    if (zev_feed_value(n, &value)) emit(osc_address_of(n.path), value.ac, value.av);
 }
 
 void emit_slots(const zev_feed_node& n, const osc_emit_fn& emit) {
@@ -35,9 +35,8 @@ void emit_slots(const zev_feed_node& n, const osc_emit_fn& emit) {
 }
 
 void emit_position(const zev_feed_node& n, const osc_emit_fn& emit) {
-    zev::atoms position;
-    if (zev_feed_value(n, &position))
-        emit(osc_address_of(n.path) + "/current", static_cast<long>(position.size()), position.data());
+    zev_feed_atoms position;
+    if (zev_feed_value(n, &position)) emit(osc_address_of(n.path) + "/current", position.ac, position.av);
 }
 
 }  // namespace

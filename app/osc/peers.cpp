@@ -91,5 +91,11 @@ std::string osc_peer_text(const sockaddr_storage& peer) {
     }
     const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
     inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+    // Appended, not concatenated: GCC 12's release build mistakes the concatenation for
+    // an overlapping copy.
+    std::string out = "[";
+    out += text;
+    out += "]:";
+    out += std::to_string(ntohs(v6.sin6_port));
+    return out;
 }

@@ -24,7 +24,10 @@ serve_answer json_answer(std::string body) {
 
 serve_host::serve_host(t_object* top, serve_events& events, std::ostream& out, std::ostream& err)
     : interpreter_(top, capture_, capture_), events_(events), out_(out), err_(err),
-      feed_(std::make_unique<zev_feed>(top)) {}
+      feed_(std::make_unique<zev_feed>(top)) {
+    // A served run ends by a signal; a page cannot end it.
+    interpreter_.forbid_quit();
+}
 
 serve_host::~serve_host() = default;
 

@@ -56,7 +56,11 @@ void json_value_open(serve_json& w, long ac, const t_atom* av) {
     w.StartObject();
     w.Key("atoms");
     w.StartArray();
-    std::string types, text;
+    // Kept from one value to the next, so that a long value's texts are not allocated
+    // again for each.
+    thread_local std::string types, text;
+    types.clear();
+    text.clear();
     for (long i = 0; i < ac; ++i) {
         json_atom(w, av[i], &text);
         types += type_letter(av[i]);

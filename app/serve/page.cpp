@@ -56,7 +56,7 @@ void console_json(serve_json& w, const std::vector<std::string>& console) {
 // Records where the parts of an update stand while the writer writes them.
 class update_writer {
 public:
-    update_writer() : w_(buf_) {}
+    explicit update_writer(std::size_t capacity) : buf_(nullptr, capacity), w_(buf_) {}
     serve_json& w() { return w_; }
     std::size_t at() const { return buf_.GetSize(); }
     // The span from begin to here, less the comma the writer put before a member.
@@ -104,13 +104,13 @@ void value_changes(update_writer& u, serve_update& out, const zev_feed_changes& 
     serve_json& w = u.w();
     w.Key("values");
     w.StartObject();
+    zev_feed_atoms value;
     for (const zev_feed_node* n : changes.values) {
-        zev::atoms value;
         if (!zev_feed_value(*n, &value)) continue;
         std::size_t begin = u.at();
         w.Key(n->path.data(), static_cast<rapidjson::SizeType>(n->path.size()));
         serve_update::span key = u.since(begin);
-        page_value(w, jbox_get_object(n->box), value.size(), value.data());
+        page_value(w, n->ranged ? jbox_get_object(n->box) : nullptr, value.ac, value.av);
         out.values.push_back({key, u.since(begin)});
     }
     w.EndObject();
@@ -180,11 +180,11 @@ std::string page_state_message(const zev_feed& feed, const std::vector<std::stri
     w.EndArray();
     w.Key("values");
     w.StartObject();
+    zev_feed_atoms value;
     feed.walk([&](const zev_feed_node& n) {
-        zev::atoms value;
         if (n.kind != zev_feed_kind::client || !zev_feed_value(n, &value)) return;
         w.Key(n.path.data(), static_cast<rapidjson::SizeType>(n.path.size()));
-        page_value(w, jbox_get_object(n.box), value.size(), value.data());
+        page_value(w, n.ranged ? jbox_get_object(n.box) : nullptr, value.ac, value.av);
     });
     w.EndObject();
     w.Key("storages");
@@ -206,7 +206,8 @@ std::shared_ptr<const serve_update> page_update(const zev_feed& feed, const zev_
                                                 const std::vector<std::string>& console) {
     if (changes.empty() && console.empty()) return nullptr;
     auto out = std::make_shared<serve_update>();
-    update_writer u;
+    // Room for what a value mostly takes, so that the text is not moved as it grows.
+    update_writer u(256 + 64 * changes.values.size());
     serve_json& w = u.w();
     w.StartObject();
     w.Key("type");

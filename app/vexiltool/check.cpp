@@ -115,7 +115,7 @@ int tool_check(tool_run& run) {
     t_object* top = run.host.keep(document_load(doc));
     zev_run_until_idle();
     // What zev would print while it loads the document (a box of an unknown class).
-    for (const std::string& line : run.host.take_console(nullptr)) run.err << "vexiltool: " << patcher << ": " << line << '\n';
+    for (const std::string& line : run.host.take_console(nullptr)) run.err << "vexiltool: " << patcher << ": " << visible_text(line) << '\n';
     if (!top) return tool_fail(run, patcher, "could not make the patcher");
     no_saving(top);
     t_object* box = choose_storage(top, run.options.storage, &why);

@@ -1,7 +1,10 @@
 // Telling a preset file's form and outlining the clients it names; see preset_file.h.
 #include "preset_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +156,22 @@ bool outline_read(const std::string& path, preset_file* f, std::string* why) {
     return false;
 }
 
+// Only a regular file is read: opening a FIFO waits for a writer that may never come, a
+// device may never end. Asked of the name before anything opens it.
+bool regular_file(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) return true;
+    if (S_ISDIR(st.st_mode)) *why = "a folder, not a file";
+    else if (S_ISFIFO(st.st_mode)) *why = "a FIFO, not a regular file";
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) *why = "a device, not a regular file";
+    else *why = "not a regular file";
+    return false;
+}
+
 }  // namespace
 
 preset_file::preset_file() = default;
@@ -160,7 +179,7 @@ preset_file::~preset_file() = default;
 
 bool preset_file_read(const std::string& path, preset_file* f, std::string* why) {
     f->path = path;
-    if (!outline_read(path, f, why)) return false;
+    if (!regular_file(path, why) || !outline_read(path, f, why)) return false;
     if (!f->outline.too_deep()) return true;
     *why = file_outline::too_deep_error();
     return false;

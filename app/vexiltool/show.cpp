@@ -59,8 +59,19 @@ void show_text(std::ostream& out, const preset_set& set, const show_view& v) {
     for (t_symbol* c : v.inactive) out << "inactive " << path_text(c) << '\n';
 }
 
-using json_writer = rapidjson::Writer<rapidjson::OStreamWrapper, rapidjson::UTF8<>, rapidjson::UTF8<>,
+// ASCII out: every other character is a \u escape, so the output is valid JSON that no
+// character of a file can turn into a control of the terminal it is shown on.
+using json_writer = rapidjson::Writer<rapidjson::OStreamWrapper, rapidjson::UTF8<>, rapidjson::ASCII<>,
                                       rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
+
+// A file's bytes that are not UTF-8 are written as U+FFFD, as a strict reader would show
+// them; the writer could not escape them.
+void json_text(json_writer& w, std::string_view text, bool key = false) {
+    std::string valid = valid_utf8(text);
+    auto length = static_cast<rapidjson::SizeType>(valid.size());
+    if (key) w.Key(valid.data(), length);
+    else w.String(valid.data(), length);
+}
 
 // Longs are integers, floats always numbers with a point or an exponent (the atom
 // text form's, so a 32-bit float reads back exactly), symbols strings.
@@ -77,21 +88,18 @@ void json_atom(json_writer& w, const t_atom& a) {
             }
             break;
         }
-        default: {
-            const char* s = atom_getsym(&a)->s_name;
-            w.String(s);
-        }
+        default: json_text(w, atom_getsym(&a)->s_name);
     }
 }
 
-void json_string(json_writer& w, t_symbol* s) { w.String(s->s_name); }
+void json_string(json_writer& w, t_symbol* s) { json_text(w, s->s_name); }
 
 void show_json(std::ostream& out, const std::string& name, const preset_set& set, const show_view& v) {
     rapidjson::OStreamWrapper stream(out);
     json_writer w(stream);
     w.StartObject();
     w.Key("name");
-    w.String(name.c_str());
+    json_text(w, name);
     w.Key("slots");
     w.StartArray();
     for (t_zev_long n : v.slots) {
@@ -109,7 +117,7 @@ void show_json(std::ostream& out, const std::string& name, const preset_set& set
         for (t_symbol* c : v.clients) {
             std::optional<atom_view> value = set.stored(c, n);
             if (!value) continue;
-            w.Key(c->s_name);
+            json_text(w, c->s_name, true);
             w.StartArray();
             for (long i = 0; i < value->ac; ++i) json_atom(w, value->av[i]);
             w.EndArray();

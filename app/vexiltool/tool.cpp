@@ -1,11 +1,11 @@
 // vexiltool's entry and what its commands share; see tool.h.
 #include "tool.h"
 
-#include <cstring>
 #include <ostream>
 
 #include <zev/file.h>
 #include <zev/text.h>
+
 
 int vexiltool_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     tool_options options;
@@ -27,7 +27,7 @@ int vexiltool_main(int argc, const char* const* argv, std::ostream& out, std::os
 }
 
 int tool_fail(tool_run& run, const std::string& file, const std::string& why) {
-    run.err << "vexiltool: " << file << ": " << why << '\n';
+    run.err << "vexiltool: " << visible_text(file) << ": " << visible_text(why) << '\n';
     return exit_error;
 }
 
@@ -38,7 +38,7 @@ bool tool_load(tool_run& run, const std::string& path, preset_file* f, preset_se
         tool_fail(run, path, why);
         return false;
     }
-    for (const std::string& note : notes) run.err << "vexiltool: " << path << ": " << note << '\n';
+    for (const std::string& note : notes) run.err << "vexiltool: " << path << ": " << visible_text(note) << '\n';
     return true;
 }
 
@@ -54,7 +54,7 @@ bool write_file(const std::string& pathname, const std::string& text, std::strin
         return false;
     }
     if (short err = path_writefile(name, folder, 0, text.data(), text.size())) {
-        *why = std::string("could not write it (") + std::strerror(err) + "); it is as it was";
+        *why = "could not write it (" + zev_file_error_text(err) + "); it is as it was";
         return false;
     }
     return true;
@@ -68,13 +68,17 @@ bool tool_write(tool_run& run, const std::string& path, const std::string& text,
     return static_cast<bool>(run.out);
 }
 
-std::string path_text(t_symbol* path) {
-    t_atom a;
-    atom_setsym(&a, path);
-    return atom_to_text(&a);
-}
+std::string path_text(t_symbol* path) { return visible_symbol(path); }
 
-std::string value_text(atom_view v) { return atoms_to_text(v.ac, v.av); }
+std::string value_text(atom_view v) {
+    std::string text;
+    for (long i = 0; i < v.ac; ++i) {
+        if (i > 0) text += ' ';
+        const t_atom* a = &v.av[i];
+        text += atom_gettype(a) == ZEV_SYM ? visible_symbol(atom_getsym(a)) : atom_to_text(a);
+    }
+    return text;
+}
 
 std::string slot_heading(const preset_set& set, t_zev_long slot) {
     std::string line = "slot " + std::to_string(slot);

@@ -12,6 +12,7 @@
 
 #include "options.h"
 #include "preset_set.h"
+#include "visible.h"
 
 int vexiltool_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 

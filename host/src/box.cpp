@@ -34,7 +34,10 @@ void box_rename(box_body* b, t_symbol* name) {
         return;
     }
     auto it = p->names.find(b->varname);
-    if (it != p->names.end() && it->second == b) p->names.erase(it);
+    if (it != p->names.end() && it->second == b) {
+        p->names.erase(it);
+        patcher_name_released(p, b->varname);
+    }
     b->varname = patcher_unique_name(p, b, name);
     if (b->varname != sym_empty()) p->names[b->varname] = b;
     object_notify(p, patcher_notify_symbols().box_rename, b);

@@ -38,6 +38,8 @@ public:
         return r;
     }
     const std::string& why() const { return why_; }
+    // Whether the reading stopped because memory ran out.
+    bool out_of_memory() const { return nomem_; }
 
     bool Null() {
         if (stack_.empty()) return fail("the text is no object");
@@ -66,7 +68,7 @@ public:
     bool StartObject() {
         if (stack_.size() >= max_depth) return fail("nesting too deep");
         dict_body* d = dict_make();
-        if (!d) return fail("out of memory");
+        if (!d) return fail_nomem();
         stack_.emplace_back();
         stack_.back().dict = d;
         dict_reserve(d, size_guess(stack_.size() - 1));
@@ -140,10 +142,15 @@ private:
     std::vector<std::size_t> sizes_by_depth_;  // entries of the last object closed there
     dict_body* root_ = nullptr;
     std::string why_;
+    bool nomem_ = false;
 
     bool fail(const char* why) {
         if (why_.empty()) why_ = why;
         return false;
+    }
+    bool fail_nomem() {
+        if (why_.empty()) nomem_ = true;
+        return fail("out of memory");
     }
     bool in_object() const { return !stack_.empty() && stack_.back().dict; }
 
@@ -152,7 +159,7 @@ private:
         frame& f = stack_.back();
         entry* e = dict_slot(f.dict, f.key, plain);
         f.key = nullptr;
-        if (!e) fail("out of memory");
+        if (!e) fail_nomem();
         return e;
     }
 
@@ -246,6 +253,9 @@ struct scan_result {
     scan_outcome outcome;
     std::size_t offset;
 };
+
+// dictionary_fromjson, telling besides whether it failed because memory ran out.
+t_dictionary* json_read(std::string_view text, std::string* error, bool* nomem);
 
 // Reads text into b, sending the events rapidjson's reader sends, in the same order.
 // A text holding a NUL character is never done.

@@ -97,18 +97,25 @@ public:
     // Room for about guess bytes; room beyond the present is at least doubled, so a text
     // whose guesses keep rising is copied a few times only.
     void reserve(std::size_t guess) {
-        if (guess <= text_.capacity()) return;
+        if (sink_ || guess <= text_.capacity()) return;
         try {
             text_.reserve(std::max(guess, text_.empty() ? 0 : 2 * text_.capacity()));
         } catch (const std::exception&) {
         }
     }
 
-    std::size_t size() const { return text_.size() + used_; }
+    std::size_t size() const { return handed_ + text_.size() + used_; }
 
     std::string take() {
         flush();
+        if (sink_) hand_over();
         return std::move(text_);
+    }
+
+    // Hands the text to out in pieces of about out_piece bytes from now on.
+    void stream(std::function<bool(std::string_view)> out) {
+        sink_ = std::move(out);
+        text_.reserve(out_piece + stage_size);
     }
 
     void put(char c) {
@@ -170,6 +177,7 @@ public:
 private:
     static constexpr std::size_t stage_size = 16384;
     static constexpr std::size_t piece = 1024;  // of a string, escaped into the stage at once
+    static constexpr std::size_t out_piece = std::size_t{256} << 10;  // handed to a sink at once
 
     // Bounds of the kept keys: whatever lies beyond them is written afresh each time.
     static constexpr std::size_t memo_places = 65536, memo_key = 255, memo_bytes = 1 << 20;
@@ -180,6 +188,9 @@ private:
     };
 
     std::string text_;
+    std::function<bool(std::string_view)> sink_;  // none: the text is kept whole
+    bool refused_ = false;                        // the sink refused a piece: the rest is dropped
+    std::size_t handed_ = 0;                      // bytes handed to the sink
     std::size_t used_ = 0;
     std::size_t flushes_ = 0;
     char stage_[stage_size];
@@ -214,6 +225,12 @@ private:
         text_.append(stage_, used_);
         used_ = 0;
         ++flushes_;
+        if (sink_ && text_.size() >= out_piece) hand_over();
+    }
+    void hand_over() {
+        if (!refused_ && !text_.empty() && !sink_(text_)) refused_ = true;
+        handed_ += text_.size();
+        text_.clear();
     }
 };
 
@@ -363,6 +380,8 @@ void t_jsontext::close() {
     impl_->members.pop_back();
     impl_->out.put('}');
 }
+
+void t_jsontext::stream(std::function<bool(std::string_view)> out) { impl_->out.stream(std::move(out)); }
 
 std::string t_jsontext::take() {
     std::unique_ptr<impl> done = std::exchange(impl_, std::make_unique<impl>());

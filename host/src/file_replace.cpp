@@ -132,7 +132,9 @@ short destination(const std::string& full, bool through_links, std::string* dest
     struct stat st;
     if (::lstat(dest->c_str(), &st) != 0) return errno == ENOENT ? 0 : static_cast<short>(errno);
     if (S_ISLNK(st.st_mode)) return 0;  // a link replaced as a name: it never leads our write
-    if (!S_ISREG(st.st_mode)) return EISDIR;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // Renaming over a FIFO or a device would unlink it, not write to it.
+    if (!S_ISREG(st.st_mode)) return ZEV_FILE_NOT_REGULAR;
     if (::access(dest->c_str(), W_OK) != 0) return EACCES;
     *mode = st.st_mode & 07777;
     return 0;

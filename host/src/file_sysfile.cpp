@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -40,10 +41,10 @@ short open_fd(const std::string& full, int flags, t_zev_filehandle* fh) {
     int fd = ::open(full.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return static_cast<short>(errno);
     // A folder opens for reading on this system, but it is no file of the host's.
-    struct stat st;
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return EISDIR;
+        return S_ISDIR(st.st_mode) ? EISDIR : ZEV_FILE_NOT_REGULAR;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto file = std::make_unique<t_sysfile>();
@@ -242,3 +243,8 @@ t_zev_err sysfile_close(t_zev_filehandle fh) {
 }
 
 long sysfile_open_count() { return static_cast<long>(handles().size()); }
+
+std::string zev_file_error_text(short err) {
+    if (err == ZEV_FILE_NOT_REGULAR) return "not a regular file";
+    return std::strerror(err);
+}

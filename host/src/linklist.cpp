@@ -109,6 +109,20 @@ t_zev_err linklist_deleteindex(t_linklist* l, long index) {
     return ZEV_ERR_NONE;
 }
 
+long linklist_deletewhere(t_linklist* l, const std::function<bool(t_object*)>& pred) {
+    list_body* b = body(l);
+    if (!b || !pred) return 0;
+    std::vector<t_object*> gone;
+    std::erase_if(b->items, [&](t_object* o) {
+        if (!pred(o)) return false;
+        gone.push_back(o);
+        return true;
+    });
+    auto count = static_cast<long>(gone.size());
+    free_items(std::move(gone));
+    return count;
+}
+
 t_zev_err linklist_chuckindex(t_linklist* l, long index) {
     list_body* b = body(l);
     if (!in_range(b, index)) return ZEV_ERR_GENERIC;

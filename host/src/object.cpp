@@ -19,6 +19,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(ZEV_OBJECTS_MIMALLOC)
+#include <mimalloc.h>
+#endif
+
 #include "class_table.h"
 #include "context.h"
 #include "patcher_body.h"
@@ -136,18 +140,41 @@ std::align_val_t block_align(const t_class* c) {
 }
 
 // Under AddressSanitizer every object is a chunk of its own, so that the sanitizer
-// tells a use of a freed object and a leaked one apart from the pool's blocks.
+// tells a use of a freed object and a leaked one apart from the pool's blocks. A build
+// may also take them from the C++ allocator (ZEV_OBJECTS_SYSTEM) or from mimalloc
+// (ZEV_OBJECTS_MIMALLOC), to weigh the pool against them.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool pool_objects = false;
+#define ZEV_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define ZEV_SANITIZED 1
+#endif
+#endif
+#if defined(ZEV_SANITIZED) || defined(ZEV_OBJECTS_SYSTEM) || defined(ZEV_OBJECTS_MIMALLOC)
 constexpr bool pool_objects = false;
 #else
 constexpr bool pool_objects = true;
 #endif
+#if defined(ZEV_OBJECTS_MIMALLOC) && !defined(ZEV_SANITIZED)
+constexpr bool from_mimalloc = true;
 #else
-constexpr bool pool_objects = true;
+constexpr bool from_mimalloc = false;
 #endif
+
+// A block outside the pool; none when it cannot be had.
+void* unpooled_new(std::size_t bytes, std::align_val_t align) {
+#if defined(ZEV_OBJECTS_MIMALLOC)
+    if constexpr (from_mimalloc) return mi_malloc_aligned(bytes, static_cast<std::size_t>(align));
+#endif
+    return ::operator new(bytes, align, std::nothrow);
+}
+
+void unpooled_delete(void* block, std::align_val_t align) {
+#if defined(ZEV_OBJECTS_MIMALLOC)
+    if constexpr (from_mimalloc) return mi_free(block);
+#endif
+    ::operator delete(block, align);
+}
 
 using zev::host::small_pool;
 
@@ -159,17 +186,18 @@ bool pooled(const t_class* c, std::size_t bytes) {
 
 void* block_new(const t_class* c, std::size_t bytes) {
     if (pooled(c, bytes)) return zev::host::ctx().pool.allocate(bytes);
-    return ::operator new(bytes, block_align(c), std::nothrow);
+    return unpooled_new(bytes, block_align(c));
 }
 
 void block_delete(const t_class* c, void* block, std::size_t bytes) {
     if (pooled(c, bytes))
         zev::host::ctx().pool.release(block);
     else
-        ::operator delete(block, block_align(c));
+        unpooled_delete(block, block_align(c));
 }
 
 constexpr bool pool_extras = pool_objects && small_pool::serves(sizeof(zev::host::object_extra));
+constexpr std::align_val_t extra_align{alignof(zev::host::object_extra)};
 
 }  // namespace
 
@@ -182,18 +210,19 @@ zev::host::object_extra& zev::host::extra_of(object_record& r) {
         if (!p) throw std::bad_alloc();
         r.extra.reset(::new (p) object_extra);
     } else {
-        r.extra.reset(new object_extra);
+        void* p = unpooled_new(sizeof(object_extra), extra_align);
+        if (!p) throw std::bad_alloc();
+        r.extra.reset(::new (p) object_extra);
     }
     return *r.extra;
 }
 
 void zev::host::extra_deleter::operator()(object_extra* e) const {
-    if constexpr (pool_extras) {
-        e->~object_extra();
+    e->~object_extra();
+    if constexpr (pool_extras)
         ctx().pool.release(e);
-    } else {
-        delete e;
-    }
+    else
+        unpooled_delete(e, extra_align);
 }
 
 void* zev::host::object_alloc_nofault(t_class* c) {

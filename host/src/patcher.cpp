@@ -3,7 +3,12 @@
 // A patcher lets its window (when it has one) close and then frees its boxes, last
 // first, when it is freed; closing sends "freebang" to every object below it first. Every walk over boxes here re-checks each box before it
 // uses it, because the objects called may delete boxes.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "class_table.h"
@@ -109,10 +114,16 @@ void patcher_unlink(box_body* b) {
     --p->count;
     b->linked = false;
     auto it = p->names.find(b->varname);
-    if (it != p->names.end() && it->second == b) p->names.erase(it);
+    if (it != p->names.end() && it->second == b) {
+        p->names.erase(it);
+        patcher_name_released(p, b->varname);
+    }
     if (auto c = p->by_class.find(b->classname); c != p->by_class.end()) {
-        std::erase(c->second, b);
-        if (c->second.empty()) p->by_class.erase(c);
+        // Searched from the end: a closing patcher frees its boxes last first, so each
+        // is found at once and the close stays linear in the boxes.
+        std::vector<box_body*>& v = c->second;
+        if (auto r = std::find(v.rbegin(), v.rend(), b); r != v.rend()) v.erase(std::next(r).base());
+        if (v.empty()) p->by_class.erase(c);
     }
 }
 
@@ -137,10 +148,31 @@ t_symbol* patcher_unique_name(const patcher_body* p, const box_body* self, t_sym
     if (!taken(name)) return name;
     std::string base = name->s_name;
     strip_index(base);
-    for (long n = 1;; ++n) {
-        t_symbol* s = gensym(base + "[" + std::to_string(n) + "]");
+    auto indexed = [&base](long n) { return gensym(base + "[" + std::to_string(n) + "]"); };
+    // An index is not used up by being given: the name may never join the patcher.
+    name_indexes& ix = p->indexes[gensym(base)];
+    while (!ix.freed.empty()) {
+        t_symbol* s = indexed(*ix.freed.begin());
+        if (!taken(s)) return s;
+        ix.freed.erase(ix.freed.begin());
+    }
+    for (;; ++ix.next) {
+        t_symbol* s = indexed(ix.next);
         if (!taken(s)) return s;
     }
+}
+
+void patcher_name_released(const patcher_body* p, t_symbol* name) {
+    if (p->indexes.empty() || !name) return;
+    std::string base = name->s_name;
+    if (!strip_index(base)) return;
+    auto it = p->indexes.find(gensym(base));
+    if (it == p->indexes.end()) return;
+    const char* digits = name->s_name + base.size() + 1;
+    long n = 0;
+    auto [end, ec] = std::from_chars(digits, name->s_name + std::strlen(name->s_name) - 1, n);
+    (void)end;
+    if (ec == std::errc() && n >= 1 && n < it->second.next) it->second.freed.insert(n);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 // neither, so a half-made box is never found by walking or by name.
 #pragma once
 
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,14 @@
 namespace zev::host {
 
 struct box_body;
+
+// The "[N]" indexes of one base name made unique in a patcher: every index below next
+// is held by a box or stands in freed (which may also hold indexes taken again since),
+// so the lowest free index is found without trying those before it.
+struct name_indexes {
+    long next = 1;
+    std::set<long> freed;
+};
 
 struct patcher_body : t_object {
     t_symbol* name = nullptr;
@@ -31,6 +40,7 @@ struct patcher_body : t_object {
     long count = 0;
     std::unordered_map<t_symbol*, box_body*> names;
     std::unordered_map<t_symbol*, std::vector<box_body*>> by_class;
+    mutable std::unordered_map<t_symbol*, name_indexes> indexes;  // by base name
 };
 
 struct box_body : t_object {
@@ -68,8 +78,11 @@ box_body* patcher_find(const patcher_body* p, t_symbol* name);
 // The boxes of class classname in p, in p's order (a copy: the caller may delete
 // boxes); none for no patcher.
 std::vector<t_object*> patcher_boxes_of_class(const patcher_body* p, t_symbol* classname);
-// name made unique among the boxes of p other than self ("[N]" appended).
+// name made unique among the boxes of p other than self: the base name (name without a
+// trailing "[N]") with the lowest free "[N]" from 1 appended. O(1) amortised.
 t_symbol* patcher_unique_name(const patcher_body* p, const box_body* self, t_symbol* name);
+// Says that no box of p holds name any more, so that its index may be given again.
+void patcher_name_released(const patcher_body* p, t_symbol* name);
 
 // Binds "#P", "#B" and "#D" for the time a constructor runs and restores what they
 // held before, so that creations may nest. Without bind_patcher "#P" is left alone.

@@ -74,7 +74,10 @@ t_symbol* voice_name(t_object* patcher) {
 
     t_object* inner = object_method_ptr<t_object>(assoc, syms().subpatcher, 0L, static_cast<void*>(nullptr));
     t_symbol* title = inner ? jpatcher_get_title(inner) : sym_empty();
-    t_symbol* want = title && title != sym_empty() ? gensym(title_cut_extension(title->s_name)) : syms().swarm;
+    // A title that is all extension (".zvt") leaves no name: the box is named as if
+    // there were no title, since a box without a scripting name has no clients.
+    std::string_view base = title ? title_cut_extension(title->s_name) : std::string_view();
+    t_symbol* want = base.empty() ? syms().swarm : gensym(base);
     return indexed(name_box(box, want), index);
 }
 

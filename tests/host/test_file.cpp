@@ -1,5 +1,7 @@
 // Paths, the search path, type codes, files, dictionary files, and file failures at
 // every point.
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "file_fixture.h"
@@ -188,8 +190,10 @@ TEST_F(file_test, files_read_write_move_cut_and_copy) {
         short path;
         short err;
     } refused[] = {{"sub/a.bin", path_, EINVAL}, {"..", path_, EINVAL}, {"", path_, EINVAL},
-                   {"missing", path_, ENOENT},   {"a.bin", 31000, ENOENT}, {"dir", path_, EISDIR}};
+                   {"missing", path_, ENOENT},   {"a.bin", 31000, ENOENT}, {"dir", path_, EISDIR},
+                   {"fifo", path_, ZEV_FILE_NOT_REGULAR}};
     subfolder("dir");
+    ASSERT_EQ(::mkfifo(full("fifo").c_str(), 0600), 0);
     for (const auto& r : refused) {
         t_zev_filehandle h = reinterpret_cast<t_zev_filehandle>(&buf);
         EXPECT_EQ(path_opensysfile(r.name, r.path, &h, ZEV_PERM_READ), r.err) << r.name;
@@ -198,7 +202,7 @@ TEST_F(file_test, files_read_write_move_cut_and_copy) {
     EXPECT_EQ(path_createsysfile("../escape", path_, 0, &fh), EINVAL);
     EXPECT_EQ(path_renamefile("a.bin", path_, "sub/b.bin"), EINVAL);
     EXPECT_EQ(path_deletefile("..", path_), EINVAL);
-    EXPECT_EQ(listing(), "a.bin b.bin dir");
+    EXPECT_EQ(listing(), "a.bin b.bin dir fifo");
 }
 
 // Each operation, armed to fail at its first fault point, fails and leaves the folder

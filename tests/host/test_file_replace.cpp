@@ -62,6 +62,12 @@ TEST_F(file_replace, the_new_version_keeps_the_permissions_and_refuses_what_it_m
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     subfolder("dir");
     EXPECT_EQ(write("dir", "x"), EISDIR);
+    // Renaming over a FIFO would unlink it: it is refused as what it is.
+    ASSERT_EQ(::mkfifo(full("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(write("fifo", "x"), ZEV_FILE_NOT_REGULAR);
+    EXPECT_TRUE(fs::is_fifo(full("fifo")));
+    EXPECT_EQ(zev_file_error_text(ZEV_FILE_NOT_REGULAR), "not a regular file");
+    EXPECT_EQ(zev_file_error_text(EISDIR), "Is a directory");
     EXPECT_EQ(write("../p.json", "x"), EINVAL);
     t_zev_filehandle fh = nullptr;
     EXPECT_EQ(path_opensysfile("p.json", path_, &fh, ZEV_PERM_READ), 0);
@@ -71,7 +77,7 @@ TEST_F(file_replace, the_new_version_keeps_the_permissions_and_refuses_what_it_m
         EXPECT_EQ(write("p.json", "newer"), EACCES);
         EXPECT_EQ(get("p.json"), "new");
     }
-    EXPECT_EQ(listing(), "dir p.json");
+    EXPECT_EQ(listing(), "dir fifo p.json");
 }
 
 // Links planted at the names a temporary file would take are passed over: no file

@@ -25,6 +25,28 @@ TEST_F(patcher, taken_names_get_the_smallest_free_index) {
     EXPECT_EQ(jpatcher_get_boxcount(top), 10);
 }
 
+// Indexes let go by deleting or renaming come back lowest first; names a user gave
+// with an index are passed over.
+TEST_F(patcher, indexes_let_go_are_given_again_lowest_first) {
+    std::vector<t_object*> osc;
+    for (int i = 0; i < 6; ++i) osc.push_back(box("p", "osc"));  // osc, osc[1] ... osc[5]
+    box("p", "osc[7]");
+    jbox_delete(osc[4]);
+    jbox_set_varname(osc[2], gensym("lfo"));
+    jbox_delete(osc[0]);
+    struct {
+        const char* want;
+        const char* got;
+    } cases[] = {{"osc", "osc"}, {"osc", "osc[2]"}, {"osc[9]", "osc[9]"}, {"osc", "osc[4]"},
+                 {"osc", "osc[6]"}, {"osc", "osc[8]"}, {"osc", "osc[10]"}, {"osc[0]", "osc[0]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.got);
+        EXPECT_EQ(name_of(box("p", c.want)), c.got);
+    }
+    jbox_delete(jpatcher_resolvebox(top, gensym("osc[0]"), nullptr));
+    EXPECT_EQ(name_of(box("p", "osc")), "osc[11]");  // [0] is never one of the indexes given
+}
+
 TEST_F(patcher, renaming_frees_the_old_name_and_notifies_varname) {
     t_object* osc = box("osc", "osc");
     t_object* other = box("other", "lfo");

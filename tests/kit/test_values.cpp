@@ -1,4 +1,5 @@
 // The value of numbox and vexil: what each message leaves in it, and who hears of it.
+#include <zev/attr.h>
 #include <zev/fault.h>
 
 #include "kit_fixture.h"
@@ -65,6 +66,30 @@ TEST_P(value_test, a_value_that_cannot_be_allocated_leaves_the_old_one) {
     EXPECT_EQ(value_text(o), "1 2");
     EXPECT_TRUE(w->heard.empty());
     EXPECT_EQ(console, std::vector<std::string>{"error: could not allocate value"});
+}
+
+TEST_P(value_test, a_range_holds_numbers_within_it_once_set) {
+    t_object* o = jbox_get_object(make(GetParam()));
+    const message_case steps[] = {
+        {"list -5 500 2.5 foo", "-5 500 2.5 foo"},  // no range: nothing is held
+        {"minimum 0", ""},
+        {"list -5 500 -2.5 foo", "0 500 0.0 foo"},
+        {"maximum 10.5", ""},
+        {"list -5 500 12.5 3", "0 10 10.5 3"},
+        {"minimum", ""},
+        {"list -5 500", "-5 10"},
+    };
+    for (const auto& c : steps) {
+        send(o, c.message);
+        if (*c.value) EXPECT_EQ(value_text(o), c.value) << c.message;
+    }
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(o, gensym("minimum"), &ac, &av), ZEV_ERR_NONE);
+    EXPECT_EQ(ac, 0) << "an unset end has no atoms";
+    ASSERT_EQ(object_attr_getvalueof(o, gensym("maximum"), &ac, &av), ZEV_ERR_NONE);
+    zev::atoms held(ac, av);
+    EXPECT_EQ(atoms_to_text(ac, av), "10.5");
 }
 
 INSTANTIATE_TEST_SUITE_P(kit, value_test, ::testing::Values("numbox", "vexil"));

@@ -132,7 +132,9 @@ protected:
                                 line == "error: could not allocate memory for parser" ||
                                 line == "error: could not allocate memory for stack" ||
                                 line == "error: could not allocate memory for preset value" ||
-                                line == "error: incompatible file type" ||
+                                line == "error: could not allocate memory for reading file" ||
+                                // only a file that cannot be read is taken for another kind
+                                (kind == fault_kind::file && line == "error: incompatible file type") ||
                                 starts(line, "error: could not read file (") ||
                                 starts(line, "error: error reading file at byte offset "))
                         << name << ", n = " << n << ": " << line;

@@ -3,7 +3,12 @@
 // being asked, watching and file usage.
 #include "persist_fixture.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <utility>
+
+#include "persist/dict.h"
+#include "persist/xml.h"
 
 namespace {
 
@@ -28,7 +33,19 @@ TEST_F(files, a_folder_in_the_name_is_taken_as_given) {
     EXPECT_EQ(ask("writexml " + full("in/p")), lines{"write p.xml 1"});
     EXPECT_NE(get("in/p.xml"), "<missing>");
     EXPECT_EQ(ask("read " + full("in/p.xml")), lines{"read p.xml 1"});
-    EXPECT_EQ(ask("write " + full("none/p")), lines{"write p.xml 0"});
+    take_console();
+    // A folder that is not there: the file cannot be created, in either form.
+    struct {
+        std::string message;
+        const char* reply;
+    } missing[] = {{"write " + full("none/p"), "write p.xml 0"},
+                   {"writejson none/q", "write q.json 0"},
+                   {"writexml none/deeper/r", "write r.xml 0"}};
+    for (const auto& c : missing) {
+        EXPECT_EQ(ask(c.message), lines{c.reply}) << c.message;
+        EXPECT_EQ(take_console(), lines{"error: could not create file (" + std::to_string(ENOENT) + ")"}) << c.message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(full("none")));
 }
 
 TEST_F(files, dialogs_answer_or_cancel) {
@@ -162,6 +179,58 @@ TEST_F(files, a_failed_write_keeps_the_old_file_and_the_unsaved_state) {
         }
         EXPECT_GT(failed, 0) << form;
     }
+}
+
+// A text of a few MB goes to the file in many pieces: it is the text built whole, and a
+// piece that cannot be written leaves the old file.
+TEST_F(files, a_text_written_in_pieces_is_the_whole_text_or_nothing) {
+    std::string many;
+    for (int k = 0; k < 400; ++k) many += std::to_string(k) + ".125 ";
+    for (int n = 1; n <= 400; ++n) store(n, many.c_str(), ("w" + std::to_string(n)).c_str(), "0.5");
+    ASSERT_EQ(xml_write(x()), 0);
+    std::string whole_xml(x()->textbuf.get(), static_cast<std::size_t>(x()->textlen));
+    x()->textbuf.reset();
+    std::string whole_json;
+    ASSERT_TRUE(presets_tojson(x(), &whole_json));
+    for (const auto& [form, whole] : {std::pair{"xml", whole_xml}, std::pair{"json", whole_json}}) {
+        ASSERT_GT(whole.size(), std::size_t{1} << 20);
+        std::string name = std::string("big.") + form;
+        ASSERT_EQ(ask(std::string("write") + form + " big"), lines{"write " + name + " 1"});
+        EXPECT_TRUE(get(name) == whole) << form;
+        fault_arm(fault_kind::file, 1000000);
+        ask(std::string("write") + form + " big");
+        long points = fault_count(fault_kind::file);
+        fault_disarm();
+        for (long n = 1; n <= points; ++n) {
+            put(name, "old text");
+            fault_arm(fault_kind::file, n);
+            lines out = ask(std::string("write") + form + " big");
+            fault_disarm();
+            take_console();
+            EXPECT_TRUE(out == lines{"write " + name + " 1"} ? get(name) == whole : get(name) == "old text")
+                << form << " n = " << n;
+        }
+    }
+}
+
+// The set a read replaces is freed after the reply, once the host is idle, and when the
+// storage object goes first, with it.
+TEST_F(files, a_read_frees_the_set_it_replaced) {
+    for (const char* form : {"xml", "json"}) {
+        std::string read = std::string("read one.") + form;
+        ask(std::string("write") + form + " one");
+        ask(read);
+        long objects = zev_live_objects();
+        for (int n = 2; n <= 40; ++n) store(n, "1 2 3", "4", "5");
+        EXPECT_EQ(ask(read), lines{read + " 1"});
+        EXPECT_EQ(zev_live_objects(), objects) << form;
+    }
+    for (int n = 2; n <= 40; ++n) store(n, "1 2 3", "4", "5");
+    send(s, "read one.xml");
+    EXPECT_GT(zev_pending(), 0);
+    jpatcher_close(top);
+    top = nullptr;
+    idle();
 }
 
 TEST_F(files, a_replaced_file_keeps_its_permissions) {

@@ -1,6 +1,8 @@
 // Storing, slot names and locks.
 #include "presets/presets_fixture.h"
 
+#include <zev/fault.h>
+
 namespace {
 
 class storing : public presets_fixture {};
@@ -84,6 +86,26 @@ TEST_F(storing, a_name_on_a_free_slot_stays_through_a_store) {
     set(a, "1");
     send(s, "store 4");
     EXPECT_EQ(ask("getslotname 4"), lines{"slotname 4 intro"});
+}
+
+// The slot table cannot grow to hold the slot: the store says so and changes nothing,
+// in every form.
+TEST_F(storing, a_store_whose_slot_cannot_be_made_stores_nothing) {
+    send(s, "store 2");
+    take_dump();
+    take_console();
+    for (const char* msg : {"store 1000", "store a 1000", "store 1000 named"}) {
+        fault_arm(fault_kind::alloc, 1);
+        send(s, msg);
+        fault_disarm();
+        idle();
+        EXPECT_EQ(take_console(), lines{"error: could not allocate memory for slot 1000"}) << msg;
+        EXPECT_EQ(take_dump(), lines{}) << msg;
+        EXPECT_EQ(ask("getslotlist"), lines{"slotlist 2"}) << msg;
+        EXPECT_EQ(ask("getcurrent"), lines{"current 2"}) << msg;
+        EXPECT_EQ(stored("a", 1000), "<none>") << msg;
+        EXPECT_EQ(x()->laststored, 2) << msg;
+    }
 }
 
 TEST_F(storing, lockall_locks_every_used_slot) {

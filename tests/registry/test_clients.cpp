@@ -78,6 +78,7 @@ TEST_F(clients_test, voices_are_named_after_the_container_or_the_title) {
         {"", "voice.ZVT", {"voice.1::gain", "voice.2::gain", "voice.3::gain"}},
         {"", "voice.abc", {"voice.abc.1::gain", "voice.abc.2::gain", "voice.abc.3::gain"}},
         {"", "", {"swarm~.1::gain", "swarm~.2::gain", "swarm~.3::gain"}},
+        {"", ".zvt", {"swarm~.1::gain", "swarm~.2::gain", "swarm~.3::gain"}},  // nothing left: no title
     };
     for (auto& c : cases) {
         t_object* s = make("vexilstorage", "presets");
@@ -201,6 +202,55 @@ TEST_F(clients_test, a_client_box_with_an_attribute_client_lets_go_of_both_when_
     send(s, "recall 1");
     idle();
     for (t_object* b : {s, priority}) jbox_delete(b);
+    idle();
+}
+
+// A value box with an attribute of its own, which no kit class has: an autovexil offers
+// it as a plain client while "knob::gain" makes an attribute client of the same box.
+struct t_knob : t_object {
+    float gain = 0;
+    t_zev_long value = 0;
+};
+
+t_zev_err knob_getvalueof(t_knob* x, long* ac, t_atom** av) {
+    if (!*av && !(*av = reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom))))) return ZEV_ERR_OUT_OF_MEM;
+    atom_setlong(*av, x->value);
+    *ac = 1;
+    return ZEV_ERR_NONE;
+}
+
+t_zev_err knob_setvalueof(t_knob* x, long ac, t_atom* av) {
+    if (ac > 0) x->value = atom_getlong(av);
+    return ZEV_ERR_NONE;
+}
+
+t_knob* knob_new(t_symbol*, long, t_atom*) { return object_alloc<t_knob>(class_findbyname(ZEV_CLASS_BOX, gensym("knob"))); }
+
+void knob_register() {
+    t_class* c = class_new("knob", knob_new, static_cast<void (*)(t_knob*)>(nullptr));
+    class_addattr(c, "gain", &t_knob::gain);
+    class_addmethod(c, knob_getvalueof, "getvalueof", ZEV_PRIVATE);
+    class_addmethod(c, knob_setvalueof, "setvalueof", ZEV_PRIVATE);
+    class_register(ZEV_CLASS_BOX, c);
+}
+
+// The box's lookup entry names the autovexil's plain item; the attribute items of the
+// box must let go of it all the same when it goes.
+TEST_F(clients_test, an_autovexil_client_box_with_attribute_clients_lets_go_of_all_when_deleted) {
+    knob_register();
+    t_object* s = make("vexilstorage", "presets");
+    make("autovexil", "", "auto");
+    t_object* knob = make("knob", "", "k");
+    t_object* gain = make("vexil", "", "k::gain");
+    idle();
+    EXPECT_EQ(sorted(s), (names{"k", "k::gain"}));
+    send(s, "store 1");
+    jbox_delete(knob);
+    idle();
+    EXPECT_TRUE(clients(s).empty());
+    send(s, "recall 1");
+    idle();
+    for (t_object* b : {s, gain}) jbox_delete(b);
     idle();
 }
 

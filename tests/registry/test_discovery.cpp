@@ -115,6 +115,36 @@ TEST_F(discovery, purge_drops_items_of_deleted_clients) {
     EXPECT_TRUE(clients(s).empty());
 }
 
+// Every other one of many siblings goes in one purge; those left keep their order, their
+// names index and their stored values.
+TEST_F(discovery, purge_of_many_siblings_keeps_the_others_in_order) {
+    t_object* s = make("vexilstorage", "presets");
+    t_object* sub = subpatcher("sub");
+    std::vector<t_object*> boxes;
+    for (int i = 0; i < 400; ++i) boxes.push_back(make("vexil", "", ("v" + std::to_string(i)).c_str(), sub));
+    idle();
+    for (t_object* b : boxes) set(b, "7");
+    send(s, "store 1");
+    names kept;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 2 == 0 || i == 399)
+            jbox_delete(boxes[i]);
+        else
+            kept.push_back("sub::v" + std::to_string(i));
+    }
+    idle();
+    send(s, "purge");
+    idle();
+    EXPECT_EQ(clients(s), kept);
+    take_dump();
+    send(s, "getstoredvalue sub::v1 1");
+    send(s, "getstoredvalue sub::v2 1");
+    EXPECT_EQ(take_dump(), names{"sub::v1 7"});
+    make("vexil", "", "v2", sub);
+    idle();
+    EXPECT_EQ(clients(s).back(), "sub::v2");
+}
+
 TEST_F(discovery, purge_forgets_the_aliases_of_what_it_drops) {
     t_object* s = make("vexilstorage", "presets");
     t_object* freq = make("vexil", "", "freq");

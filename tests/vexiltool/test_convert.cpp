@@ -1,5 +1,9 @@
 // convert: files the plug-in wrote, with every atom kind, names and locks, priorities
 // and inactive items, go to the other form and back byte for byte.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "tool_fixture.h"
 
 namespace {
@@ -75,6 +79,36 @@ TEST_F(vexiltool, convert_refuses_without_a_form_or_clients) {
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_EQ(listing(), "empty.xml p.json");
+}
+
+// Only regular files are read or replaced: a FIFO is not waited on, and neither it nor a
+// device is renamed over; each refusal says what the name is.
+TEST_F(vexiltool, only_regular_files_are_read_or_written) {
+    put("p.json", R"({"vexilstorage":{"name":"p","slots":{"1":{"id":1,"data":{"x":1}}}}})");
+    ASSERT_EQ(::mkfifo(full("f").c_str(), 0600), 0);
+    std::filesystem::create_directory(full("dir"));
+    struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"show", "@f"}, "vexiltool: f: a FIFO, not a regular file\n"},
+        {{"show", "/dev/null"}, "vexiltool: /dev/null: a device, not a regular file\n"},
+        {{"diff", "@p.json", "@f"}, "vexiltool: f: a FIFO, not a regular file\n"},
+        {{"convert", "@p.json", "@f", "--to", "xml"},
+         "vexiltool: f: could not write it (not a regular file); it is as it was\n"},
+        {{"convert", "@p.json", "/dev/full", "--to", "xml"},
+         "vexiltool: /dev/full: could not write it (not a regular file); it is as it was\n"},
+        {{"convert", "@p.json", "@dir", "--to", "xml"},
+         "vexiltool: dir: could not write it (Is a directory); it is as it was\n"},
+    };
+    for (const auto& c : cases) {
+        tool_result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(full("f")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 }  // namespace

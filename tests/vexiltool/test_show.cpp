@@ -85,6 +85,42 @@ TEST_F(vexiltool, show_json_types_every_atom) {
               "\n");
 }
 
+// A file's names and values may hold any bytes: controls that would set a terminal's
+// title or clear its screen, C1 controls, bytes that are not UTF-8. Neither form lets one
+// through, and --json stays valid JSON.
+TEST_F(vexiltool, show_lets_no_control_reach_the_terminal) {
+    put("c.json", "{\"vexilstorage\":{\"name\":\"p\\u001b]0;owned\\u0007\",\"slots\":{\"1\":{\"id\":1,"
+                  "\"name\":\"\\u001b[2J\",\"data\":{\"a\\u009bb\":\"x\\u007fy\",\"tab\\there\":1,"
+                  "\"caf\\u00e9\":\"\xff\x9bz\",\"q\":\"\\\\x1b\"}}},"
+                  "\"clientstate\":{\"active\":{\"off\\u001b\":0}}}}");
+    struct {
+        const char* option;
+        const char* out;
+    } cases[] = {
+        {nullptr,
+         "slot 1 \"\\x1b[2J\"\n  \"a\\xc2\\x9bb\" \"x\\x7fy\"\n  \"tab\\x09here\" 1\n  caf\xc3\xa9 \"\\xff\\x9bz\"\n"
+         "  q \"\\\\x1b\"\ninactive \"off\\x1b\"\n"},
+        {"--json",
+         "{\"name\":\"p\\u001B]0;owned\\u0007\",\"slots\":[{\"number\":1,\"name\":\"\\u001B[2J\",\"locked\":false,"
+         "\"values\":{\"a\\u009Bb\":[\"x\x7fy\"],\"tab\\there\":[1],\"caf\\u00E9\":[\"\\uFFFD\\uFFFDz\"],"
+         "\"q\":[\"\\\\x1b\"]}}],\"inactive\":[\"off\\u001B\"]}\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"show", "@c.json"};
+        if (c.option) args.emplace_back(c.option);
+        tool_result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        for (char ch : r.out) {
+            auto b = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(b == '\n' || b >= 0x20) << "control byte " << int(b);
+            if (c.option) {
+                EXPECT_LT(b, 0x80) << "JSON byte " << int(b);
+            }
+        }
+    }
+}
+
 TEST_F(vexiltool, show_keeps_long_names_and_values_whole) {
     std::string name(3000, 'n');
     std::string value;

@@ -68,6 +68,9 @@ test("the HTTP interface", { timeout: 120000 }, async (t) => {
       assert.equal(r.status, 200);
       assert.equal(r.text, "volume = 0.5\nosc::shape = sine\nzev: 3: no box at nobox\npresets: slotlist 1\n" +
                            "zev: 5: presets does not understand \"recal\"\n");
+      // A page cannot end the run; the lines after :quit run.
+      const quit = await script(url, ":quit ; :print volume");
+      assert.equal(quit.text, "zev: 1: :quit ends a script or the prompt, not this run\nvolume = 0.5\n");
     });
 
     await t.test("the page and the JSON views", async () => {

@@ -172,6 +172,45 @@ TEST_F(shells, tree_changes_rebuild_the_rows_and_redraws_are_asked_for) {
     EXPECT_EQ(jdataview_getredraws(dv)[0].row, nullptr);
 }
 
+// Each view redraws what it shows: interpolation settings the client view, a stored
+// value the storage view, its one row while `edited` stays as it was.
+TEST_F(shells, settings_redraw_the_client_view_and_stored_values_the_storage_view) {
+    t_object* gain = make("vexil", "", "gain");
+    t_object* freq = make("vexil", "", "freq");
+    start();
+    set(gain, "0.5");
+    set(freq, "440");
+    send(storage, "store 1");
+    send(storage, "clientwindow");
+    send(storage, "storagewindow");
+    idle();
+    auto drawn = [this](bool kind) {
+        names out;
+        for (const t_dataview_redraw& r : jdataview_getredraws(dataview(kind)))
+            out.push_back(std::string(r.column ? r.column->s_name : "row") + " " +
+                          (r.row == nullptr ? "all" : r.row == row(kind, "gain") ? "gain" : "other"));
+        jdataview_clearredraws(dataview(kind));
+        return out;
+    };
+    struct {
+        const char* message;
+        names client, storage;
+    } cases[] = {
+        {"interp gain 2", {"interp gain", "interp_arg gain", "row all"}, {}},
+        {"setstoredvalue gain 1 0.7", {}, {"row all"}},   // edited becomes 1
+        {"setstoredvalue gain 1 0.9", {}, {"row gain"}},  // edited stays 1
+        {"setall gain 0.1", {}, {"row gain"}},
+    };
+    for (const auto& c : cases) {
+        drawn(client_window);
+        drawn(storage_window);
+        send(storage, c.message);
+        idle();
+        EXPECT_EQ(drawn(client_window), c.client) << c.message;
+        EXPECT_EQ(drawn(storage_window), c.storage) << c.message;
+    }
+}
+
 TEST_F(shells, freeing_the_storage_object_closes_both_windows) {
     make("vexil", "", "freq");
     start();

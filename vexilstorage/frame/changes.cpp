@@ -20,7 +20,9 @@ void change_cell(t_vexilstorage* x, t_vexilitem* item, t_symbol* column) {
     tell(&t_change_listener::cell_changed, x, item, column);
 }
 void change_rows(t_vexilstorage* x) { tell(&t_change_listener::rows_changed, x); }
+void change_settings(t_vexilstorage* x) { tell(&t_change_listener::settings_changed, x); }
 void change_stored(t_vexilstorage* x) { tell(&t_change_listener::stored_changed, x); }
+void change_stored_row(t_vexilstorage* x, t_vexilitem* item) { tell(&t_change_listener::stored_row_changed, x, item); }
 void change_slot_added(t_vexilstorage* x, t_zev_long n) { tell(&t_change_listener::slot_added, x, n); }
 void change_slot_removed(t_vexilstorage* x, t_zev_long n) { tell(&t_change_listener::slot_removed, x, n); }
 void change_slot_named(t_vexilstorage* x, t_zev_long n, t_symbol* name, bool locked) {

@@ -18,7 +18,9 @@ struct t_change_listener {
     void (*row_changed)(t_vexilstorage* x, t_vexilitem* item);
     void (*cell_changed)(t_vexilstorage* x, t_vexilitem* item, t_symbol* column);
     void (*rows_changed)(t_vexilstorage* x);
+    void (*settings_changed)(t_vexilstorage* x);
     void (*stored_changed)(t_vexilstorage* x);
+    void (*stored_row_changed)(t_vexilstorage* x, t_vexilitem* item);
     void (*slot_added)(t_vexilstorage* x, t_zev_long n);
     void (*slot_removed)(t_vexilstorage* x, t_zev_long n);
     void (*slot_named)(t_vexilstorage* x, t_zev_long n, t_symbol* name, bool locked);
@@ -42,8 +44,13 @@ void change_row(t_vexilstorage* x, t_vexilitem* item);
 void change_cell(t_vexilstorage* x, t_vexilitem* item, t_symbol* column);
 // What every row shows may have changed.
 void change_rows(t_vexilstorage* x);
+// What every row shows of the clients' settings (priority, interpolation...) may have
+// changed, not their values.
+void change_settings(t_vexilstorage* x);
 // Stored values or the edited flag changed, not the slot set.
 void change_stored(t_vexilstorage* x);
+// One item's stored values changed, nothing else of it.
+void change_stored_row(t_vexilstorage* x, t_vexilitem* item);
 // Slot n became used, or went away and the slots above it moved down by one.
 void change_slot_added(t_vexilstorage* x, t_zev_long n);
 void change_slot_removed(t_vexilstorage* x, t_zev_long n);

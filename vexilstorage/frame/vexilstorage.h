@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +19,10 @@
 
 struct t_itemlist;
 struct t_vexilitem;
+class t_recordrelease;
+struct t_recordrelease_deleter {
+    void operator()(t_recordrelease* r) const;
+};
 
 // Frees a host memory block held by a std::unique_ptr.
 struct sysmem_block_deleter {
@@ -98,10 +103,11 @@ struct t_vexilstorage : t_object {
     std::uint64_t lookupepoch = 1;  // moves on with every change of lookuptable
     t_sending sending;              // none between value sends
     t_pathtable pathtable;
-    // Boxes that hold attribute clients (or did, until they are freed): their lookup
-    // entries are keyed by the attribute objects, so freeing such a box must find its
-    // items by walking the tree.
-    std::unordered_set<t_object*> attributeboxes;
+    // The items observing each client object, while they do. A box can stand for several
+    // clients (a plain one and attribute ones, whose lookup entries are keyed by their
+    // attribute objects): it stays observed while any of them does, and its going finds
+    // them all here.
+    std::unordered_map<t_object*, std::vector<t_vexilitem*>> clientitems;
     std::vector<t_symbol*> subscriptions;
 
     // The slot store: which slots exist and their names (the values live in the items),
@@ -136,6 +142,9 @@ struct t_vexilstorage : t_object {
     zev::qelem_ptr startqelem;
     zev::qelem_ptr rescanqelem;    // client rescan on the low-priority thread
     zev::qelem_ptr refreshqelem;   // sets `flat` to its own value
+    // The preset set a read replaced, freed a slice per turn after the reply.
+    std::unique_ptr<t_recordrelease, t_recordrelease_deleter> oldrecords;
+    zev::qelem_ptr releaseqelem;
 
     // --- transient state, each valid only while the operation it names runs. The XML
     // reader's state is the reader's own (persist/xml_read.cpp), not the record's.

@@ -6,6 +6,8 @@
 // that nothing reaches a half-freed object, then queues, windows, tree and slots.
 #include "life/lifecycle.h"
 
+#include <new>
+
 #include <zev/param.h>
 
 #include "frame/changes.h"
@@ -13,6 +15,8 @@
 #include "frame/symbols.h"
 #include "persist/boxdict.h"
 #include "persist/file_name.h"
+#include "persist/store_keep.h"
+#include "presets/release.h"
 #include "presets/slotstore.h"
 #include "registry/registry.h"
 #include "registry/tree.h"
@@ -32,7 +36,10 @@ bool make_qelems(t_vexilstorage* x) {
     x->startqelem.reset(qelem_new(x, startup_run));
     x->rescanqelem.reset(qelem_new(x, vexilstorage_rescan_task));
     x->refreshqelem.reset(qelem_new(x, vexilstorage_refresh_task));
-    return x->prestartqelem && x->startqelem && x->rescanqelem && x->refreshqelem;
+    x->releaseqelem.reset(qelem_new(x, records_release_task));
+    x->oldrecords.reset(new (std::nothrow) t_recordrelease);
+    return x->prestartqelem && x->startqelem && x->rescanqelem && x->refreshqelem && x->releaseqelem &&
+           x->oldrecords;
 }
 
 }  // namespace
@@ -81,6 +88,8 @@ void vexilstorage_free(t_vexilstorage* x) {
     x->startqelem.reset();
     x->rescanqelem.reset();
     x->refreshqelem.reset();
+    x->releaseqelem.reset();
+    x->oldrecords.reset();
     change_closing(x);
     tree_free(x, std::move(x->clienttree));
     x->usedslots.reset();

@@ -2,7 +2,9 @@
 // "vexilstorage", for the JSON preset file and the parameter system.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "frame/vexilstorage.h"
 
@@ -12,6 +14,9 @@ t_dictionary* presets_todict(t_vexilstorage* x);
 // The JSON text of presets_todict's dictionary, byte for byte, written slot by slot
 // without building it whole; false (text untouched) where presets_todict gives none.
 bool presets_tojson(t_vexilstorage* x, std::string* text);
+// The same text handed to out in pieces of a few hundred KB as it is written: 0 when
+// all of it went, -1 where presets_tojson gives false, -2 when out refused a piece.
+long presets_tojson_to(t_vexilstorage* x, const std::function<bool(std::string_view)>& out);
 // Applies a dictionary holding "vexilstorage": deletes every unlocked slot, then adds
 // the dictionary's slots and active flags, keeps a clone in `paramdict` (unless d is
 // `paramdict`) and notifies "slot_modified". Without the entry nothing changes.

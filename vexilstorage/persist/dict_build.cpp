@@ -250,6 +250,18 @@ bool presets_tojson(t_vexilstorage* x, std::string* text) {
     return true;
 }
 
+long presets_tojson_to(t_vexilstorage* x, const std::function<bool(std::string_view)>& out) {
+    t_vexilitem* top = item_top(x);
+    if (!top || !top->children) return -1;
+    t_jsontext text;
+    bool refused = false;
+    text.stream([&](std::string_view piece) { return out(piece) || (refused = true, false); });
+    bool made = write_preset_set(x, text, top->children.get());
+    if (made) text.take();
+    if (refused) return -2;
+    return made ? 0 : -1;
+}
+
 bool presets_isdict(const t_dictionary* d) {
     t_object* inner = nullptr;
     return d && dictionary_getdictionary(d, sym_vexilstorage(), &inner) == ZEV_ERR_NONE && inner;

@@ -3,8 +3,10 @@
 // The slot store is emptied only once the file is known to be a preset file of either
 // form, so a file that cannot be found, opened or recognised leaves it as it was; one
 // that cannot be read to its end gives back the set it replaced.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "frame/changes.h"
 #include "frame/journal.h"
@@ -83,10 +85,59 @@ void take_file(t_vexilstorage* x, const file_ref& f) {
     file_watch(x, x->filename, f.path);
 }
 
-// The JSON form; false when the file is not a JSON preset file.
-bool read_json(t_vexilstorage* x, const file_ref& f, long* result) {
+struct file_closer {
+    void operator()(t_sysfile* fh) const { sysfile_close(fh); }
+};
+using open_file = std::unique_ptr<t_sysfile, file_closer>;
+
+// A whole file in a block of its size, NUL after its end.
+struct file_text {
+    std::unique_ptr<char, sysmem_block_deleter> bytes;
+    t_zev_size size = 0;
+};
+
+// Reads the whole file with one read of the size it has; false, said when it is not
+// just a file that could not be opened, when there is no text.
+bool read_text(t_vexilstorage* x, const file_ref& f, file_text& text) {
+    t_zev_filehandle raw = nullptr;
+    if (path_opensysfile(f.name, f.path, &raw, ZEV_PERM_READ) != 0) return false;
+    open_file fh(raw);
+    t_zev_size size = 0;
+    sysfile_geteof(fh.get(), &size);
+    text.bytes.reset(sysmem_newptr(size + 1));
+    if (!text.bytes) {
+        object_error(x, "could not allocate buffer for reading file");
+        return false;
+    }
+    text.size = size;
+    if (t_zev_err err = sysfile_read(fh.get(), &text.size, text.bytes.get())) {
+        object_error(x, "could not read file (%ld)", static_cast<long>(err));
+        return false;
+    }
+    text.bytes.get()[text.size] = '\0';
+    return true;
+}
+
+// Whether the text may be a JSON preset file: its top value is an object.
+bool may_be_json(const file_text& text) {
+    const char* p = text.bytes.get();
+    const char* end = p + text.size;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+    return p < end && *p == '{';
+}
+
+// The JSON form; false when the text is not a JSON preset file. A text that memory ran
+// out reading is not known to be one or not: the read ends there, the store unchanged.
+bool read_json(t_vexilstorage* x, const file_ref& f, const file_text& text, long* result) {
+    if (!may_be_json(text)) return false;
     t_dictionary* d = nullptr;
-    if (dictionary_read(f.name, f.path, &d) != ZEV_ERR_NONE) return false;
+    t_zev_err err = dictionary_parsejson(std::string_view(text.bytes.get(), text.size), &d);
+    if (err == ZEV_ERR_OUT_OF_MEM) {
+        object_error(x, "could not allocate memory for reading file");
+        *result = 0;
+        return true;
+    }
+    if (err != ZEV_ERR_NONE) return false;
     zev::object_ptr<t_dictionary> dict(d);
     if (!presets_isdict(dict.get())) return false;
     take_file(x, f);
@@ -101,58 +152,35 @@ bool read_json(t_vexilstorage* x, const file_ref& f, long* result) {
     return true;
 }
 
-struct file_closer {
-    void operator()(t_sysfile* fh) const { sysfile_close(fh); }
-};
-using open_file = std::unique_ptr<t_sysfile, file_closer>;
-
-enum class header { xml_presets, other, unreadable };
-
-header file_header(t_zev_filehandle fh) {
+bool xml_header(const file_text& text) {
     char head[header_bytes + 1] = {};
-    t_zev_size count = header_bytes;
-    if (sysfile_read(fh, &count, head) != ZEV_ERR_NONE) return header::unreadable;
-    return std::strstr(head, "<?xml") && std::strstr(head, "<vexilstorage") ? header::xml_presets : header::other;
+    std::memcpy(head, text.bytes.get(), std::min<t_zev_size>(text.size, header_bytes));
+    return std::strstr(head, "<?xml") && std::strstr(head, "<vexilstorage");
 }
 
-long load_xml(t_vexilstorage* x, t_zev_filehandle fh) {
-    t_zev_size size = 0;
-    sysfile_geteof(fh, &size);
-    std::unique_ptr<char, sysmem_block_deleter> buffer(sysmem_newptr(size + 1));
-    if (!buffer) {
-        object_error(x, "could not allocate buffer for reading file");
+long read_xml(t_vexilstorage* x, const file_ref& f, const file_text& text) {
+    if (!xml_header(text)) {
+        object_error(x, "incompatible file type");
         return 0;
     }
-    t_zev_size got = size;
-    if (t_zev_err err = sysfile_read(fh, &got, buffer.get())) {
-        object_error(x, "could not read file (%ld)", static_cast<long>(err));
+    x->xmlformat = 1;
+    take_file(x, f);
+    t_storekeep kept(x);
+    if (xml_parse(x, text.bytes.get(), text.size) != 1) {
+        kept.restore();
         return 0;
     }
-    buffer.get()[got] = '\0';
-    if (xml_parse(x, buffer.get(), got) != 1) return 0;
     // The cached dictionary holds the set before the read.
     x->paramdict.reset();
     return completed(x);
 }
 
-long read_xml(t_vexilstorage* x, const file_ref& f) {
-    t_zev_filehandle raw = nullptr;
-    if (path_opensysfile(f.name, f.path, &raw, ZEV_PERM_READ) != 0) return 0;
-    open_file fh(raw);
-    // A file that cannot be read is treated like one that cannot be opened.
-    header h = file_header(fh.get());
-    if (h == header::unreadable) return 0;
-    if (h == header::other) {
-        object_error(x, "incompatible file type");
-        return 0;
-    }
-    if (sysfile_setpos(fh.get(), ZEV_SEEK_START, 0) != ZEV_ERR_NONE) return 0;
-    x->xmlformat = 1;
-    take_file(x, f);
-    t_storekeep kept(x);
-    long result = load_xml(x, fh.get());
-    if (!result) kept.restore();
-    return result;
+long read_file(t_vexilstorage* x, const file_ref& f) {
+    file_text text;
+    if (!read_text(x, f, text)) return 0;
+    long result = 0;
+    if (read_json(x, f, text, &result)) return result;
+    return read_xml(x, f, text);
 }
 
 void reply(t_vexilstorage* x, const char* name, long result) {
@@ -179,7 +207,7 @@ void file_read(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     } else {
         found = find(x, atom_getsym(av), f);
     }
-    if (found && !read_json(x, f, &result)) result = read_xml(x, f);
+    if (found) result = read_file(x, f);
     reply(x, f.name, result);
     x->autorestoring = 0;
 }

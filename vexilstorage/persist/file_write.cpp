@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "frame/journal.h"
@@ -75,6 +76,9 @@ bool choose(t_vexilstorage* x, t_symbol* s, t_symbol* requested, target& t) {
     if (path_frompotentialpathname(requested->s_name, &t.path, t.name) == ZEV_ERR_NONE) return true;
     const char* slash = std::strrchr(requested->s_name, '/');
     copy_name(t.name, slash ? slash + 1 : requested->s_name);
+    // The host finds no folder of that name (or none it may reach): nothing can be
+    // created there, for the reason the system gives a missing folder.
+    object_error(x, "could not create file (%d)", ENOENT);
     return false;
 }
 
@@ -94,10 +98,11 @@ bool backups(t_vexilstorage* x, const target& t) {
 
 enum class replaced { done, not_created, failed };
 
-// Writes text as the whole of the file, through links, as one file replacement. The
-// replacement is opened before the backups are made, so that a file we may not replace
-// keeps its backups as they were.
-replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long len) {
+// Writes the whole of the file, through links, as one file replacement: render hands
+// the text to the sink it is given, a piece at a time, and says whether it made it
+// whole. The replacement is opened before the backups are made, so that a file we may
+// not replace keeps its backups as they were.
+replaced replace_file(t_vexilstorage* x, const target& t, const std::function<bool(const t_textsink&)>& render) {
     t_zev_filehandle fh = nullptr;
     if (short err = path_replacesysfile(t.name, t.path, t.type, &fh)) {
         object_error(x, "could not create file (%d)", err);
@@ -107,10 +112,16 @@ replaced replace_file(t_vexilstorage* x, const target& t, const char* text, long
         sysfile_close(fh);
         return replaced::failed;
     }
-    t_zev_size count = static_cast<t_zev_size>(len);
-    if (t_zev_err err = sysfile_write(fh, &count, text)) {
-        object_post(x, "error %ld in sysfile write: tried to write %ld, wrote %ld", static_cast<long>(err), len,
-                    static_cast<long>(count));
+    t_textsink sink = [x, fh](const char* text, std::size_t len) {
+        t_zev_size count = len;
+        if (t_zev_err err = sysfile_write(fh, &count, text)) {
+            object_post(x, "error %ld in sysfile write: tried to write %ld, wrote %ld", static_cast<long>(err),
+                        static_cast<long>(len), static_cast<long>(count));
+            return false;
+        }
+        return true;
+    };
+    if (!render(sink)) {
         sysfile_close(fh);
         return replaced::failed;
     }
@@ -153,24 +164,19 @@ outcome outcome_of(replaced r) {
 // a write failed in the same words.
 outcome write_json(t_vexilstorage* x, const target& t) {
     if (!has_clients(x)) return backups(x, t) ? outcome::nothing : outcome::failed;
-    std::string text;
-    if (!presets_tojson(x, &text)) {
-        object_error(x, "could not allocate preset dictionary");
-        return outcome::failed;
-    }
-    return outcome_of(replace_file(x, t, text.data(), static_cast<long>(text.size())));
+    return outcome_of(replace_file(x, t, [x](const t_textsink& out) {
+        long r = presets_tojson_to(x, [&out](std::string_view piece) { return out(piece.data(), piece.size()); });
+        if (r == -1) object_error(x, "could not allocate preset dictionary");
+        return r == 0;
+    }));
 }
 
 outcome write_xml(t_vexilstorage* x, const target& t) {
-    if (xml_write(x) != 0) return outcome::failed;
-    if (!x->textbuf) {
+    if (!has_clients(x)) {
         if (!backups(x, t)) return outcome::failed;
         return touch_file(x, t) ? outcome::nothing : outcome::not_created;
     }
-    replaced r = replace_file(x, t, x->textbuf.get(), x->textlen);
-    x->textbuf.reset();
-    x->textlen = 0;
-    return outcome_of(r);
+    return outcome_of(replace_file(x, t, [x](const t_textsink& out) { return xml_write_to(x, out) == 0; }));
 }
 
 void set_type(const target& t) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "frame/vexilstorage.h"
 
@@ -11,6 +12,12 @@
 // buffer cannot be made or grown, or a value cannot be rendered (reported; `textbuf`
 // none): a text that lacks part of the preset set is not written.
 long xml_write(t_vexilstorage* x);
+// Takes the next piece of a text; false when it could not (and has said why).
+using t_textsink = std::function<bool(const char* text, std::size_t len)>;
+// The same text handed to out in pieces of a few hundred KB as it is rendered, with
+// `textbuf` none afterwards. 0 when done (out heard nothing when there is no client),
+// -1 when the text could not be made whole (reported by the writer, or by out).
+long xml_write_to(t_vexilstorage* x, const t_textsink& out);
 
 // Parses a whole file held in text (NUL-terminated after len bytes) into the slot
 // store, which the caller has emptied. 1 when all of it was parsed and stored, 0 after

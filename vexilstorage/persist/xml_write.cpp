@@ -1,7 +1,9 @@
 // The XML preset file's writer.
 //
-// The whole text is built in `textbuf`, a host block that starts at 256 bytes and
-// doubles, and is written to the file in one piece by the file commands. Lines are
+// The text is built in `textbuf`, a host block that doubles as it needs to. Written to a
+// file, it goes out in pieces of a few hundred KB as it is rendered, so that the text
+// stays in cache and no fresh memory the size of the file is faulted in; for the
+// callers that want it whole (xml_write) it is built whole. Lines are
 // appended piece by piece rather than formatted in a fixed line buffer, so names and
 // values of any length are written whole. Once the buffer cannot grow, or a value
 // cannot be rendered, nothing more is appended and the write ends with -1: a text that
@@ -22,6 +24,8 @@
 namespace {
 
 constexpr std::size_t text_initial = 256;
+// A piece goes out once it reaches this, well inside the core's own cache.
+constexpr std::size_t piece_bytes = std::size_t{256} << 10;
 
 // Calls out(piece, length) for the pieces of text with " & < > replaced. Tabs and line
 // ends become character references too: a parser gives them back as spaces otherwise,
@@ -98,12 +102,14 @@ bool all_numbers(long ac, const t_atom* av) {
 // One write in progress: the text buffer lives in x, the value renderer here.
 struct writer {
     t_vexilstorage* x;
+    const t_textsink* sink;  // none: the text is built whole
     zev::object_ptr<t_binbuf> values;
     t_zev_handle valuetext = nullptr;
     std::size_t cap = 0;  // of the text buffer, kept here as every piece asks for it
     bool failed = false;
 
-    explicit writer(t_vexilstorage* owner) : x(owner), cap(sysmem_ptrsize(owner->textbuf.get())) {}
+    writer(t_vexilstorage* owner, const t_textsink* out)
+        : x(owner), sink(out), cap(sysmem_ptrsize(owner->textbuf.get())) {}
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
     ~writer() {
@@ -126,8 +132,16 @@ struct writer {
         return true;
     }
 
+    // Hands the text so far to the sink and starts the next piece.
+    void flush() {
+        if (failed || x->textlen == 0) return;
+        if (!(*sink)(x->textbuf.get(), static_cast<std::size_t>(x->textlen))) failed = true;
+        x->textlen = 0;
+    }
+
     // Room for k more bytes at the end of the text; none once the write has failed.
     char* room(std::size_t k) {
+        if (sink && static_cast<std::size_t>(x->textlen) + k > piece_bytes) flush();
         if (failed) return nullptr;
         if (grow(static_cast<std::size_t>(x->textlen) + k)) return x->textbuf.get() + x->textlen;
         failed = true;
@@ -249,17 +263,20 @@ struct writer {
             put("\t</clientstate>\n");
         }
         put("</vexilstorage>\n\n");
+        if (sink) flush();
     }
 };
 
 }  // namespace
 
-long xml_write(t_vexilstorage* x) {
+namespace {
+
+long render(t_vexilstorage* x, const t_textsink* sink) {
     t_vexilitem* top = item_top(x);
     if (!top || !top->children) return 0;
-    x->textbuf.reset(sysmem_newptr(text_initial));
+    x->textbuf.reset(sysmem_newptr(sink ? piece_bytes + text_initial : text_initial));
     x->textlen = 0;
-    writer w(x);
+    writer w(x, sink);
     w.values.reset(binbuf_new());
     w.valuetext = newhandle(0);
     if (!x->textbuf || !w.values || !w.valuetext) {
@@ -268,11 +285,17 @@ long xml_write(t_vexilstorage* x) {
         return -1;
     }
     w.file(top->children.get());
-    if (!w.failed) {
+    if (!w.failed && !sink) {
         x->textbuf.get()[x->textlen] = '\0';
         return 0;
     }
     x->textbuf.reset();
     x->textlen = 0;
-    return -1;
+    return w.failed ? -1 : 0;
 }
+
+}  // namespace
+
+long xml_write(t_vexilstorage* x) { return render(x, nullptr); }
+
+long xml_write_to(t_vexilstorage* x, const t_textsink& out) { return render(x, &out); }

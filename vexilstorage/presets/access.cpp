@@ -153,7 +153,7 @@ void vs_setstoredvalue(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     if (x->edited != edited)
         change_stored(x);
     else
-        change_row(x, item);
+        change_stored_row(x, item);
 }
 
 void vs_setall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
@@ -168,7 +168,7 @@ void vs_setall(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
         x->edited = 1;
     }
     if (changed) preset_set_changed(x);
-    change_row(x, item);
+    change_stored_row(x, item);
 }
 
 void vs_dump(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {

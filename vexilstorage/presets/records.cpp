@@ -1,4 +1,5 @@
 #include "presets/records.h"
+#include "presets/release.h"
 
 #include <algorithm>
 
@@ -232,26 +233,10 @@ void items_with_records(t_itemlist* list, std::vector<t_vexilitem*>& out) {
 void records_clear_all(t_itemlist* list) {
     std::vector<t_vexilitem*> items;
     items_with_records(list, items);
-    // Stores and reads make a slot's records for every client in turn, so freeing them
-    // slot by slot across the clients walks memory in order; following each client's
-    // list instead jumps a whole slot's records ahead at every step, and waits for each.
-    std::vector<t_slotrecords*> indexed;
-    for (t_vexilitem* item : items)
-        if (item->slotrecords->all_indexed()) indexed.push_back(item->slotrecords.get());
-    // Longest tables first, so that each slot number visits only the clients whose tables
-    // reach it.
-    auto end = [](const t_slotrecords* r) { return r->first.dense_end(); };
-    std::stable_sort(indexed.begin(), indexed.end(),
-                     [&](const t_slotrecords* a, const t_slotrecords* b) { return end(a) > end(b); });
-    for (t_zev_long n = 0; !indexed.empty() && n < end(indexed.front()); ++n)
-        for (t_slotrecords* records : indexed) {
-            if (n >= end(records)) break;
-            records->free_slot(n);
-        }
-    for (t_vexilitem* item : items) {
-        if (item->slotrecords->all_indexed()) item->slotrecords->forget_all();
-        item->slotrecords.reset();
-    }
+    std::vector<t_slotrecords_ptr> lists;
+    lists.reserve(items.size());
+    for (t_vexilitem* item : items) lists.push_back(std::move(item->slotrecords));
+    t_recordrelease().take(std::move(lists));
 }
 
 bool record_set(t_vexilslot* record, long ac, const t_atom* av) { return record->atoms.assign(ac, av); }

@@ -74,18 +74,26 @@ bool store_refused(t_vexilstorage* x, t_zev_long n) {
     return false;
 }
 
+// The slot is marked used before anything is stored into it: a store whose slot the
+// table cannot grow to hold stores nothing and says so, rather than announce a slot
+// that is not there.
+bool slot_room(t_vexilstorage* x, t_zev_long n) {
+    if (slot_mark_used(x, n)) return true;
+    object_error(x, "could not allocate memory for slot %ld", static_cast<long>(n));
+    return false;
+}
+
 // n: the slot storenext or storeagain chose; store reads it from the second atom.
 void store_client(t_vexilstorage* x, t_symbol* s, t_symbol* name, t_zev_long n, long ac, t_atom* av) {
     if (ac < 2) return;
     if (s != vsym.storenext && s != vsym.storeagain) n = atom_getlong(av + 1);
     if (store_refused(x, n)) return;
     t_vexilitem* item = named(x, name);
-    if (!item || !item->has_client()) return;
+    if (!item || !item->has_client() || !slot_room(x, n)) return;
     if (has_value(item))
         record_replace(item, n, item->value.size(), item->value.data());
     else
         store_tree(item->children.get(), n);
-    slot_mark_used(x, n);
     change_slot_added(x, n);
     x->laststored = n;
     notify_slot_modified(x);
@@ -104,13 +112,12 @@ void store_tree(t_itemlist* list, t_zev_long n) {
 }
 
 void store_whole(t_vexilstorage* x, t_zev_long n, long ac, t_atom* av) {
-    if (store_refused(x, n)) return;
+    if (store_refused(x, n) || !slot_room(x, n)) return;
     store_tree(x->clienttree.get(), n);
     x->edited = 0;
     x->laststored = n;
     position_set_slot(x, n);
     notify_value_changed(x);
-    slot_mark_used(x, n);
     change_slot_added(x, n);
     if (ac >= 2) slot_setname(x, n, store_name(av + 1));
     change_stored(x);

@@ -1,6 +1,9 @@
 // The registry's part of the self-checks (frame/check.h).
+#include <algorithm>
+
 #include "frame/check.h"
 #include "registry/item.h"
+#include "registry/tree.h"
 
 namespace {
 
@@ -13,6 +16,11 @@ std::string item_check(const t_vexilstorage* x, const t_vexilitem* item, const t
     if (item->owner != x) return named("an item belongs to another storage object", item);
     if (item->parent != parent) return named("an item's parent is not the node above it", item);
     if (item->client && !object_valid(item->client)) return named("an item's client is not a live object", item);
+    if (item->observed) {
+        const std::vector<t_vexilitem*>* observers = client_items(x, item->observed);
+        if (!observers || std::find(observers->begin(), observers->end(), item) == observers->end())
+            return named("an item observes a client without being known to", item);
+    }
     return "";
 }
 
@@ -48,9 +56,11 @@ std::string tables_check(const t_vexilstorage* x, const t_itemset& items) {
         if (item->lookupkey != key) return named("a lookup entry is not under its item's key", item);
         if (!item->has_client()) return named("a lookup entry names an item without a client", item);
         if (!entries.insert(item).second) return named("two lookup entries name one item", item);
-        if (item->attribute && !x->attributeboxes.count(item->client))
-            return named("an attribute client's box is not known to hold attribute clients", item);
     }
+    for (const auto& [o, observers] : x->clientitems)
+        for (const t_vexilitem* item : observers)
+            if (!items.count(item) || item->observed != o)
+                return "an item observing a client is not in the tree, or observes another";
     return "";
 }
 

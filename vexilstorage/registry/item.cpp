@@ -77,20 +77,13 @@ t_vexilitem* itemlist_byname(const t_itemlist* l, t_symbol* name) {
     return it == l->byname.end() ? nullptr : it->second;
 }
 
-void itemlist_delete(t_itemlist* l, t_vexilitem* item) {
-    long index = linklist_objptr2index(l->list.get(), item);
-    if (index < 0) return;
-    t_symbol* name = item->name;
-    bool indexed = itemlist_byname(l, name) == item;
-    std::erase(l->autovexils, item);
-    linklist_deleteindex(l->list.get(), index);
-    if (!indexed) return;
-    // The next child of that name, in list order, becomes the first.
-    l->byname.erase(name);
-    t_object* next = linklist_findfirst(l->list.get(), [name](t_object* o) {
-        return static_cast<t_vexilitem*>(o)->name == name;
-    });
-    if (next) l->byname.emplace(name, static_cast<t_vexilitem*>(next));
+void itemlist_delete_where(t_itemlist* l, const std::function<bool(const t_vexilitem*)>& pred) {
+    long gone = linklist_deletewhere(l->list.get(), [&pred](t_object* o) { return pred(static_cast<t_vexilitem*>(o)); });
+    if (gone == 0) return;
+    // The first child left of each name, in list order, is the one the index gives.
+    l->byname.clear();
+    for (long i = 0, n = l->size(); i < n; ++i) l->byname.try_emplace(l->at(i)->name, l->at(i));
+    rebuild_autovexils(l);
 }
 
 void itemlist_mark_autovexil(t_itemlist* l, t_vexilitem* item) {

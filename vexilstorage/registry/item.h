@@ -8,6 +8,7 @@
 // name does not scan siblings; the index names the first child of each name.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,7 @@ struct t_vexilitem : t_object {
     char active = 1;
     zev::atoms value;              // the client's current value as last fetched
     t_object* lookupkey = nullptr; // key of the item's entry in the lookup table
+    t_object* observed = nullptr;  // the client it observes, as `clientitems` has it
     std::uint64_t lookupheld = 0;  // the lookup epoch at which the entry was found the item's
     t_vexilstorage* owner = nullptr;
     char fromautovexil = 0;
@@ -93,8 +95,8 @@ std::unique_ptr<t_itemlist> itemlist_new();
 bool itemlist_append(t_itemlist* l, t_vexilitem* item);
 // The first child named name, or none.
 t_vexilitem* itemlist_byname(const t_itemlist* l, t_symbol* name);
-// Removes an item from the list and frees it.
-void itemlist_delete(t_itemlist* l, t_vexilitem* item);
+// Removes the items for which pred holds and frees them, in one pass over the list.
+void itemlist_delete_where(t_itemlist* l, const std::function<bool(const t_vexilitem*)>& pred);
 // Marks an item of the list as an autovexil node.
 void itemlist_mark_autovexil(t_itemlist* l, t_vexilitem* item);
 // Sorts by ascending priority, stable, in place.

@@ -49,7 +49,7 @@ void from_self(t_vexilstorage* x, t_object* sender, t_symbol* attr) {
 // by the attribute objects), so its new scripting name is found by its items' clients.
 void attribute_box_renamed(t_vexilstorage* x, t_object* sender, t_symbol* attr) {
     if (attr != vsym.varname || !x->clienttree) return;
-    if (item_byclient(x->clienttree.get(), sender, nullptr, nullptr)) qelem_set(x->rescanqelem.get());
+    if (client_items(x, sender)) qelem_set(x->rescanqelem.get());
 }
 
 void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void* data) {
@@ -96,37 +96,28 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
 }
 
 // The item of a client object: through the lookup table when its entry is the item of
-// that very client, else by walking the tree. *alone says that no other item can have
-// that client: a plain client's entry is keyed by its box, while the attribute clients
-// of a box share it and are keyed by their attribute objects, so a box that holds any
-// is never alone, whichever item its own entry names.
-t_vexilitem* find_client(t_vexilstorage* x, t_object* sender, t_vexilitem** above, bool* alone) {
+// that very client, else the first item observing it; the tree is walked only for an
+// object that no item observes.
+t_vexilitem* find_client(t_vexilstorage* x, t_object* sender, t_vexilitem** above) {
     t_vexilitem* item = item_bylookup(x, sender);
-    *alone = item && item->client == sender && !item->attribute && !x->attributeboxes.count(sender);
-    if (item && item->client == sender) {
+    if (!item || item->client != sender) {
+        const std::vector<t_vexilitem*>* items = client_items(x, sender);
+        item = items ? items->front() : nullptr;
+    }
+    if (item) {
         *above = item->parent;
         return item;
     }
     return item_byclient(x->clienttree.get(), sender, nullptr, above);
 }
 
-void items_byclient(const t_itemlist* list, const t_object* o, std::vector<t_vexilitem*>& found) {
-    if (!list) return;
-    for (long i = 0, n = list->size(); i < n; ++i) {
-        t_vexilitem* item = list->at(i);
-        if (item->client == o && !item->children) found.push_back(item);
-        items_byclient(item->children.get(), o, found);
-    }
-}
-
 // Detaches a client item and every other client item of the same box, so that none
 // keeps pointing at the box once it is gone.
-void detach_clients_of(t_vexilstorage* x, t_vexilitem* item, t_object* sender, bool alone) {
+void detach_clients_of(t_vexilstorage* x, t_vexilitem* item, t_object* sender) {
     std::vector<t_vexilitem*> found{item};
-    if (!alone) {
-        found.clear();
-        items_byclient(x->clienttree.get(), sender, found);
-    }
+    if (const std::vector<t_vexilitem*>* items = client_items(x, sender))
+        for (t_vexilitem* each : *items)
+            if (each != item && !each->children) found.push_back(each);
     for (t_vexilitem* each : found) item_detach(x, each);
 }
 
@@ -141,9 +132,7 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
     if (change_freed(x, sender)) return;
     if (!x->clienttree) return;
     t_vexilitem* above = nullptr;
-    bool alone = false;
-    t_vexilitem* item = find_client(x, sender, &above, &alone);
-    x->attributeboxes.erase(sender);  // asked only by find_client, and the box is going
+    t_vexilitem* item = find_client(x, sender, &above);
     if (!item) {
         object_detach_byptr(x, sender);
         return;
@@ -156,8 +145,10 @@ void freed(t_vexilstorage* x, t_object* sender, void* data) {
     if (target->children) {
         tree_detach(x, target->children.get());
         item_detach(x, target);
+    } else if (target != item) {
+        item_detach(x, target);
     } else {
-        detach_clients_of(x, target, sender, alone || target != item);
+        detach_clients_of(x, target, sender);
     }
 
     t_object* inner = jbox_get_object(sender);

@@ -102,7 +102,7 @@ void vs_interp(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {
     change_cell(x, item, vsym.interp);
     change_cell(x, item, vsym.interp_arg);
     mark_modified(x);
-    change_rows(x);
+    change_settings(x);
 }
 
 void vs_getinterp(t_vexilstorage* x, t_symbol* s, long ac, t_atom* av) {

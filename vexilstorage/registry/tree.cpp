@@ -31,6 +31,28 @@ void tables_forget(t_vexilstorage* x, t_vexilitem* item) {
     }
 }
 
+// The storage object observes a client object once for all the items standing for it.
+void client_release(t_vexilstorage* x, t_vexilitem* item) {
+    t_object* o = item->observed;
+    if (!o) return;
+    item->observed = nullptr;
+    auto it = x->clientitems.find(o);
+    if (it == x->clientitems.end()) return;
+    std::erase(it->second, item);
+    if (!it->second.empty()) return;
+    x->clientitems.erase(it);
+    if (object_valid(o)) object_detach_byptr(x, o);
+}
+
+void client_observe(t_vexilstorage* x, t_vexilitem* item) {
+    if (item->observed == item->client) return;
+    client_release(x, item);
+    std::vector<t_vexilitem*>& items = x->clientitems[item->client];
+    if (items.empty()) object_attach_byptr_register(x, item->client, ZEV_CLASS_BOX);
+    items.push_back(item);
+    item->observed = item->client;
+}
+
 }  // namespace
 
 t_vexilitem* item_top(const t_vexilstorage* x) {
@@ -82,6 +104,11 @@ t_vexilitem* item_byclient(const t_itemlist* list, const t_object* o, t_symbol* 
     return nullptr;
 }
 
+const std::vector<t_vexilitem*>* client_items(const t_vexilstorage* x, t_object* o) {
+    auto it = x->clientitems.find(o);
+    return it == x->clientitems.end() ? nullptr : &it->second;
+}
+
 t_vexilitem* item_bylookup(const t_vexilstorage* x, t_object* o) {
     const t_sending& s = x->sending;
     if (o && o == s.key && s.epoch == x->lookupepoch) return s.item;
@@ -106,6 +133,8 @@ sending_scope::~sending_scope() {
 }
 
 void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
+    // An item given another client lets go of the one it observed, registered or not.
+    if (item->observed != item->client) client_release(x, item);
     t_symbol* attrname = nullptr;
     if (!jpatcher_resolvebox(x->patcher, item->path, &attrname)) return;
 
@@ -114,7 +143,6 @@ void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
         item->attribute = attrname;
         attrobj = object_attr_get(jbox_get_object(item->client), attrname);
         if (!attrobj) attrobj = object_attr_get(item->client, attrname);
-        x->attributeboxes.insert(item->client);
     }
     if (isclient) {
         item->value.reset();
@@ -135,15 +163,15 @@ void item_register(t_vexilstorage* x, t_vexilitem* item, bool isclient) {
     }
     if (isclient && x->outputmode && !x->loading)
         object_obex_dumpout(x, item->path, item->value.size(), item->value.data());
-    if (observable(item)) object_attach_byptr_register(x, item->client, ZEV_CLASS_BOX);
+    if (observable(item)) client_observe(x, item);
     if (x->notifymode) send_path(x, vsym.client_add, item->path);
 }
 
 void item_detach(t_vexilstorage* x, t_vexilitem* item) {
     change_row_removed(x, item);
     tables_forget(x, item);
+    client_release(x, item);
     if (!item->has_client()) return;
-    if (observable(item)) object_detach_byptr(x, item->client);
     if (x->notifymode && !item->children) send_path(x, vsym.client_remove, item->path);
     item->client = nullptr;
     item->client_top = false;
@@ -166,7 +194,7 @@ void tree_free(t_vexilstorage* x, std::unique_ptr<t_itemlist> list) {
         tree_free(x, std::move(item->children));
         if (item->alias) x->aliastable.remove(item->alias);
         tables_forget(x, item);
-        if (observable(item)) object_detach_byptr(x, item->client);
+        client_release(x, item);
         if (x->notifymode) send_path(x, vsym.client_remove, item->path);
     }
     // The list frees its items with itself.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "registry/item.h"
 
@@ -12,6 +13,8 @@ t_vexilitem* item_resolve(t_vexilstorage* x, t_symbol* name);
 // Walks a list for a path text ("osc::freq"; runs of ":" count as one separator),
 // looking through autovexil nodes for names below them; none when not found.
 t_vexilitem* item_find(const t_itemlist* list, std::string_view path);
+// The items observing o (none when there are none), in the order they began to.
+const std::vector<t_vexilitem*>* client_items(const t_vexilstorage* x, t_object* o);
 // The item whose client is o (and whose attribute is attr, when given), walking the
 // tree; *above gets the node above it (none at the root).
 t_vexilitem* item_byclient(const t_itemlist* list, const t_object* o, t_symbol* attr, t_vexilitem** above);

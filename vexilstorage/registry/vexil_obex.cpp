@@ -14,10 +14,12 @@ struct t_vexil_obex : t_object {
     t_object* box = nullptr;
     t_symbol* pendingname = nullptr;
     int retries = 0;
-    zev::qelem_ptr qelem;
+    bool queued = false;  // a turn is coming: asking again changes nothing
 };
 
 t_class* obex_class = nullptr;
+
+void vexil_obex_later(t_vexil_obex* r);
 
 void vexil_obex_task(t_vexil_obex* r) {
     if (!r->box) {
@@ -27,7 +29,7 @@ void vexil_obex_task(t_vexil_obex* r) {
                 error("error resolving object to box. unable to link object to vexil system");
                 return;
             }
-            qelem_set(r->qelem.get());
+            vexil_obex_later(r);
             return;
         }
         object_attach_byptr_register(r->client, r->box, ZEV_CLASS_BOX);
@@ -37,9 +39,22 @@ void vexil_obex_task(t_vexil_obex* r) {
     r->pendingname = vsym.empty;
 }
 
+void vexil_obex_turn(t_vexil_obex* r, t_symbol*, long, t_atom*) {
+    r->queued = false;
+    vexil_obex_task(r);
+}
+
+// The task in a later low-priority turn, once however often it is asked for meanwhile;
+// a record freed first is not called.
+void vexil_obex_later(t_vexil_obex* r) {
+    if (r->queued) return;
+    r->queued = true;
+    defer_low(r, vexil_obex_turn, nullptr, 0, nullptr);
+}
+
 void vexil_obex_pendingname(t_vexil_obex* r, t_symbol* name) {
     r->pendingname = name ? name : vsym.empty;
-    qelem_set(r->qelem.get());
+    vexil_obex_later(r);
 }
 
 t_vexil_obex* vexil_obex_new(t_object* client, std::intptr_t, t_object* box, std::intptr_t) {
@@ -48,11 +63,6 @@ t_vexil_obex* vexil_obex_new(t_object* client, std::intptr_t, t_object* box, std
     r->client = client;
     r->box = box;
     r->pendingname = vsym.empty;
-    r->qelem.reset(qelem_new(r, vexil_obex_task));
-    if (!r->qelem) {
-        object_free(r);
-        return nullptr;
-    }
     return r;
 }
 

@@ -82,17 +82,17 @@ void aliases_forget(t_vexilstorage* x, const t_vexilitem* item) {
 }
 
 void purge_list(t_vexilstorage* x, t_itemlist* l) {
-    for (long i = l->size() - 1; i >= 0; --i) {
+    for (long i = 0, n = l->size(); i < n; ++i) {
         t_vexilitem* item = l->at(i);
         if (!item->has_client()) {
             aliases_forget(x, item);
-            itemlist_delete(l, item);
         } else if (item->children) {
             purge_list(x, item->children.get());
             // An autovexil stays a node, ready for the named boxes still to come.
             if (item->children->size() == 0 && !item->isautovexil) item->children.reset();
         }
     }
+    itemlist_delete_where(l, [](const t_vexilitem* item) { return !item->has_client(); });
 }
 
 }  // namespace

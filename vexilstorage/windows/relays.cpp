@@ -39,9 +39,20 @@ void windows_row_redraw(t_vexilstorage* x, t_vexilitem* item) {
     each_view(x, [item](t_vexilwin_view* v) { view_redraw(v, nullptr, item); });
 }
 
+// The client view shows the settings, the storage view the stored values.
+void windows_client_redraw_all(t_vexilstorage* x) {
+    if (x->building) return;
+    if (t_vexilwin_view* v = open_view(x->clientwin)) view_redraw(v, nullptr, nullptr);
+}
+
 void windows_storage_redraw_all(t_vexilstorage* x) {
     if (x->building) return;
     if (t_vexilwin_view* v = open_view(x->storagewin)) view_redraw(v, nullptr, nullptr);
+}
+
+void windows_storage_row_redraw(t_vexilstorage* x, t_vexilitem* item) {
+    if (x->building) return;
+    if (t_vexilwin_view* v = open_view(x->storagewin)) view_redraw(v, nullptr, item);
 }
 
 void storage_view_addslot(t_vexilstorage* x, t_zev_long n) {
@@ -98,7 +109,9 @@ void windows_listen() {
         .row_changed = windows_row_redraw,
         .cell_changed = windows_cell_redraw,
         .rows_changed = windows_redraw_all,
+        .settings_changed = windows_client_redraw_all,
         .stored_changed = windows_storage_redraw_all,
+        .stored_row_changed = windows_storage_row_redraw,
         .slot_added = storage_view_addslot,
         .slot_removed = storage_shell_removeslot,
         .slot_named = storage_view_slotname,

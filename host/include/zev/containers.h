@@ -30,6 +30,9 @@ t_object* linklist_findfirst(const t_linklist* l, const std::function<bool(t_obj
                              long* index = nullptr);
 // Removes the item at index and frees it; ZEV_ERR_GENERIC when out of range.
 t_zev_err linklist_deleteindex(t_linklist* l, long index);
+// Removes every item for which pred holds and frees it, in one pass, the others keeping
+// their order; answers how many went. pred is asked once per item, before any is freed.
+long linklist_deletewhere(t_linklist* l, const std::function<bool(t_object*)>& pred);
 // Removes the item at index without freeing it.
 t_zev_err linklist_chuckindex(t_linklist* l, long index);
 // Removes o without freeing it; ZEV_ERR_GENERIC when absent.

@@ -12,6 +12,7 @@
 // ZEV_ERR_OUT_OF_MEM, and nothing changes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -137,6 +138,10 @@ public:
     void close();
     // The text, once every object is closed; the writer is empty afterwards.
     std::string take();
+    // From now on the text goes to out in pieces of a few hundred KB as it is written,
+    // the last by take (which then gives none), so that a large text is never held
+    // whole; once out answers false it hears no more.
+    void stream(std::function<bool(std::string_view)> out);
 
 private:
     struct impl;

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zev/object.h"
@@ -36,6 +37,14 @@ struct t_dictionary;
 
 // The size of the name buffers the path and dialog functions fill, NUL included.
 inline constexpr long max_path_chars = 2048;
+
+// The error code of a file call on a name that is neither a regular file nor a folder (a
+// FIFO, a device, a socket): only regular files are read, written or replaced; a folder
+// gives EISDIR. The other codes are the system's.
+inline constexpr short ZEV_FILE_NOT_REGULAR = 1001;
+// What an error code of the file calls means, for a person: the system's text, or "not a
+// regular file".
+std::string zev_file_error_text(short err);
 
 using t_zev_filetype = std::uint32_t;
 // The code of four characters: fourcc("JSON").
@@ -132,7 +141,8 @@ enum : short {
     REPLACE_NAME = 1,           // whatever is at the name, a link included, is replaced itself
 };
 // Opens the replacement of name in path (the file need not exist). A file being
-// replaced must be a regular file we may write (else EISDIR or EACCES) and its new
+// replaced must be a regular file we may write (else EISDIR for a folder,
+// ZEV_FILE_NOT_REGULAR for another kind, or EACCES) and its new
 // version keeps its permissions; a new one gets the usual ones. A nonzero type becomes
 // the stored code of name on commit; else the code stays. 0 and *fh, or an error code
 // and *fh none.
@@ -180,8 +190,12 @@ long sysfile_open_count();
 // --- dictionaries in files ---
 
 // Reads the file as a dictionary's JSON text (dictionary_fromjson). 0 and *d (the
-// caller's) on success; otherwise an error code and *d none.
+// caller's) on success; otherwise an error code and *d none: ZEV_ERR_OUT_OF_MEM when
+// memory ran out, ZEV_ERR_GENERIC for a text that is no dictionary.
 t_zev_err dictionary_read(const char* filename, short path, t_dictionary** d);
+// The same for a text already read: 0 and *d, ZEV_ERR_OUT_OF_MEM when memory ran out,
+// ZEV_ERR_GENERIC when the text is not a dictionary's JSON.
+t_zev_err dictionary_parsejson(std::string_view text, t_dictionary** d);
 // Writes the dictionary's JSON text (dictionary_tojson) as the whole file, replacing it
 // as path_writefile does (through links, keeping its permissions and stored code), so on
 // any failure the file stays as it was. 0, or an error code.
