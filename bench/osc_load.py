@@ -6,7 +6,9 @@
 # took to answer GET /state while the load ran. Every client's last value is asked for
 # at the end and must be the last one sent to it.
 #
-#   /usr/bin/python3 bench/osc_load.py build-rel/bin/zev [RATE] [SECONDS]
+#   /usr/bin/python3 bench/osc_load.py build-rel/bin/zev [RATE] [SECONDS] [page|nopage]
+#
+# With nopage the web view serves but is not asked (memory is still sampled).
 import json
 import os
 import re
@@ -24,6 +26,7 @@ from zev_osc import peer  # noqa: E402
 ZEV = sys.argv[1]
 RATE = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
 SECONDS = float(sys.argv[3]) if len(sys.argv) > 3 else 10
+ASK_PAGE = (sys.argv[4] if len(sys.argv) > 4 else 'page') == 'page'
 PATCHERS, CLIENTS = 10, 100
 
 
@@ -71,10 +74,14 @@ def main():
     def watch():
         while not stop.is_set():
             t0 = time.monotonic()
+            if not ASK_PAGE:
+                memory.append(rss_kb(proc.pid))
+                stop.wait(0.5)
+                continue
             try:
                 urllib.request.urlopen(state_url, timeout=10).read()
                 answers.append(time.monotonic() - t0)
-            except OSError as e:
+            except OSError:
                 answers.append(None)
             memory.append(rss_kb(proc.pid))
             stop.wait(0.5)

@@ -116,9 +116,11 @@ std::vector<sockaddr_storage> osc_server::take_new_strangers() {
 void osc_server::loop() {
     while (!stopping_) {
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
+        if (poll(&p, 1, 100) < 0) continue;
         if (p.revents & POLLERR) read_refusals();
         if (p.revents & POLLIN) read_datagrams();
+        // Packets the inbox had no room for are offered again.
+        post_drain();
     }
 }
 
@@ -170,7 +172,6 @@ void osc_server::read_refusals() {
 }
 
 void osc_server::queue(osc_incoming in) {
-    bool post = false;
     {
         std::lock_guard lock(mutex_);
         if (queued_.size() >= max_queued) {
@@ -178,10 +179,16 @@ void osc_server::queue(osc_incoming in) {
             return;
         }
         queued_.push_back(std::move(in));
-        post = !posted_;
+    }
+    post_drain();
+}
+
+void osc_server::post_drain() {
+    {
+        std::lock_guard lock(mutex_);
+        if (posted_ || queued_.empty()) return;
         posted_ = true;
     }
-    if (!post) return;
     inbox_.post([this] { drain(); return serve_answer{}; },
                 [this](serve_answer a) {
                     // Refused (the inbox full or closing): the next packet posts again.

@@ -3,7 +3,8 @@
 // The thread reads datagrams, drops (and counts) those from peers the allow-list does
 // not name before liblo sees a byte of them, has liblo read the rest into packets and
 // queues them; the first packet of a batch posts one request to the host's inbox, which
-// takes every packet queued by the time it runs. The thread never touches host objects.
+// takes every packet queued by the time it runs (when the inbox is full, the request is
+// offered again a moment later). The thread never touches host objects.
 // The queue is bounded: a packet past it is lost and counted. Replies and the change
 // stream go out through the same socket, so a peer hears back from the port it sent to;
 // a peer whose host answers a datagram with "port unreachable" is noted, for the
@@ -63,6 +64,8 @@ private:
     void read_datagrams();
     void read_refusals();
     void queue(osc_incoming in);
+    // Posts one request for the queued packets unless one waits already.
+    void post_drain();
     void drain();
 
     serve_inbox& inbox_;
