@@ -90,7 +90,8 @@ void load_directive(zev_interpreter& z, const script_statement& s) {
     std::string pathname = file_pathname(s);
     short folder_id = 0;
     char name[max_path_chars];
-    if (zev_files_confined() && path_frompotentialpathname(pathname.c_str(), &folder_id, name) != ZEV_ERR_NONE) {
+    if (zev_files_confined() && (path_frompotentialpathname(pathname.c_str(), &folder_id, name) != ZEV_ERR_NONE ||
+                                 !zev_within_reach(folder_id, name))) {
         z.problem(s.line, pathname + ": not in the patcher's folder or the default folder");
         return;
     }

@@ -10,6 +10,7 @@
 #include <zev/text.h>
 
 #include "output.h"
+#include "signals.h"
 
 namespace {
 
@@ -120,11 +121,19 @@ void zev_interpreter::run_statements(const std::vector<script_statement>& statem
     // The line is one step of the undo history, with what the host does after it.
     zev_history& history = zev_history::get();
     history.step_begin(statements, top_);
-    for (const script_statement& s : statements) {
-        if (quitting_) break;
-        run_statement(s);
+    try {
+        zev_line_scope running;
+        for (std::size_t i = 0; i < statements.size() && !quitting_; ++i) {
+            if (zev_stop_pending()) break;
+            history.at_statement(i);
+            run_statement(statements[i]);
+        }
+        history.at_statement(zev_history::no_statement);
+        zev_run_until_idle();
+    } catch (const zev_line_cut&) {
+        // Left at an output line; what was queued runs in the host's later turns.
+        history.at_statement(zev_history::no_statement);
     }
-    zev_run_until_idle();
     history.step_end();
     out_.flush();
 }
@@ -132,12 +141,18 @@ void zev_interpreter::run_statements(const std::vector<script_statement>& statem
 void zev_interpreter::run(std::istream& in, bool interactive) {
     std::string text;
     long line = 0;
+    stopped_ = false;
     while (!quitting_) {
         if (interactive) out_ << "zev> " << std::flush;
         if (!std::getline(in, text)) break;
         ++line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         run_line(text, line);
+        if (const char* why = zev_stop_pending()) {
+            problem(line, why);
+            stopped_ = true;
+            break;
+        }
     }
     if (interactive) out_ << '\n';
 }

@@ -28,7 +28,8 @@ public:
     void run_line(std::string_view text, long line);
     // Runs statements already read (from another surface) as the statements of one line.
     void run_statements(const std::vector<script_statement>& statements);
-    // Runs every line of in; with a prompt before each line when interactive.
+    // Runs every line of in; with a prompt before each line when interactive. A line
+    // stopped by a signal or a bound (signals.h) is the last, with a problem saying why.
     void run(std::istream& in, bool interactive);
 
     // For the directives.
@@ -40,6 +41,8 @@ public:
     // the script goes on, and the run ends with status 1.
     void fail(long line, const std::string& what);
     bool failed() const { return failed_; }
+    // Whether the last run stopped before its end.
+    bool stopped() const { return stopped_; }
     // The box at a path from the top patcher, and the attribute it names (none when it
     // names the box itself); none, reported, when there is no such box.
     t_object* resolve(const script_statement& s, std::size_t word, t_symbol** attr);
@@ -67,6 +70,7 @@ private:
     bool failed_ = false;
     bool quitting_ = false;
     bool quit_allowed_ = true;
+    bool stopped_ = false;
 };
 
 // Runs a directive statement; false when there is no directive of that name.

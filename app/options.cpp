@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "capture.h"
+
 namespace {
 
 // Reads the word that follows an option into *dir; false when there is none.
@@ -46,6 +48,15 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
             std::string peers;
             if (!option_value(argc, argv, &i, &peers, error, "an address")) return false;
             out->osc_allow.push_back(peers);
+        } else if (arg == "--token") {
+            if (!option_value(argc, argv, &i, &out->token, error, "a token")) return false;
+        } else if (arg == "--max-output") {
+            std::string size;
+            if (!option_value(argc, argv, &i, &size, error, "a size")) return false;
+            if (!zev_parse_size(size, &out->max_output)) {
+                *error = "--max-output: not a size: " + size;
+                return false;
+            }
         } else if (arg == "--folder") {
             if (!option_value(argc, argv, &i, &out->folder, error)) return false;
         } else {
@@ -71,14 +82,18 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
 }
 
 std::string options_usage() {
-    return "usage: zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT]\n"
-           "           [--osc [ADDRESS:]PORT [--osc-allow ADDRESS[/PREFIX]]...] PATCHER [SCRIPT]\n"
+    return "usage: zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] [--token T]\n"
+           "           [--max-output SIZE] [--osc [ADDRESS:]PORT [--osc-allow ADDRESS[/PREFIX]]...]\n"
+           "           PATCHER [SCRIPT]\n"
            "  PATCHER  a patcher document (JSON)\n"
            "  SCRIPT   a zev script; standard input when absent or \"-\"\n"
            "  --plugin-path DIR  search DIR for plug-ins before the folder of zev\n"
            "  --folder DIR       the default folder for files (else the working directory)\n"
            "  --serve [ADDRESS:]PORT  show the patcher in a web page on ADDRESS (127.0.0.1)\n"
            "                     and PORT (0: any free port) until interrupted\n"
+           "  --token T          the token the web view asks for (else $ZEV_TOKEN, else a\n"
+           "                     random one)\n"
+           "  --max-output SIZE  what one request to the web view may print (64M; K, M, G)\n"
            "  --osc [ADDRESS:]PORT  take OSC messages over UDP on ADDRESS (127.0.0.1) and PORT\n"
            "                     (0: any free port) until interrupted\n"
            "  --osc-allow ADDRESS[/PREFIX]  let the peers of that network send OSC too;\n"

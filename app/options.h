@@ -1,8 +1,10 @@
 // The zev command line:
-//   zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT]
-//       [--osc [ADDRESS:]PORT [--osc-allow ADDRESS[/PREFIX]]...] PATCHER [SCRIPT]
+//   zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] [--token T]
+//       [--max-output SIZE] [--osc [ADDRESS:]PORT [--osc-allow ADDRESS[/PREFIX]]...]
+//       PATCHER [SCRIPT]
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@ struct zev_options {
     std::string script;                     // "" or "-": standard input
     std::string serve;                      // --serve: [ADDRESS:]PORT of the web view
     bool serving = false;
+    std::string token;                      // --token: the web view's token; "" makes one
+    std::size_t max_output = 64u << 20;     // --max-output: what one request may print
     std::string osc;                        // --osc: [ADDRESS:]PORT of the OSC side
     bool osc_on = false;
     std::vector<std::string> osc_allow;     // --osc-allow: peers beyond the loopback

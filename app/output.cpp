@@ -6,6 +6,8 @@
 #include <zev/patcher.h>
 #include <zev/text.h>
 
+#include "signals.h"
+
 namespace {
 
 // PREFIX, then the atoms after one space when there are any.
@@ -53,9 +55,16 @@ std::string output_print_line(std::string_view path, long ac, const t_atom* av) 
 }
 
 void output_install(std::ostream& out) {
-    zev_set_console_sink([&out](const t_console_line& line) { out << output_console_line(line) << '\n'; });
+    // Each line is written whole, so that a bound on what is gathered cuts between lines;
+    // a line that must stop does so here, before its next line of output.
+    zev_set_console_sink([&out](const t_console_line& line) {
+        zev_stop_check();
+        out << output_console_line(line) + '\n';
+    });
     zev_set_outlet_sink([&out](const t_outlet_message& message) {
-        if (message.dumpout && quiet_scopes == 0) out << output_outlet_line(message) << '\n';
+        if (!message.dumpout || quiet_scopes != 0) return;
+        zev_stop_check();
+        out << output_outlet_line(message) + '\n';
     });
 }
 

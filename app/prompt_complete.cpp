@@ -4,16 +4,19 @@
 
 #include <zev/object.h>
 #include <zev/patcher.h>
+#include <zev/protocol.h>
 
 #include "patcher_walk.h"
 #include "prompt.h"
 
 namespace {
 
-std::vector<std::string> box_paths(t_object* top) {
+// The paths of named boxes; only those of storage objects with storages_only.
+std::vector<std::string> box_paths(t_object* top, bool storages_only = false) {
     std::vector<std::string> paths;
-    patcher_walk(top, [&paths](t_object* box, int) {
-        if (jbox_get_varname(box) != gensym("")) paths.push_back(jbox_get_path(box));
+    patcher_walk(top, [&](t_object* box, int) {
+        if (jbox_get_varname(box) == gensym("") || (storages_only && !protocol_storage_box(box))) return;
+        paths.push_back(jbox_get_path(box));
     });
     return paths;
 }
@@ -47,7 +50,7 @@ std::vector<std::string> candidates(t_object* top, const std::vector<std::string
     if (!head.starts_with(":")) return index == 1 ? messages_of(top, head) : std::vector<std::string>{};
     if (head == ":thread" && index == 1) return {"main", "scheduler"};
     if (path_word(head) == 2 && index == 1) return {"clients", "storage"};
-    if (path_word(head) == index) return box_paths(top);
+    if (path_word(head) == index) return box_paths(top, head == ":undo" || head == ":redo");
     return {};
 }
 

@@ -23,6 +23,7 @@
 #include "output.h"
 #include "plugins.h"
 #include "prompt.h"
+#include "signals.h"
 
 bool session_read_file(const std::string& path, std::string* text, std::string* why, std::size_t limit) {
     std::error_code ec;
@@ -131,16 +132,19 @@ bool session_read_script(const std::string& path, std::string* text, std::ostrea
 int zev_session(const zev_options& options, std::istream& in, std::ostream& out, std::ostream& err) {
     std::string script;
     if (!script_is_stdin(options) && !session_read_script(options.script, &script, err)) return 1;
+    bool at_prompt = script_is_stdin(options) && &in == &std::cin && isatty(STDIN_FILENO);
+    // A script cut short by a signal still ends with the close a user would make.
+    if (!at_prompt) zev_signals_catch();
     t_object* top = nullptr;
     if (!session_open(options, out, err, &top)) return 1;
     zev_interpreter interpreter(top, out, err);
-    if (script_is_stdin(options)) {
-        if (&in == &std::cin && isatty(STDIN_FILENO)) prompt_run(interpreter);
-        else interpreter.run(in, false);
+    if (at_prompt) {
+        prompt_run(interpreter);
     } else {
         std::istringstream lines(script);
-        interpreter.run(lines, false);
+        interpreter.run(script_is_stdin(options) ? in : lines, false);
     }
     session_close(interpreter.top(), out);
+    if (zev_signal_caught()) return zev_signal_status();
     return interpreter.failed() ? 1 : 0;
 }

@@ -147,7 +147,7 @@ public:
         output_install(host_.capture());
         patch.two_slots(host_);
         osc_->start(host_, quiet_);
-        fade_wall_clock_set([this] { clock_.catch_up(); });
+        fade_wall_clock_set(&clock_);
         peer_ = loopback_socket(&peer_address_);
         zev_.sin_family = AF_INET;
         zev_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -201,7 +201,7 @@ private:
 };
 
 void BM_osc_recall_to_subscriber(benchmark::State& state) {
-    bench_patch patch(clients);
+    bench_patch patch(clients, false);
     if (!patch.storage) return state.SkipWithError(patch.why.c_str());
     t_object* storage = patch.storage;
     {
@@ -249,7 +249,7 @@ BENCHMARK(BM_osc_recall_to_subscriber)->UseManualTime()->Unit(benchmark::kMillis
 // and the ends; fewer when a step outlasts 20 ms, never a backlog) and how late the last
 // update came after the fade's second. The floor is the bare recall, as above.
 void BM_osc_fade_of_a_second(benchmark::State& state) {
-    bench_patch patch(clients);
+    bench_patch patch(clients, false);
     if (!patch.storage) return state.SkipWithError(patch.why.c_str());
     {
         osc_rig rig(patch);

@@ -11,9 +11,10 @@
 // BM_recall_to_page: from a recall that changes every client to the update read whole
 // by a page connected to /events (a plain socket on its own thread that signals each
 // update it has read to its end). The floor is the same recall with the host turns that
-// follow it, and nothing of the web view's. Counters: "ms" the whole path, "floor_ms"
-// the recall alone, "ratio" the quotient, "publish_ms" the host thread's part of the
-// update, "update_bytes" and "bytes_per_client".
+// follow it, in a twin of the patch that nothing of the web view's watches. Counters: "ms" the whole path, "floor_ms"
+// the recall alone, "ratio" the quotient, "recall_ms" the recall in the watched patch
+// (the floor and what the web view hears of it), "publish_ms" the host thread's part of
+// the update, "update_bytes" and "bytes_per_client".
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +31,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "interpreter.h"
 #include "serve/events.h"
 #include "serve/host_side.h"
 #include "serve/http.h"
@@ -47,14 +51,15 @@ using serve_patch::recall;
 // A page listening to /events on a socket: counts the updates read to their end.
 class listening_page {
 public:
-    explicit listening_page(int port) {
+    listening_page(int port, const std::string& token) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
-        std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nAuthorization: Token " + token + "\r\n\r\n";
         if (::write(fd_, request.data(), request.size()) < 0) return;
         reader_ = std::thread([this] { read_events(); });
     }
@@ -79,19 +84,25 @@ private:
     // first "\n\n" after "data: " ends one, whatever chunk framing lies around it.
     void read_events() {
         std::string pending;
-        char buf[1 << 16];
+        std::size_t scanned = 0;  // where the search for the end goes on after a read
+        std::vector<char> buf(1 << 20);
         for (;;) {
-            ssize_t n = ::read(fd_, buf, sizeof buf);
+            ssize_t n = ::read(fd_, buf.data(), buf.size());
             if (n <= 0) break;
-            pending.append(buf, static_cast<std::size_t>(n));
+            pending.append(buf.data(), static_cast<std::size_t>(n));
             for (;;) {
                 std::size_t start = pending.find("data: ");
-                std::size_t end = start == std::string::npos ? start : pending.find("\n\n", start);
-                if (end == std::string::npos) break;
+                if (start == std::string::npos) break;
+                std::size_t end = pending.find("\n\n", std::max(start, scanned));
+                if (end == std::string::npos) {
+                    scanned = pending.empty() ? 0 : pending.size() - 1;
+                    break;
+                }
                 constexpr std::string_view prefix = "data: {\"type\":\"update\"";
                 bool update = pending.compare(start, prefix.size(), prefix) == 0;
                 std::size_t size = end - start - 6;
                 pending.erase(0, end + 2);
+                scanned = 0;
                 if (!update) continue;
                 std::lock_guard lock(mutex_);
                 ++updates_;
@@ -114,7 +125,7 @@ private:
 };
 
 void BM_set_to_update(benchmark::State& state) {
-    bench_patch patch(static_cast<int>(state.range(0)));
+    bench_patch patch(static_cast<int>(state.range(0)), false);
     if (!patch.storage) return state.SkipWithError(patch.why.c_str());
     {
         serve_events events;
@@ -124,7 +135,9 @@ void BM_set_to_update(benchmark::State& state) {
         auto page = events.subscribe(host.state_message());
         page->take();
         // The client changed is one in the middle of the patch.
-        std::string path = "p" + std::to_string(patch.subpatchers / 2) + "::c50";
+        std::string path = "p";
+        path += std::to_string(patch.subpatchers / 2);
+        path += "::c50";
         t_object* client = jbox_get_object(jpatcher_resolvebox(patch.top, gensym(path.c_str()), nullptr));
         double total = 0, set = 0, publish = 0;
         std::size_t bytes = 0;
@@ -156,8 +169,8 @@ void BM_set_to_update(benchmark::State& state) {
 BENCHMARK(BM_set_to_update)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_recall_to_page(benchmark::State& state) {
-    bench_patch patch(static_cast<int>(state.range(0)));
-    if (!patch.storage) return state.SkipWithError(patch.why.c_str());
+    bench_patch patch(static_cast<int>(state.range(0)), true);
+    if (!patch.storage || !patch.floor_storage) return state.SkipWithError(patch.why.c_str());
     t_object* storage = patch.storage;
     std::string why;
     {
@@ -173,27 +186,32 @@ void BM_recall_to_page(benchmark::State& state) {
         serve_host host(patch.top, events, quiet, quiet);
         output_install(host.capture());
         patch.two_slots(host);
-        http.start(host);
+        const std::string token = "0123456789abcdef0123456789abcdef";
+        http.start(host, token);
         // The page subscribes through the inbox, as every request does.
-        listening_page page(http.address().port);
+        listening_page page(http.address().port, token);
         while (events.count() == 0) inbox.run_waiting(std::chrono::milliseconds(10), [&host] { host.publish(); });
 
-        double total = 0, floor = 0, publish = 0;
+        double total = 0, floor = 0, publish = 0, watched = 0;
         std::size_t bytes = 0;
-        long slot = 2, iterations = 0;
+        long iterations = 0;
         for (auto _ : state) {
+            // Each iteration recalls slot 2 over slot 1 in both patches, then slot 1 again,
+            // each recall after one in the other patch. The floor: the same recall in the
+            // twin, which nothing of the web view's hears.
+            auto f0 = bench_clock::now();
+            recall(patch.floor_storage, 2);
+            auto f1 = bench_clock::now();
             long seen = page.updates();
             auto t0 = bench_clock::now();
-            recall(storage, slot);
+            recall(storage, 2);
+            auto r1 = bench_clock::now();
             host.publish();
             bytes = page.wait_update(seen);
             auto t1 = bench_clock::now();
-            slot = 3 - slot;
-            // The floor: the same recall, with nothing of the web view's.
-            auto f0 = bench_clock::now();
-            recall(storage, slot);
-            auto f1 = bench_clock::now();
-            slot = 3 - slot;
+            watched += std::chrono::duration<double, std::milli>(r1 - t0).count();
+            recall(patch.floor_storage, 1);
+            recall(storage, 1);
             auto p0 = bench_clock::now();
             host.publish();
             auto p1 = bench_clock::now();
@@ -210,6 +228,7 @@ void BM_recall_to_page(benchmark::State& state) {
         state.counters["floor_ms"] = floor / static_cast<double>(iterations);
         state.counters["ratio"] = total / floor;
         state.counters["publish_ms"] = publish / static_cast<double>(iterations);
+        state.counters["recall_ms"] = watched / static_cast<double>(iterations);
         state.counters["update_bytes"] = static_cast<double>(bytes);
         state.counters["bytes_per_client"] = static_cast<double>(bytes) / static_cast<double>(clients);
         inbox.close();

@@ -37,11 +37,12 @@ std::string name_of(std::string_view text) {
 
 long table_length(const t_state& s) { return s.used.empty() ? 1 : s.used.rbegin()->first + 1; }
 
+// The smallest free slot from 1 up, which is the table's length when every one below it
+// is used.
 long first_free(const t_state& s) {
-    long length = table_length(s);
-    for (long i = 1; i < length; ++i)
-        if (!s.used.count(i)) return i;
-    return length;
+    long i = 1;
+    while (s.used.count(i)) ++i;
+    return i;
 }
 
 // Moves every entry of a slot-keyed map at or above from by delta (from above when up).
@@ -65,6 +66,8 @@ bool is_plain_client(const t_state& s, const std::string& c) {
 const std::string unknown = "\x01unknown";
 
 }  // namespace
+
+bool held_slot(long n) { return n < model_slots || n == std::numeric_limits<t_zev_long>::max(); }
 
 std::vector<long> probe_slots() {
     std::vector<long> slots;

@@ -37,6 +37,9 @@ inline constexpr long model_slots = 10;
 // The slots whose names and values the state holds: those above, and the few others a
 // step can name, so that the model sees what a renumbering would move into view.
 std::vector<long> probe_slots();
+// Whether the model can hold what the store has at slot n: a slot it follows, or the
+// largest, which no edit moves (an insert is refused while it is used).
+bool held_slot(long n);
 
 // A step's words as the walk sends them: the atoms of its text, with the word NaN a
 // float NaN.

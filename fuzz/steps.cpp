@@ -138,6 +138,10 @@ constexpr const char* forms[] = {
     ":dialog cancel",
     ":save {f}",
     ":load {f}",
+    ":undo {S}",
+    ":redo {S}",
+    ":undo",
+    ":redo",
     "fail {k}",
     "failfile {k}",
 };

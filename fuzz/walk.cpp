@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <set>
 #include <unordered_set>
@@ -20,6 +22,7 @@
 #include <zev/text.h>
 
 #include "frame/check.h"
+#include "history/history.h"
 #include "interpreter.h"
 #include "kit/kit.h"
 #include "life/lifecycle.h"
@@ -227,7 +230,7 @@ void deliver(t_object* top, const std::string& text, zev_thread thread) {
 // Whether the model can describe the store as the object holds it: it knows one record
 // per slot (a second one answers only once a deletion uncovers it), a client by its name
 // (two autovexils of one patcher expose the same boxes under the same paths, and names
-// and files reach only one of each pair), and the slots it asks about (a record or a name
+// and files reach only one of each pair), and the slots it holds (a record or a name
 // beyond them, which an insert pushes there or a far store puts there, is unseen until
 // a remove or renumber brings it back).
 bool describable(t_vexilstorage* x) {
@@ -240,10 +243,10 @@ bool describable(t_vexilstorage* x) {
         if (item->slotrecords->count > 0 && item->has_client() && item->path && !named(x, item)) ok = false;
         if (item->slotrecords->seconds > 0) ok = false;
         for (const t_vexilslot* r : *item->slotrecords)
-            if (r->slot >= model_slots) ok = false;
+            if (!held_slot(r->slot)) ok = false;
     });
     for (const t_slotname& name : x->slotnames)
-        if (name.slot >= model_slots) ok = false;
+        if (!held_slot(name.slot)) ok = false;
     return ok;
 }
 
@@ -257,6 +260,78 @@ bool answers_every_slot(t_object* top, const t_step& step) {
     bool every = flag.empty() || atom_getlong(&flag[0]) == 0;
     return x && every && x->usedslots.length() > 65536;
 }
+
+// The set of presets after each step its history holds, to see that an undo or a redo
+// gives back exactly the set of the step before or after. Only the set is compared:
+// undo does not bring back clients' values, boxes or the windows, and a value is
+// compared only for a client both states ask about.
+struct t_undo_reference {
+    std::vector<t_state> states;
+    std::size_t at = 0;
+    t_vexilstorage* of = nullptr;
+    std::size_t undoable = 0, redoable = 0;
+
+    static std::string differs(const t_state& a, const t_state& b) {
+        auto locked = [](const t_state& s) {
+            std::map<long, bool> m;
+            for (const auto& [n, slot] : s.used) m[n] = slot.locked;
+            return m;
+        };
+        if (locked(a) != locked(b)) return "the used or locked slots";
+        if (a.names != b.names) return "the slot names";
+        std::set<std::string> both;
+        for (const std::string& c : a.clients)
+            if (std::find(b.clients.begin(), b.clients.end(), c) != b.clients.end()) both.insert(c);
+        for (long n : probe_slots())
+            for (const std::string& c : both) {
+                auto value = [&](const t_state& s) {
+                    auto slot = s.values.find(n);
+                    if (slot == s.values.end()) return std::string("(none)");
+                    auto v = slot->second.find(c);
+                    return v == slot->second.end() ? std::string("(none)") : v->second;
+                };
+                if (value(a) != value(b)) return "the value of " + c + " in slot " + std::to_string(n);
+            }
+        return "";
+    }
+    void begin(t_vexilstorage* x) {
+        zev_history& h = zev_history::get();
+        if (x != of) states.clear();
+        of = x;
+        undoable = x ? h.undo_count(x) : 0;
+        redoable = x ? h.redo_count(x) : 0;
+    }
+    // After a step: "" or what an undo or a redo got wrong.
+    std::string after(t_walk& w, t_vexilstorage* x, bool undo, bool redo) {
+        if (!x || x != of) {
+            states.clear();
+            return "";
+        }
+        zev_history& h = zev_history::get();
+        std::size_t u = h.undo_count(x), r = h.redo_count(x);
+        if (u == undoable && r == redoable) return "";
+        t_state now = state_of(w, x);
+        std::string fault;
+        if (undo && u + 1 == undoable && r == redoable + 1 && at > 0 && !states.empty()) {
+            fault = differs(states[--at], now);
+        } else if (redo && u == undoable + 1 && r + 1 == redoable && at + 1 < states.size()) {
+            fault = differs(states[++at], now);
+        } else if (u == undoable + 1 && r == 0 && !states.empty()) {
+            states.resize(at + 1);
+            states.push_back(now);
+            ++at;
+        } else {
+            // Lost (a change outside a step, a failed record, the budget): start again.
+            states.assign({now});
+            at = 0;
+        }
+        if (u == 0 && r == 0) {
+            states.assign({now});
+            at = 0;
+        }
+        return fault.empty() ? "" : (undo ? "undo: " : "redo: ") + fault;
+    }
+};
 
 }  // namespace
 
@@ -275,6 +350,9 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
     std::size_t followed = 0;
     std::optional<t_state> known;
     t_vexilstorage* known_for = nullptr;
+    zev_history& history = zev_history::get();
+    history.install();
+    t_undo_reference undo;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const t_step& step = steps[i];
         std::string text = step_text(step);
@@ -296,14 +374,25 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
         if (!predicted) model.unfollowed(step);
         known.reset();
         if (failing) fault_arm(failing_kind, failing);
-        if (text.starts_with(":")) z.run_line(text, static_cast<long>(i + 1));
-        else deliver(z.top(), text, thread);
+        undo.begin(x);
+        if (undo.states.empty() && x) undo.states.assign({state_of(w, x)}), undo.at = 0;
+        if (text.starts_with(":")) {
+            z.run_line(text, static_cast<long>(i + 1));
+        } else {
+            // A message is a step of the history too, as a network message is.
+            history.step_begin({}, z.top());
+            deliver(z.top(), text, thread);
+            history.step_end();
+        }
         fault_disarm();
         failing = 0;
         zev_run_until_idle();
         if (text == ":thread scheduler") thread = zev_thread::scheduler;
         if (text == ":thread main") thread = zev_thread::main;
         checks(steps, i, z.top());
+        bool undoing = text.starts_with(":undo"), redoing = text.starts_with(":redo");
+        if (std::string fault = undo.after(w, storage_at(z.top(), "presets"), undoing, redoing); !fault.empty())
+            finding(steps, i, fault);
         if (predicted && storage_at(z.top(), "presets") == x) {
             known = state_of(w, x);
             known_for = x;
@@ -315,6 +404,7 @@ void walk_run(const std::vector<t_step>& steps, bool print) {
     if (print) std::printf("walk: the model followed %zu of %zu steps\n", followed, steps.size());
     jpatcher_close(z.top());
     zev_run_until_idle();
+    history.remove();
     if (zev_live_objects() != objects || sysmem_liveblocks() != blocks)
         finding(steps, steps.size(), "host objects or blocks left after the close: " +
                                          std::to_string(zev_live_objects() - objects) + " objects, " +

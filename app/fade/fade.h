@@ -12,7 +12,6 @@
 // change notifications go out as usual.
 #pragma once
 
-#include <functional>
 #include <string>
 
 struct t_object;
@@ -37,8 +36,8 @@ void fade_cancel(t_object* o);
 // Whether a fade is in progress on o.
 bool fade_running(const t_object* o);
 
-// A served run's time follows the wall clock: sync moves it to now, which a fade does
-// before its first step (the time may not have moved since the host's loop last
-// waited). None for a run whose time moves only by :wait.
-void fade_wall_clock_set(std::function<void()> sync);
-bool fade_wall_clock();
+// A served run's time follows the wall clock: a fade moves it to now before its first
+// step (it may not have moved since the host's loop last waited), and :wait lets the
+// time pass on it. None for a run whose time moves only by :wait.
+class wall_clock;
+void fade_wall_clock_set(wall_clock* clock);

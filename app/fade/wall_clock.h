@@ -13,6 +13,8 @@ public:
     // Moves the host's time to now, running the clocks that fell due (each once, late
     // ones included); true when any ran.
     bool catch_up();
+    // Lets ms pass on the clock, running the clocks as they fall due; a signal ends it.
+    void pass(double ms);
 
 private:
     std::chrono::steady_clock::time_point origin_;  // the moment the host's time was 0

@@ -71,7 +71,7 @@ void zev_feed::add_subtree(t_object* box, int depth, std::vector<zev_feed_node>*
     t_object* o = jbox_get_object(box);
     if (!o || boxes_.contains(box)) return;
     entry& e = boxes_[box];
-    e.node = {box, jbox_get_path(box), jbox_get_varname(box), jbox_get_zevclass(box), kind_of(o), depth};
+    e.node = {box, o, jbox_get_path(box), jbox_get_varname(box), jbox_get_zevclass(box), kind_of(o), depth};
     e.patcher = jbox_get_patcher(box);
     children_[e.patcher].insert(box);
     if (e.node.kind == zev_feed_kind::client || e.node.kind == zev_feed_kind::storage) {
@@ -97,6 +97,7 @@ void zev_feed::remove_subtree(t_object* box, std::vector<std::string>* removed) 
     auto it = boxes_.find(box);
     if (it == boxes_.end()) return;
     removed->push_back(std::move(it->second.node.path));
+    if (it->second.value_flagged) flagged_gone_ = true;
     std::vector<t_object*> inner = std::move(it->second.inner);
     auto siblings = children_.find(it->second.patcher);
     if (siblings != children_.end()) siblings->second.erase(box);
@@ -192,47 +193,50 @@ void zev_feed::patcher_freed(t_object* patcher) {
     if (!change.removed.empty()) changes_.tree.push_back(std::move(change));
 }
 
-void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
+// What a patcher says of its boxes, and the free notices; false for anything else.
+bool zev_feed::tree_heard(t_symbol* msg, t_object* sender, void* data) {
     const t_patcher_notify_symbols& ps = patcher_notify_symbols();
+    auto* box = static_cast<t_object*>(data);
+    if (msg == ps.box_new) box_added(sender, box);
+    else if (msg == ps.box_rename) box_renamed(box);
+    else if (msg == ps.box_free) box_removed(box);
+    else if (msg != notify_symbols().free) return false;
+    else if (patchers_.contains(sender)) patcher_freed(sender);
+    else box_removed(sender);
+    return true;
+}
+
+void zev_feed::heard(t_symbol* msg, t_object* sender, void* data) {
     const t_notify_symbols& ns = notify_symbols();
     static t_symbol* slot_modified = gensym("slot_modified");
     static t_symbol* flat = gensym("flat");
     std::size_t changes = changes_.tree.size();
-    if (msg == ps.box_new || msg == ps.box_rename || msg == ps.box_free) {
-        auto* box = static_cast<t_object*>(data);
-        if (msg == ps.box_new) box_added(sender, box);
-        else if (msg == ps.box_rename) box_renamed(box);
-        else box_removed(box);
-    } else if (msg == ns.free) {
-        if (patchers_.contains(sender)) patcher_freed(sender);
-        else box_removed(sender);
-    }
-    if (changes_.tree.size() != changes) {
+    if (tree_heard(msg, sender, data)) {
         // Which clients a storage object holds may follow any change of the tree.
-        for (auto& [box, seen] : storages_) flag_storage(box, zev_feed_held);
+        if (changes_.tree.size() != changes)
+            for (auto& [box, seen] : storages_) flag_storage(box, zev_feed_held);
         return;
     }
-    if (msg == ps.box_new || msg == ps.box_rename || msg == ps.box_free || msg == ns.free) return;
     auto it = boxes_.find(sender);
     if (it == boxes_.end()) return;
-    if (it->second.node.kind == zev_feed_kind::client) {
+    zev_feed_node& n = it->second.node;
+    bool value = msg == ns.modified || msg == ns.value_changed;
+    if (n.kind == zev_feed_kind::client) {
         // An attribute (its range, say) is shown with the value.
-        if (msg == ns.attr_modified) it->second.node.ranged = ranged(jbox_get_object(sender));
-        if (msg == ns.modified || msg == ns.value_changed || msg == ns.attr_modified) flag_value(it->second);
-        return;
+        if (msg == ns.attr_modified) n.ranged = ranged(n.object);
+        if (value || msg == ns.attr_modified) flag_value(it->second);
+    } else if (n.kind == zev_feed_kind::storage) {
+        if (msg == slot_modified) flag_storage(sender, zev_feed_slots);
+        else if (value) flag_storage(sender, zev_feed_position);
+        else if (msg == ns.attr_modified && data && attr_getname(static_cast<t_object*>(data)) == flat)
+            flag_storage(sender, zev_feed_held | zev_feed_windows);
     }
-    if (it->second.node.kind != zev_feed_kind::storage) return;
-    if (msg == slot_modified) flag_storage(sender, zev_feed_slots);
-    else if (msg == ns.modified || msg == ns.value_changed) flag_storage(sender, zev_feed_position);
-    else if (msg == ns.attr_modified && data && object_method(static_cast<t_object*>(data), gensym("getname")) ==
-                                                    reinterpret_cast<std::intptr_t>(flat))
-        flag_storage(sender, zev_feed_held | zev_feed_windows);
 }
 
 void zev_feed::flag_value(entry& e) {
     if (e.value_flagged) return;
     e.value_flagged = true;
-    flagged_values_.push_back(e.node.box);
+    flagged_values_.push_back(&e);
 }
 
 const zev_feed_node* zev_feed::find(t_object* box) const {
@@ -254,11 +258,20 @@ void zev_feed::walk(const std::function<void(const zev_feed_node&)>& visit) cons
 
 std::vector<const zev_feed_node*> zev_feed::held(const zev_feed_node& storage) const {
     std::vector<const zev_feed_node*> list;
-    t_object* s = jbox_get_object(storage.box);
+    t_object* s = storage.object;
     walk([&](const zev_feed_node& n) {
         if (n.kind != zev_feed_kind::client && n.kind != zev_feed_kind::storage) return;
         if (n.box == storage.box) return;
-        if (object_isattached(s, n.box) || object_isattached(s, jbox_get_object(n.box))) list.push_back(&n);
+        if (object_isattached(s, n.box) || object_isattached(s, n.object)) {
+            list.push_back(&n);
+            return;
+        }
+        // A client named for another box's attribute ("amp::gain") is held through
+        // that box.
+        if (std::string_view(n.name->s_name).find("::") == std::string_view::npos) return;
+        t_symbol* attr = nullptr;
+        t_object* other = jpatcher_resolvebox(top_, gensym(n.path.c_str()), &attr);
+        if (attr && other && other != n.box && object_isattached(s, other)) list.push_back(&n);
     });
     return list;
 }

@@ -36,6 +36,7 @@ enum class zev_feed_kind { box, client, patcher, storage };
 // holding them.
 struct zev_feed_node {
     t_object* box = nullptr;
+    t_object* object = nullptr;  // the box's object
     std::string path;
     t_symbol* name = nullptr;  // the scripting name (the empty symbol when none)
     t_symbol* cls = nullptr;
@@ -52,7 +53,8 @@ enum zev_feed_what : unsigned {
     zev_feed_mix = 8,        // the last recallmulti (or that there is none any more)
     zev_feed_held = 16,      // which boxes it holds as clients
     zev_feed_windows = 32,   // an open window's table, or a window opened or closed
-    zev_feed_all = 63,
+    zev_feed_undo = 64,      // the steps an undo and a redo would take
+    zev_feed_all = 127,
 };
 
 struct zev_feed_storage_change {
@@ -125,6 +127,7 @@ private:
     void add_subtree(t_object* box, int depth, std::vector<zev_feed_node>* added);
     void remove_subtree(t_object* box, std::vector<std::string>* removed);
     void remove_patcher(t_object* patcher, std::vector<std::string>* removed);
+    bool tree_heard(t_symbol* msg, t_object* sender, void* data);
     void box_added(t_object* patcher, t_object* box);
     void box_removed(t_object* box);
     void box_renamed(t_object* box);
@@ -142,7 +145,10 @@ private:
     std::unordered_map<t_object*, t_object*> patchers_;  // patcher -> the box holding it (none: top)
     std::unordered_map<t_object*, std::unordered_set<t_object*>> children_;  // patcher -> its boxes
     std::unordered_map<t_object*, std::unique_ptr<storage_seen>> storages_;
-    std::vector<t_object*> flagged_values_;
+    // The entries whose value changed; they are looked up again only when a flagged
+    // one went meanwhile (the others stand where they were: the map keeps its nodes).
+    std::vector<entry*> flagged_values_;
+    bool flagged_gone_ = false;
     zev_feed_changes changes_;    // the tree changes heard since the last collect
     zev_feed_changes collected_;  // what the last collect answered
 };

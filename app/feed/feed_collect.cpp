@@ -11,6 +11,7 @@
 
 #include "feed/feed.h"
 #include "feed/feed_seen.h"
+#include "history/history.h"
 #include "window_table.h"
 
 namespace {
@@ -67,6 +68,15 @@ std::string file_signature(t_object* s) {
     return std::string(f.unsaved ? "1" : "0") + f.form + '\n' + f.file;
 }
 
+std::string undo_signature(t_object* s) {
+    const zev_history& h = zev_history::get();
+    const std::string* undo = h.undo_name(s);
+    const std::string* redo = h.redo_name(s);
+    // The counts too: two steps of the same name in a row are still a change.
+    return std::to_string(h.undo_count(s)) + ' ' + std::to_string(h.redo_count(s)) + '\n' + (undo ? *undo : "") +
+           '\n' + (redo ? *redo : "");
+}
+
 std::string mix_signature(t_object* s) {
     std::string sig;
     for (auto [slot, weight] : zev_feed_mix_of(s)) {
@@ -100,7 +110,7 @@ void zev_feed::flag_storage(t_object* box, unsigned what) {
 }
 
 unsigned zev_feed::storage_read(const zev_feed_node& n, storage_seen& seen) {
-    t_object* s = jbox_get_object(n.box);
+    t_object* s = n.object;
     unsigned what = seen.flagged;
     seen.flagged = 0;
     auto differs = [&](std::string now, std::string& before, unsigned bit) {
@@ -111,6 +121,7 @@ unsigned zev_feed::storage_read(const zev_feed_node& n, storage_seen& seen) {
     differs(position_signature(s), seen.position, zev_feed_position);
     differs(file_signature(s), seen.file, zev_feed_file);
     differs(mix_signature(s), seen.mix, zev_feed_mix);
+    differs(undo_signature(s), seen.undo, zev_feed_undo);
     if (window_changed(s, window_kind::clients, seen.windows[0]) | window_changed(s, window_kind::storage, seen.windows[1]))
         what |= zev_feed_windows;
     // The windows show the slots' names and locks in their headers, and the position in
@@ -133,11 +144,19 @@ const zev_feed_changes& zev_feed::collect() {
     zev_feed_changes out;
     out.tree = std::move(changes_.tree);
     changes_ = {};
-    for (t_object* box : flagged_values_) {
-        auto it = boxes_.find(box);
-        if (it == boxes_.end() || !it->second.value_flagged) continue;
-        it->second.value_flagged = false;
-        out.values.push_back(&it->second.node);
+    if (flagged_gone_) {
+        // Some flagged entries are gone: the flagged ones that still stand are found by
+        // the flag, in the order they were flagged.
+        std::unordered_set<const entry*> live;
+        for (auto& [box, e] : boxes_)
+            if (e.value_flagged) live.insert(&e);
+        std::erase_if(flagged_values_, [&live](entry* e) { return !live.contains(e); });
+        flagged_gone_ = false;
+    }
+    for (entry* e : flagged_values_) {
+        if (!e->value_flagged) continue;
+        e->value_flagged = false;
+        out.values.push_back(&e->node);
     }
     flagged_values_.clear();
     for (auto& [box, seen] : storages_) {
@@ -150,7 +169,7 @@ const zev_feed_changes& zev_feed::collect() {
 }
 
 bool zev_feed_value(const zev_feed_node& n, zev_feed_atoms* value) {
-    t_object* o = jbox_get_object(n.box);
+    t_object* o = n.object;
     if (!o) return false;
     long ac = zev_feed_atoms::room;
     t_atom* av = value->local;

@@ -14,6 +14,6 @@ struct feed_window_seen {
 struct zev_feed::storage_seen {
     unsigned flagged = 0;  // heard since the last collect
     bool read = false;
-    std::string slots, position, file, mix;
+    std::string slots, position, file, mix, undo;
     feed_window_seen windows[2];
 };

@@ -54,9 +54,10 @@ void zev_history::step_begin(const std::vector<script_statement>& statements, t_
     statements_.clear();
     for (const script_statement& s : statements) {
         t_object* target = target_of(s, top);
-        // A message's words after its path; all of a directive's.
+        auto size = static_cast<long>(s.words.size());
         std::size_t from = target ? 1 : 0;
-        statements_.emplace_back(target, atoms_to_text(static_cast<long>(s.words.size() - from), s.words.data() + from));
+        statements_.push_back({target, atoms_to_text(size, s.words.data()),
+                               atoms_to_text(size - static_cast<long>(from), s.words.data() + from)});
     }
     open_ = true;
 }
@@ -64,6 +65,7 @@ void zev_history::step_begin(const std::vector<script_statement>& statements, t_
 void zev_history::step_end() {
     if (!open_) return;
     open_ = false;
+    statement_ = no_statement;
     // Committing frees the entries of steps it drops, which the objects made: nothing
     // may be recording meanwhile.
     std::vector<open_entry> entries = std::move(open_entries_);
@@ -88,7 +90,7 @@ void zev_history::commit(open_entry& o) {
     h.undone.clear();
     step s;
     s.bytes = e->bytes();
-    s.name = name_for(o.x);
+    s.name = name_for(o);
     s.serial = ++serial_;
     s.entry = std::move(o.entry);
     h.bytes += s.bytes;
@@ -106,17 +108,22 @@ void zev_history::keep_within(object_history& h) {
     if (h.clean >= 0 && h.clean < h.dropped) h.clean = -1;
 }
 
-std::string zev_history::name_for(t_object* x) const {
+std::string zev_history::name_for(const open_entry& o) const {
     std::string name;
     auto add = [&name](const std::string& words) {
         if (!name.empty()) name += " ; ";
         name += words;
     };
-    for (const auto& [target, words] : statements_)
-        if (target == x) add(words);
-    // Nothing addressed x by its path (a directive, another object's message): the line.
+    // The statements it changed in, by their words after its path when they address it;
+    // with none (the change came in the turns after them), those that address it.
+    for (std::size_t i : o.during)
+        if (i < statements_.size()) add(statements_[i].target == o.x ? statements_[i].after : statements_[i].words);
     if (name.empty())
-        for (const auto& [target, words] : statements_) add(words);
+        for (const statement& s : statements_)
+            if (s.target == o.x) add(s.after);
+    // Nothing addressed it by its path (a directive, another object's message): the line.
+    if (name.empty())
+        for (const statement& s : statements_) add(s.words);
     return name;
 }
 
@@ -214,16 +221,23 @@ zev_history::open_entry* zev_history::open_of(t_object* x) {
     return nullptr;
 }
 
+void zev_history::mark(open_entry& o) {
+    if (statement_ != no_statement && (o.during.empty() || o.during.back() != statement_)) o.during.push_back(statement_);
+}
+
 t_zev_undo_entry* zev_history::entry(t_object* x) {
     if (!recording()) return nullptr;
     open_entry* o = open_of(x);
-    return o ? o->entry.get() : nullptr;
+    if (!o) return nullptr;
+    mark(*o);
+    return o->entry.get();
 }
 
 bool zev_history::add(t_object* x, t_zev_undo_entry* e) {
     if (!recording()) return false;
-    open_entries_.push_back({x, std::unique_ptr<t_zev_undo_entry>(e), false});
+    open_entries_.push_back({x, std::unique_ptr<t_zev_undo_entry>(e), false, {}});
     last_hit_ = open_entries_.size() - 1;
+    mark(open_entries_.back());
     return true;
 }
 

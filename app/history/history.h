@@ -42,6 +42,10 @@ public:
     // An undo within a line: the statements before it are a step of their own, and those
     // after it another.
     void step_pause() { step_end(); }
+    // The statement of the open step being run (its index), or none while the host runs
+    // after them: a step is named after the statements during which it changed.
+    static constexpr std::size_t no_statement = SIZE_MAX;
+    void at_statement(std::size_t index) { statement_ = index; }
     void step_resume() { open_ = installed_; }
 
     // The step undone or redone (its name in *name); false when x has none.
@@ -88,17 +92,25 @@ private:
         t_object* x;
         std::unique_ptr<t_zev_undo_entry> entry;
         bool saved = false;
+        std::vector<std::size_t> during;  // the statements it changed in, ascending
+    };
+    struct statement {
+        t_object* target;   // the object it addresses by path, or none
+        std::string words;  // as written
+        std::string after;  // the words after its path (all of them for a directive)
     };
 
     void commit(open_entry& o);
     bool replay(t_object* x, bool back, std::string* name);
     void keep_within(object_history& h);
-    std::string name_for(t_object* x) const;
+    std::string name_for(const open_entry& o) const;
+    void mark(open_entry& o);
     open_entry* open_of(t_object* x);
 
     std::unordered_map<t_object*, object_history> objects_;
     std::vector<open_entry> open_entries_;
-    std::vector<std::pair<t_object*, std::string>> statements_;  // target (or none), words after it
+    std::vector<statement> statements_;  // those of the open step
+    std::size_t statement_ = no_statement;
     std::size_t last_hit_ = 0;
     std::uint64_t serial_ = 0;
     std::size_t max_steps_ = default_steps;

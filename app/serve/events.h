@@ -114,7 +114,7 @@ public:
     // Closes every subscriber and takes no more.
     void close();
 
-    static constexpr std::size_t max_subscribers = 16;
+    static constexpr std::size_t max_subscribers = 512;
 
 private:
     std::mutex mutex_;

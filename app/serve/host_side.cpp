@@ -1,6 +1,7 @@
 // The main thread's side of zev --serve; see host_side.h.
 #include "host_side.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include <zev/patcher.h>
@@ -8,6 +9,7 @@
 
 #include "events.h"
 #include "page.h"
+#include "signals.h"
 
 namespace {
 
@@ -32,8 +34,7 @@ serve_host::serve_host(t_object* top, serve_events& events, std::ostream& out, s
 serve_host::~serve_host() = default;
 
 std::vector<std::string> serve_host::take_output() {
-    std::string text = capture_.str();
-    capture_.str("");
+    std::string text = capture_.take();
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -55,8 +56,15 @@ void serve_host::flush_terminal() { take_output(); }
 
 serve_answer serve_host::run_script(const std::string& text) {
     take_output();
+    // The bound counts anew for each request.
+    zev_stop_clear();
     std::istringstream lines(text);
     interpreter_.run(lines, false);
+    // The run ends now; what the line printed is not worth holding the close up for.
+    if (zev_signal_caught()) {
+        capture_.take();
+        return serve_refused(503, "zev is stopping");
+    }
     std::string body;
     for (const std::string& line : take_output()) body += line + '\n';
     serve_answer a;
@@ -66,7 +74,10 @@ serve_answer serve_host::run_script(const std::string& text) {
 
 std::vector<std::string> serve_host::run_statements(const std::vector<script_statement>& statements) {
     take_output();
+    // The bound counts anew for each request, as for a script.
+    zev_stop_clear();
     interpreter_.run_statements(statements);
+    if (const char* why = zev_stop_pending(); why && !statements.empty()) interpreter_.problem(statements.front().line, why);
     return take_output();
 }
 
@@ -123,10 +134,12 @@ void serve_host::publish() {
     } else {
         update = page_update(*feed_, feed_->collect(), pending_console_);
     }
-    history_.insert(history_.end(), pending_console_.begin(), pending_console_.end());
+    // Only the last lines are kept, and a request's many lines leave no capacity behind.
+    auto keep = static_cast<long>(std::min(pending_console_.size(), history_lines));
+    history_.insert(history_.end(), pending_console_.end() - keep, pending_console_.end());
     if (history_.size() > history_lines)
         history_.erase(history_.begin(), history_.end() - static_cast<long>(history_lines));
-    pending_console_.clear();
+    std::vector<std::string>().swap(pending_console_);
     if (update) events_.publish(update);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "feed/feed.h"
 #include "inbox.h"
 #include "interpreter.h"
@@ -25,8 +26,9 @@ public:
     serve_host& operator=(const serve_host&) = delete;
     ~serve_host();
 
-    // The output stream the host's sinks and the interpreter write to.
-    std::ostream& capture() { return capture_; }
+    // The output stream the host's sinks and the interpreter write to, bounded per
+    // request (capture.h).
+    zev_capture& capture() { return capture_; }
     t_object* top() const { return interpreter_.top(); }
 
     // Requests. Each answers as the HTTP interface does.
@@ -59,7 +61,7 @@ private:
     std::vector<std::string> take_output();
     t_object* storage_at(const std::string& path, serve_answer* refusal);
 
-    std::ostringstream capture_;
+    zev_capture capture_;
     zev_interpreter interpreter_;
     serve_events& events_;
     std::ostream& out_;

@@ -1,4 +1,4 @@
-// The HTTP interface of zev --serve, on cpp-httplib's threads.
+// The HTTP interface of zev --serve, on one I/O thread of its own (Boost.Beast on Asio).
 //
 //   GET  /                 the page (and its files /app.js, /style.css)
 //   POST /script           script lines in the body; answers the lines they printed
@@ -8,9 +8,11 @@
 //   GET  /slots?path=P     a storage object's slots and windows
 //   GET  /window?path=P&kind=clients|storage   one open window's table
 //
-// Every request whose Host is not the served address, or whose Origin is another
-// site's, is refused with 403 before it reaches the host. Bodies are bounded
-// (serve_http::max_body); what the host must answer goes through the inbox.
+// Every request whose Host is not the served address, whose Origin is another site's,
+// or that does not carry the run's token (token.h) is refused with 403 before it reaches
+// the host; a refused or failed request closes its connection. Bodies are bounded
+// (serve_http::max_body); slow and idle peers are bounded in time and number
+// (http_core.h); what the host must answer goes through the inbox.
 #pragma once
 
 #include <memory>
@@ -22,9 +24,7 @@
 class serve_inbox;
 class serve_events;
 class serve_host;
-namespace httplib {
-class Server;
-}
+struct serve_http_core;
 
 class serve_http {
 public:
@@ -33,22 +33,26 @@ public:
     serve_http(const serve_http&) = delete;
     serve_http& operator=(const serve_http&) = delete;
 
-    // Binds the address (port 0: any free one). false with *error set when it cannot.
-    bool bind(const serve_address& address, std::string* error);
+    // Binds the address (port 0: any free one), exclusively: a port another server
+    // listens on is not shared. false with *error set when it cannot; *in_use tells
+    // whether the address was taken.
+    bool bind(const serve_address& address, std::string* error, bool* in_use = nullptr);
     // The address bound, with the port chosen.
     const serve_address& address() const { return address_; }
-    // Serves, on a thread of its own, the requests of host until stop.
-    void start(serve_host& host);
+    // Serves, on a thread of its own, the requests of host that carry token, until stop.
+    void start(serve_host& host, const std::string& token);
     void stop();
 
     static constexpr std::size_t max_body = 64 * 1024;
 
 private:
-    void routes(serve_host& host);
+    struct listener;
 
     serve_inbox& inbox_;
     serve_events& events_;
-    std::unique_ptr<httplib::Server> server_;
     serve_address address_;
+    // The core first: the listener's acceptor lives on its loop.
+    std::unique_ptr<serve_http_core> core_;
+    std::unique_ptr<listener> listener_;
     std::thread thread_;
 };

@@ -13,10 +13,7 @@
 using serve_json = rapidjson::Writer<rapidjson::StringBuffer>;
 
 // {"atoms": [...], "types": "lfs...", "text": "ATOMS"}: longs and floats as numbers,
-// symbols as strings; types has one letter per atom (l long, f float, s symbol).
-void json_value(serve_json& w, long ac, const t_atom* av);
-// As json_value, leaving the object open for more members.
-void json_value_open(serve_json& w, long ac, const t_atom* av);
+// symbols as strings; types has one letter per atom (l long, f float, s symbol); and
+// "range" when ranged, the client object, has a minimum and a maximum.
+void json_value(serve_json& w, long ac, const t_atom* av, t_object* ranged = nullptr);
 void json_string(serve_json& w, std::string_view text);
-// Writes text, already JSON, as it is.
-void json_raw(serve_json& w, const std::string& text);

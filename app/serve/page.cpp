@@ -7,6 +7,7 @@
 
 #include "events.h"
 #include "feed/feed.h"
+#include "page_text.h"
 
 namespace {
 
@@ -34,18 +35,6 @@ void node_json(serve_json& w, const zev_feed_node& n) {
     w.EndObject();
 }
 
-// One number of a client's range, when the attribute is there and set.
-bool range_end(t_object* o, t_symbol* name, t_atom* end) {
-    if (!object_attr_get(o, name)) return false;
-    long ac = 0;
-    t_atom* av = nullptr;
-    if (object_attr_getvalueof(o, name, &ac, &av) != ZEV_ERR_NONE) return false;
-    zev::atoms held(ac, av);
-    if (ac < 1 || atom_gettype(av) == ZEV_SYM) return false;
-    *end = av[0];
-    return true;
-}
-
 void console_json(serve_json& w, const std::vector<std::string>& console) {
     w.Key("console");
     w.StartArray();
@@ -53,108 +42,120 @@ void console_json(serve_json& w, const std::vector<std::string>& console) {
     w.EndArray();
 }
 
-// Records where the parts of an update stand while the writer writes them.
-class update_writer {
+// An update's text, with where its parts stand in it for merging.
+class update_text {
 public:
-    explicit update_writer(std::size_t capacity) : buf_(nullptr, capacity), w_(buf_) {}
-    serve_json& w() { return w_; }
-    std::size_t at() const { return buf_.GetSize(); }
-    // The span from begin to here, less the comma the writer put before a member.
-    serve_update::span since(std::size_t begin) const {
-        if (begin < buf_.GetSize() && buf_.GetString()[begin] == ',') ++begin;
-        return {begin, buf_.GetSize()};
+    update_text(serve_update& u, std::size_t capacity) : u_(u), out_(u.text) { out_.reserve(capacity); }
+    std::size_t at() const { return out_.size(); }
+    serve_update::span since(std::size_t begin) const { return {begin, out_.size()}; }
+    void comma(bool& first) {
+        if (!first) out_ += ',';
+        first = false;
     }
-    std::string text() { return std::string(buf_.GetString(), buf_.GetSize()); }
+    std::string& out() { return out_; }
+    serve_update& update() { return u_; }
 
 private:
-    rapidjson::StringBuffer buf_;
-    serve_json w_;
+    serve_update& u_;
+    std::string& out_;
 };
 
-void tree_changes(update_writer& u, serve_update& out, const zev_feed_changes& changes) {
-    serve_json& w = u.w();
-    w.Key("tree");
-    w.StartArray();
-    for (const zev_feed_tree_change& c : changes.tree) {
-        std::size_t begin = u.at();
-        serve_update::tree_part part;
-        w.StartObject();
-        w.Key("removed");
-        w.StartArray();
-        for (const std::string& path : c.removed) {
-            std::size_t b = u.at();
-            json_string(w, path);
-            part.removed.push_back(u.since(b));
-        }
-        w.EndArray();
-        w.Key("after");
-        json_string(w, c.after);
-        w.Key("added");
-        w.StartArray();
-        for (const zev_feed_node& n : c.added) node_json(w, n);
-        w.EndArray();
-        w.EndObject();
-        part.change = u.since(begin);
-        out.tree.push_back(std::move(part));
-    }
-    w.EndArray();
+void node_text(std::string& out, const zev_feed_node& n) {
+    out += "{\"path\":";
+    page_text_string(out, n.path);
+    out += ",\"name\":";
+    page_text_string(out, n.name->s_name);
+    out += ",\"class\":";
+    page_text_string(out, n.cls->s_name);
+    out += ",\"kind\":\"";
+    out += kind_name(n.kind);
+    out += "\",\"depth\":";
+    out += std::to_string(n.depth);
+    out += '}';
 }
 
-void value_changes(update_writer& u, serve_update& out, const zev_feed_changes& changes) {
-    serve_json& w = u.w();
-    w.Key("values");
-    w.StartObject();
+void tree_changes(update_text& t, const zev_feed_changes& changes) {
+    std::string& out = t.out();
+    out += "\"tree\":[";
+    bool first = true;
+    for (const zev_feed_tree_change& c : changes.tree) {
+        t.comma(first);
+        std::size_t begin = t.at();
+        serve_update::tree_part part;
+        out += "{\"removed\":[";
+        bool first_path = true;
+        for (const std::string& path : c.removed) {
+            t.comma(first_path);
+            std::size_t b = t.at();
+            page_text_string(out, path);
+            part.removed.push_back(t.since(b));
+        }
+        out += "],\"after\":";
+        page_text_string(out, c.after);
+        out += ",\"added\":[";
+        bool first_node = true;
+        for (const zev_feed_node& n : c.added) {
+            t.comma(first_node);
+            node_text(out, n);
+        }
+        out += "]}";
+        part.change = t.since(begin);
+        t.update().tree.push_back(std::move(part));
+    }
+    out += ']';
+}
+
+void value_changes(update_text& t, const zev_feed_changes& changes) {
+    std::string& out = t.out();
+    out += ",\"values\":{";
+    bool first = true;
     zev_feed_atoms value;
     for (const zev_feed_node* n : changes.values) {
         if (!zev_feed_value(*n, &value)) continue;
-        std::size_t begin = u.at();
-        w.Key(n->path.data(), static_cast<rapidjson::SizeType>(n->path.size()));
-        serve_update::span key = u.since(begin);
-        page_value(w, n->ranged ? jbox_get_object(n->box) : nullptr, value.ac, value.av);
-        out.values.push_back({key, u.since(begin)});
+        t.comma(first);
+        std::size_t begin = t.at();
+        page_text_string(out, n->path);
+        serve_update::span key = t.since(begin);
+        out += ':';
+        page_text_value(out, value.ac, value.av, n->ranged ? n->object : nullptr);
+        t.update().values.push_back({key, t.since(begin)});
     }
-    w.EndObject();
+    out += '}';
 }
 
-void storage_changes(update_writer& u, serve_update& out, const zev_feed& feed, const zev_feed_changes& changes) {
-    serve_json& w = u.w();
-    w.Key("storages");
-    w.StartObject();
+// The storage objects' fields are few; each is written by its own writer and copied in.
+void storage_changes(update_text& t, const zev_feed& feed, const zev_feed_changes& changes) {
+    std::string& out = t.out();
+    out += ",\"storages\":{";
+    bool first = true;
+    rapidjson::StringBuffer field;
     for (const zev_feed_storage_change& c : changes.storages) {
-        std::size_t begin = u.at();
-        w.Key(c.node->path.data(), static_cast<rapidjson::SizeType>(c.node->path.size()));
-        serve_update::span storage = u.since(begin);
-        w.StartObject();
-        page_field_at at{jbox_get_object(c.node->box), &feed, c.node};
+        t.comma(first);
+        std::size_t begin = t.at();
+        page_text_string(out, c.node->path);
+        serve_update::span storage = t.since(begin);
+        out += ":{";
+        page_field_at at{c.node->object, &feed, c.node};
+        bool first_field = true;
         for (const page_field& f : page_fields()) {
             if (!(f.bit & c.what)) continue;
-            std::size_t b = u.at();
-            w.Key(f.name);
-            serve_update::span name = u.since(b);
+            t.comma(first_field);
+            std::size_t b = t.at();
+            page_text_string(out, f.name);
+            serve_update::span name = t.since(b);
+            out += ':';
+            field.Clear();
+            serve_json w(field);
             f.write(w, at);
-            out.fields.push_back({storage, name, u.since(b)});
+            out.append(field.GetString(), field.GetSize());
+            t.update().fields.push_back({storage, name, t.since(b)});
         }
-        w.EndObject();
+        out += '}';
     }
-    w.EndObject();
+    out += '}';
 }
 
 }  // namespace
-
-void page_value(serve_json& w, t_object* o, long ac, const t_atom* av) {
-    static t_symbol* minimum = gensym("minimum");
-    static t_symbol* maximum = gensym("maximum");
-    json_value_open(w, ac, av);
-    t_atom low, high;
-    if (o && range_end(o, minimum, &low) && range_end(o, maximum, &high)) {
-        w.Key("range");
-        w.StartArray();
-        w.Double(atom_getfloat(&low));
-        w.Double(atom_getfloat(&high));
-        w.EndArray();
-    }
-    w.EndObject();
-}
 
 std::string page_value_json(t_object* box) {
     t_object* o = jbox_get_object(box);
@@ -164,7 +165,7 @@ std::string page_value_json(t_object* box) {
     zev::atoms value(ac, av);
     rapidjson::StringBuffer text;
     serve_json w(text);
-    page_value(w, o, ac, av);
+    json_value(w, ac, av, o);
     return text.GetString();
 }
 
@@ -184,7 +185,7 @@ std::string page_state_message(const zev_feed& feed, const std::vector<std::stri
     feed.walk([&](const zev_feed_node& n) {
         if (n.kind != zev_feed_kind::client || !zev_feed_value(n, &value)) return;
         w.Key(n.path.data(), static_cast<rapidjson::SizeType>(n.path.size()));
-        page_value(w, n.ranged ? jbox_get_object(n.box) : nullptr, value.ac, value.av);
+        json_value(w, value.ac, value.av, n.ranged ? n.object : nullptr);
     });
     w.EndObject();
     w.Key("storages");
@@ -193,7 +194,7 @@ std::string page_state_message(const zev_feed& feed, const std::vector<std::stri
         if (n.kind != zev_feed_kind::storage) return;
         w.Key(n.path.data(), static_cast<rapidjson::SizeType>(n.path.size()));
         w.StartObject();
-        page_storage_fields(w, jbox_get_object(n.box), &feed, &n, zev_feed_all);
+        page_storage_fields(w, n.object, &feed, &n, zev_feed_all);
         w.EndObject();
     });
     w.EndObject();
@@ -207,23 +208,19 @@ std::shared_ptr<const serve_update> page_update(const zev_feed& feed, const zev_
     if (changes.empty() && console.empty()) return nullptr;
     auto out = std::make_shared<serve_update>();
     // Room for what a value mostly takes, so that the text is not moved as it grows.
-    update_writer u(256 + 64 * changes.values.size());
-    serve_json& w = u.w();
-    w.StartObject();
-    w.Key("type");
-    w.String("update");
-    tree_changes(u, *out, changes);
-    value_changes(u, *out, changes);
-    storage_changes(u, *out, feed, changes);
-    w.Key("console");
-    w.StartArray();
+    update_text t(*out, 256 + 64 * changes.values.size());
+    t.out() += "{\"type\":\"update\",";
+    tree_changes(t, changes);
+    value_changes(t, changes);
+    storage_changes(t, feed, changes);
+    t.out() += ",\"console\":[";
+    bool first = true;
     for (const std::string& line : console) {
-        std::size_t b = u.at();
-        json_string(w, line);
-        out->console.push_back(u.since(b));
+        t.comma(first);
+        std::size_t b = t.at();
+        page_text_string(t.out(), line);
+        out->console.push_back(t.since(b));
     }
-    w.EndArray();
-    w.EndObject();
-    out->text = u.text();
+    t.out() += "]}";
     return out;
 }

@@ -23,9 +23,6 @@ std::string page_state_message(const zev_feed& feed, const std::vector<std::stri
 std::shared_ptr<const serve_update> page_update(const zev_feed& feed, const zev_feed_changes& changes,
                                                 const std::vector<std::string>& console);
 
-// A client's value: {"atoms","types","text"} and "range": [LOW, HIGH] when the client
-// has a minimum and a maximum.
-void page_value(serve_json& w, t_object* o, long ac, const t_atom* av);
 // A client box's value as JSON, or "" when it is not a client.
 std::string page_value_json(t_object* box);
 

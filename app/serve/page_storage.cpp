@@ -10,6 +10,7 @@
 #include <zev/text.h>
 
 #include "feed/feed.h"
+#include "history/history.h"
 #include "json.h"
 #include "page.h"
 #include "window_table.h"
@@ -181,6 +182,17 @@ void held_json(serve_json& w, const page_field_at& at) {
     w.EndArray();
 }
 
+// The name of the step an undo or a redo of the storage object would take, or null.
+void step_json(serve_json& w, const std::string* name) {
+    if (name)
+        json_string(w, *name);
+    else
+        w.Null();
+}
+
+void undo_json(serve_json& w, const page_field_at& at) { step_json(w, zev_history::get().undo_name(at.storage)); }
+void redo_json(serve_json& w, const page_field_at& at) { step_json(w, zev_history::get().redo_name(at.storage)); }
+
 void clients_window_json(serve_json& w, const page_field_at& at) { window_json(w, at.storage, true); }
 void storage_window_json(serve_json& w, const page_field_at& at) { window_json(w, at.storage, false); }
 
@@ -193,6 +205,8 @@ const page_field fields[] = {
     {"held", zev_feed_held, held_json},
     {"clients", zev_feed_windows, clients_window_json},
     {"storage", zev_feed_windows, storage_window_json},
+    {"undo", zev_feed_undo, undo_json},
+    {"redo", zev_feed_undo, redo_json},
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 "use strict";
 
 const PAD = 260;
+const HIT = 9;          // px: a press this close to a point takes that point
+const KEY_STEP = 1 / 50;
 
 function padOf(path, s) {
   const key = "zev-pad:" + path;
@@ -40,17 +42,45 @@ function morphAtoms(weights) {
 }
 view.morphAtoms = morphAtoms;
 
+// Labels placed where they overlap no other: right above, right below, left above, left
+// below the point; when none is free, the slot number alone (the full label on hover).
+function layoutLabels(g, s, used) {
+  const boxes = [];
+  const overlaps = (r) => boxes.some((b) => r.x < b.x + b.w && b.x < r.x + r.w && r.y < b.y + b.h && b.y < r.y + r.h);
+  return s.slots.map((slot) => {
+    const [px, py] = used[slot.n].map((c) => c * PAD);
+    const full = slot.n + (slot.name ? " " + slot.name : "");
+    for (const text of [full, String(slot.n)]) {
+      const w = Math.min(g.measureText(text).width, PAD - 4), h = 13;
+      for (const [dx, dy] of [[10, -21], [10, 8], [-10 - w, -21], [-10 - w, 8]]) {
+        const r = { x: Math.max(2, Math.min(PAD - w - 2, px + dx)), y: Math.max(2, Math.min(PAD - h - 2, py + dy)), w, h };
+        if (overlaps(r)) continue;
+        boxes.push(r);
+        return { slot: slot.n, text, full, ...r };
+      }
+    }
+    const r = { x: px + 10, y: py - 21, w: g.measureText(String(slot.n)).width, h: 13 };
+    boxes.push(r);
+    return { slot: slot.n, text: String(slot.n), full, ...r };
+  });
+}
+
 function morphPad(path, s) {
   const pad = padOf(path, s);
   const used = {};
   s.slots.forEach((slot) => { used[slot.n] = pad.points[slot.n]; });
-  const canvas = el("canvas", { class: "morph", width: PAD, height: PAD, id: "pad-" + cssId(path) });
+  const canvas = el("canvas", { class: "morph", width: PAD, height: PAD, id: "pad-" + cssId(path), tabindex: "0", role: "application",
+    "aria-label": `morph pad of ${path}: arrow keys move the cursor, Enter stores the mix into a new slot` });
+  const moveToggle = el("input", { type: "checkbox", class: "move-points", "aria-label": `move points on the pad (${path})` });
+  let labels = [];
   const draw = () => {
     const g = canvas.getContext("2d");
     g.clearRect(0, 0, PAD, PAD);
     g.fillStyle = "#1d2430";
     g.fillRect(0, 0, PAD, PAD);
-    const weights = pad.pointer && Object.keys(used).length ? new Map(morphWeights(used, pad.pointer)) : new Map();
+    g.font = "12px sans-serif";
+    g.textBaseline = "top";
+    const weights = pad.pointer && s.slots.length ? new Map(morphWeights(used, pad.pointer)) : new Map();
     for (const slot of s.slots) {
       const [x, y] = used[slot.n];
       const w = weights.get(slot.n) || 0;
@@ -58,10 +88,10 @@ function morphPad(path, s) {
       g.arc(x * PAD, y * PAD, 7 + 14 * w, 0, 2 * Math.PI);
       g.fillStyle = `rgba(255, 170, 60, ${0.35 + 0.65 * w})`;
       g.fill();
-      g.fillStyle = "#e8ecf2";
-      g.font = "12px sans-serif";
-      g.fillText(slot.n + (slot.name ? " " + slot.name : ""), x * PAD + 10, y * PAD - 9);
     }
+    labels = layoutLabels(g, s, used);
+    g.fillStyle = "#e8ecf2";
+    for (const l of labels) g.fillText(l.text, l.x, l.y, l.w);
     if (pad.pointer) {
       g.strokeStyle = "#7fd4ff";
       g.lineWidth = 2;
@@ -75,28 +105,71 @@ function morphPad(path, s) {
     return [Math.min(1, Math.max(0, (e.clientX - r.left) / r.width)), Math.min(1, Math.max(0, (e.clientY - r.top) / r.height))];
   };
   const blend = () => {
-    if (!Object.keys(used).length) return;
-    const atoms = morphAtoms(morphWeights(used, pad.pointer));
+    if (!s.slots.length || !pad.pointer) return;
+    const weights = morphWeights(used, pad.pointer);
+    const atoms = morphAtoms(weights);
     view.lastMorph = { path, atoms };
-    send(`${path} recallmulti ${atoms.join(" ")}`, "morph:" + path);
+    send(`${path} recallmulti ${atoms.join(" ")}`, "morph:" + path, canvas, (answer, problems) => { if (!problems.length) markMix(path, weights); });
   };
+  const pointOn = (p) => s.slots.map((x) => x.n).find((n) => Math.hypot((used[n][0] - p[0]) * PAD, (used[n][1] - p[1]) * PAD) < HIT);
+  const labelOn = (p) => labels.find((l) => p[0] * PAD >= l.x && p[0] * PAD <= l.x + l.w && p[1] * PAD >= l.y && p[1] * PAD <= l.y + l.h);
   let dragging = null;
   canvas.addEventListener("pointerdown", (e) => {
+    if (!view.live) return;
     const p = at(e);
-    const grabbed = Object.keys(used).find((n) => Math.hypot((used[n][0] - p[0]) * PAD, (used[n][1] - p[1]) * PAD) < 9);
-    dragging = grabbed !== undefined && !e.altKey ? { slot: grabbed } : { pointer: true };
+    const label = labelOn(p);
+    const point = pointOn(p);
     canvas.setPointerCapture(e.pointerId);
+    if ((e.altKey || moveToggle.checked) && point !== undefined) dragging = { slot: point, dx: 0, dy: 0 };
+    else if (label) dragging = { slot: label.slot, dx: used[label.slot][0] - p[0], dy: used[label.slot][1] - p[1] };
+    else if (point !== undefined) {
+      // On a point: that slot gets the whole weight, as its plain recall.
+      pad.pointer = used[point].slice();
+      pad.save();
+      draw();
+      send(`${path} recall ${point}`, "morph:" + path, canvas);
+      dragging = { pointer: true };
+      return;
+    } else dragging = { pointer: true };
     move(p);
   });
   const move = (p) => {
     if (!dragging) return;
-    if (dragging.slot !== undefined) used[dragging.slot] = pad.points[dragging.slot] = p;
-    else { pad.pointer = p; blend(); }
+    if (dragging.slot !== undefined) {
+      used[dragging.slot] = pad.points[dragging.slot] = [Math.min(1, Math.max(0, p[0] + dragging.dx)), Math.min(1, Math.max(0, p[1] + dragging.dy))];
+    } else {
+      pad.pointer = p;
+      blend();
+    }
     pad.save();
     draw();
   };
-  canvas.addEventListener("pointermove", (e) => move(at(e)));
-  canvas.addEventListener("pointerup", () => { dragging = null; });
+  canvas.addEventListener("pointermove", (e) => {
+    const p = at(e);
+    if (dragging) return move(p);
+    const label = labelOn(p);
+    canvas.title = label ? label.full : "";
+  });
+  const stop = () => { dragging = null; };
+  canvas.addEventListener("pointerup", stop);
+  canvas.addEventListener("pointercancel", stop);
+  canvas.addEventListener("keydown", (e) => {
+    const step = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] }[e.key];
+    if (step) {
+      e.preventDefault();
+      const p = pad.pointer || [0.5, 0.5];
+      pad.pointer = [Math.min(1, Math.max(0, p[0] + step[0] * KEY_STEP)), Math.min(1, Math.max(0, p[1] + step[1] * KEY_STEP))];
+      pad.save();
+      draw();
+      blend();
+    } else if (e.key === "Enter" && pad.pointer && s.slots.length) {
+      e.preventDefault();
+      const n = nextSlot(view.storages[path]);
+      const mix = morphWeights(used, pad.pointer).filter(([, w]) => w > 0.00005).map(([k]) => k);
+      send(`${path} store ${n} ; ${path} slotname ${n} ${quoteSymbol("mix " + mix.join(" "))}`, null, canvas);
+    }
+  });
   draw();
-  return el("div", { class: "pad-side" }, el("div", { class: "pad-label", text: "morph pad" }), canvas);
+  return el("div", { class: "pad-side" }, el("div", { class: "pad-label", text: "morph pad" }), canvas,
+            el("label", { class: "pad-move" }, moveToggle, " move points"));
 }

@@ -1,110 +1,149 @@
-// A storage object: its slots, storing, recalling, naming, locking and interpolating.
+// A storage object's panel: its name with the unsaved mark and current file, where it
+// stands (a slot, an interpolation or a mix), its files, slots, pad and windows.
 "use strict";
 
 function buildStorages() {
   const all = document.getElementById("storages");
   all.textContent = "";
   for (const path of Object.keys(view.storages)) {
-    all.append(el("section", { class: "panel storage", id: "storage-" + cssId(path), "data-path": path }));
+    all.append(el("section", { class: "panel storage", id: "storage-" + cssId(path), "data-path": path, "aria-label": `storage object ${path}` }));
     showStorage(path);
   }
 }
 
 function storageSection(path) { return document.getElementById("storage-" + cssId(path)); }
 
-// The slot table, the buttons and the windows are drawn anew at each change; the
-// interpolation slider and the pad only when the slots themselves change, so that a
-// drag goes on while the recalls it causes come back.
+// The mix a recallmulti left, as [[slot, weight]...], or null once the position moved.
+// A server that does not say gets the one this page sent, while the position stays.
+function storageMix(s) {
+  if (Array.isArray(s.mix)) return s.mix.length ? s.mix.map((x) => [x.slot, x.weight]) : null;
+  if (s.mix === null) return null;
+  return s.pageMix || null;
+}
+
+function positionText(s) {
+  const mix = storageMix(s);
+  if (mix) return "mix of " + mix.map(([n, w]) => `${n} (${Math.round(w * 100)}%)`).join(", ");
+  if (!s.current || !s.current.atoms.length) return "no slot recalled";
+  const a = s.current.atoms;
+  if (a.length === 3) return `between ${a[0]} and ${a[1]} at ${atomShort(a[2], "f")}`;
+  return Number(a[0]) < 0 ? "no slot recalled" : `slot ${a[0]}`;
+}
+
+function storagePanel(section, path) {
+  section.append(
+    el("h2", {}, el("span", { class: "storage-name", text: path }),
+       el("span", { class: "unsaved", title: "unsaved changes", "aria-label": "unsaved changes", hidden: "" }, "\u25cf unsaved"),
+       el("span", { class: "file" })),
+    el("div", { class: "where", role: "status", "aria-live": "polite" }),
+    fileTools(path),
+    el("div", { class: "storage-columns" },
+       el("div", { class: "slots-side" }, el("div", { class: "slot-list" }),
+          el("div", { class: "slot-tools" }, storeForm(path), interpolation(path), fadeForm(path)), slotTools(path)),
+       el("div", { class: "pad-holder" })),
+    el("div", { class: "window-buttons" }), el("div", { class: "windows" }));
+}
+
+// Drawn at each change of the object; the pad only when the slots themselves change, so
+// that a drag goes on while the recalls it causes come back.
 function showStorage(path) {
   const section = storageSection(path);
   const s = view.storages[path];
   if (!section || !s) return;
-  if (!section.firstChild) {
-    section.append(el("h2", { text: path }, el("span", { class: "current" })),
-                   el("div", { class: "storage-columns" },
-                      el("div", { class: "slots-side" }, el("div", { class: "slot-list" }), el("div", { class: "slot-tools" })),
-                      el("div", { class: "pad-holder" })),
-                   el("div", { class: "window-buttons" }), el("div", { class: "windows" }));
+  if (!section.firstChild) storagePanel(section, path);
+  const positionKey = JSON.stringify(s.current);
+  if (section.dataset.position !== positionKey) {
+    section.pageMix = null;
+    section.dataset.position = positionKey;
   }
-  section.querySelector(".current").textContent = "current: " + (s.current ? s.current.text : "");
-  section.querySelector(".slot-list").replaceChildren(slotTable(path, s));
+  s.pageMix = section.pageMix || null;
+  showFiles(section, s);
+  section.querySelector(".where").textContent = positionText(s);
+  showSlotTable(path, s, section.querySelector(".slot-list"));
+  showStoreForm(section, s);
   const slotsKey = JSON.stringify(s.slots.map((x) => [x.n, x.name]));
   if (section.dataset.slots !== slotsKey) {
     section.dataset.slots = slotsKey;
-    section.querySelector(".slot-tools").replaceChildren(storeForm(path, s), interpolation(path, s));
+    showSlotMenus(section, s);
     section.querySelector(".pad-holder").replaceChildren(morphPad(path, s));
-  } else {
-    section.querySelector(".store-slot").value = nextSlot(s);
   }
   showPosition(section, s);
   section.querySelector(".window-buttons").replaceChildren(...windowButtons(path, s));
-  const windows = [];
-  if (s.clients) windows.push(windowTable(path, "clients", s.clients));
-  if (s.storage) windows.push(windowTable(path, "storage", s.storage));
-  section.querySelector(".windows").replaceChildren(...windows);
+  showWindows(section, path, s);
 }
 
-// The interpolation controls follow the position that the storage object reports,
-// unless they are being moved.
+// Called by the pad once its recallmulti was taken: the object shows a mix until its
+// position moves.
+function markMix(path, weights) {
+  const section = storageSection(path);
+  const s = view.storages[path];
+  if (!section || !s) return;
+  section.pageMix = s.pageMix = weights.filter(([, w]) => w > 0.00005);
+  section.querySelector(".where").textContent = positionText(s);
+  section.querySelectorAll("tr.current-slot").forEach((r) => r.classList.remove("current-slot"));
+}
+
+function interpolation(path) {
+  const a = el("select", { class: "slot-a", "aria-label": `interpolate from slot (${path})` });
+  const b = el("select", { class: "slot-b", "aria-label": `interpolate to slot (${path})` });
+  const x = el("input", { type: "range", class: "position", min: "0", max: "1", step: "0.001", value: "0",
+                          "aria-label": `interpolation position (${path})` });
+  const shown = el("output", { class: "position-text", text: "0.000" });
+  const go = () => {
+    shown.textContent = Number(x.value).toFixed(3);
+    if (a.value !== "" && b.value !== "") send(`${path} recall ${a.value} ${b.value} ${floatWord(Number(x.value))}`, "interp:" + path, x);
+  };
+  x.addEventListener("input", go);
+  x.addEventListener("pointerdown", () => { x.dataset.dragging = "1"; });
+  x.addEventListener("pointerup", () => { delete x.dataset.dragging; });
+  a.addEventListener("change", go);
+  b.addEventListener("change", go);
+  return el("div", { class: "tool interp" }, el("span", { text: "between" }), a, el("span", { text: "and" }), b, x, shown);
+}
+
+function showSlotMenus(section, s) {
+  for (const cls of ["slot-a", "slot-b"]) {
+    const sel = section.querySelector(".interp ." + cls);
+    const was = sel.value;
+    sel.replaceChildren(...s.slots.map((slot) => el("option", { value: slot.n, text: slot.n + (slot.name ? " " + slot.name : "") })));
+    const fallback = cls === "slot-a" ? s.slots[0] : s.slots[1] || s.slots[0];
+    sel.value = usedSlot(s, Number(was)) ? was : fallback ? String(fallback.n) : "";
+  }
+}
+
+// The interpolation controls follow the position the object reports: an interpolated
+// recall puts them where it stands; a plain recall of one of the two chosen slots moves the
+// slider to its end, of another slot makes it the first of the pair at 0.
 function showPosition(section, s) {
   const x = section.querySelector(".interp .position");
-  if (!x || x === document.activeElement || !s.current || s.current.atoms.length !== 3) return;
-  const [a, b, pos] = s.current.atoms;
-  section.querySelector(".interp .slot-a").value = String(a);
-  section.querySelector(".interp .slot-b").value = String(b);
-  x.value = String(pos);
-  section.querySelector(".interp .position-text").textContent = Number(pos).toFixed(3);
-}
-
-function nextSlot(s) { return s.slots.length ? Math.max(...s.slots.map((x) => x.n)) + 1 : 1; }
-
-function currentSlot(s) {
-  return s.current && s.current.atoms.length === 1 ? Number(s.current.atoms[0]) : null;
-}
-
-function slotTable(path, s) {
-  const table = el("table", { class: "slots" },
-    el("thead", {}, el("tr", {}, el("th", { text: "slot" }), el("th", { text: "name" }), el("th", { text: "lock" }),
-                                  el("th", {}), el("th", {}))));
-  const body = el("tbody");
-  const id = cssId(path);
-  for (const slot of s.slots) {
-    const row = el("tr", { class: currentSlot(s) === slot.n ? "current-slot" : "", "data-slot": slot.n });
-    const name = el("input", { type: "text", class: "slot-name", value: slot.name, id: `name-${id}-${slot.n}`,
-                               onchange: () => send(`${path} slotname ${slot.n} ${quoteSymbol(name.value)}`) });
-    const lock = el("input", { type: "checkbox", class: "slot-lock", id: `lock-${id}-${slot.n}`,
-                               onchange: () => send(`${path} lock ${slot.n} ${lock.checked ? 1 : 0}`) });
-    lock.checked = slot.locked;
-    row.append(el("td", { text: String(slot.n) }), el("td", {}, name), el("td", {}, lock),
-               el("td", {}, el("button", { class: "recall", onclick: () => send(`${path} recall ${slot.n}`), text: "recall" })),
-               el("td", {}, el("button", { class: "store", onclick: () => send(`${path} store ${slot.n}`), text: "store" })));
-    body.append(row);
+  if (!x || x.dataset.dragging || !s.current) return;
+  const a = section.querySelector(".interp .slot-a"), b = section.querySelector(".interp .slot-b");
+  const atoms = s.current.atoms;
+  let pos = null;
+  if (atoms.length === 3) {
+    a.value = String(atoms[0]);
+    b.value = String(atoms[1]);
+    pos = Number(atoms[2]);
+  } else if (atoms.length === 1 && Number(atoms[0]) >= 0 && !storageMix(s)) {
+    const n = String(atoms[0]);
+    if (n === b.value && n !== a.value) pos = 1;
+    else if (n === a.value) pos = 0;
+    else if (usedSlot(s, Number(n))) { a.value = n; pos = 0; }
   }
-  table.append(body);
-  return table;
+  if (pos === null) return;
+  x.value = String(pos);
+  section.querySelector(".interp .position-text").textContent = pos.toFixed(3);
 }
 
-function storeForm(path, s) {
-  const number = el("input", { type: "number", class: "store-slot", min: "0", step: "1", value: nextSlot(s) });
-  return el("div", { class: "store-form" },
-    el("button", { class: "store-new", text: "store into",
-                   onclick: () => send(`${path} store ${Math.max(0, Math.trunc(Number(number.value)))}`) }), number);
+function fadeForm(path) {
+  const time = el("input", { type: "text", inputmode: "decimal", class: "fade-time", value: "2", size: 3, "aria-label": `fade time in seconds (${path})` });
+  return el("label", { class: "tool fade-form" }, "fade time ", time, " s");
 }
 
-function interpolation(path, s) {
-  const choose = (cls, pick) => {
-    const sel = el("select", { class: cls });
-    s.slots.forEach((slot) => sel.append(el("option", { value: slot.n, text: slot.n + (slot.name ? " " + slot.name : "") })));
-    if (pick != null) sel.value = pick;
-    return sel;
-  };
-  const a = choose("slot-a", s.slots[0] && s.slots[0].n);
-  const b = choose("slot-b", s.slots[1] ? s.slots[1].n : s.slots[0] && s.slots[0].n);
-  const x = el("input", { type: "range", class: "position", min: "0", max: "1", step: "0.001", value: "0" });
-  const shown = el("span", { class: "position-text", text: Number(x.value).toFixed(3) });
-  x.addEventListener("input", () => {
-    shown.textContent = Number(x.value).toFixed(3);
-    if (a.value !== "" && b.value !== "") send(`${path} recall ${a.value} ${b.value} ${floatWord(Number(x.value))}`, "interp:" + path);
-  });
-  return el("div", { class: "interp" }, el("span", { text: "between" }), a, el("span", { text: "and" }), b, x, shown);
+// From where the object stands to slot n, over the fade time.
+function fadeTo(path, n, origin) {
+  const field = storageSection(path).querySelector(".fade-time");
+  const seconds = numberWord(field.value, "f");
+  if (seconds === null || Number(seconds) < 0) return showError("the fade time is a number of seconds", field);
+  send(`:fade ${path} ${n} ${seconds}`, null, origin);
 }

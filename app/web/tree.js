@@ -1,27 +1,79 @@
-// The patcher tree: every box, and a control per atom of each client's value.
+// The patcher tree: every box, sub-patchers under theirs (collapsible), narrowed by the
+// filter, drawn as a virtual list so that only the rows in view exist in the page.
 "use strict";
 
-// Each client's controls by path, so that an update of thousands of values finds them
-// without searching the page.
-const controlBoxes = new Map();
+const TREE_ROW = 34;
+// Past this many boxes the sub-patchers start collapsed.
+const COLLAPSE_PAST = 300;
+
+const treeView = { list: null, collapsed: new Set(), seen: new Set(), filter: "" };
 
 function buildTree() {
-  const tree = document.getElementById("tree");
-  tree.textContent = "";
-  controlBoxes.clear();
-  for (const node of view.tree) {
-    const row = el("div", { class: "node " + node.kind, id: "node-" + cssId(node.path), "data-path": node.path });
-    row.style.paddingLeft = (node.depth * 1.2) + "em";
-    row.append(el("span", { class: "name", text: nodeLabel(node) }),
-               el("span", { class: "class", text: node.class }));
-    if (node.kind === "client") {
-      const box = el("span", { class: "controls" });
-      controlBoxes.set(node.path, { box, inputs: [] });
-      row.append(box);
-    }
-    tree.append(row);
-    if (node.kind === "client") showValue(node.path);
+  if (!treeView.list) {
+    treeView.list = virtualList(document.getElementById("tree"), { rowHeight: TREE_ROW, make: treeRow, refresh: refreshRow });
+    treeView.list.spacer.setAttribute("role", "list");
+    treeView.list.spacer.setAttribute("aria-label", "boxes of the patcher");
   }
+  const big = view.tree.length > COLLAPSE_PAST;
+  for (const node of view.tree) {
+    if (node.kind !== "patcher" || treeView.seen.has(node.path)) continue;
+    treeView.seen.add(node.path);
+    if (big) treeView.collapsed.add(node.path);
+  }
+  // Rows of boxes that stayed as they were are kept, with whatever is being typed in them.
+  treeView.list.drop((path, row) => {
+    const i = view.byPath.get(path);
+    return i === undefined || row.dataset.node !== nodeSignature(view.tree[i]);
+  });
+  showTreeRows();
+}
+
+// The paths shown, in tree order: with a filter, the boxes whose path holds it (any case)
+// and the patchers above them; without, every box not inside a collapsed patcher.
+function treeKeys() {
+  const tree = view.tree;
+  const keys = [];
+  const q = treeView.filter.trim().toLowerCase();
+  if (q) {
+    const shown = new Uint8Array(tree.length);
+    for (let i = 0; i < tree.length; ++i) {
+      const node = tree[i];
+      if (!(node.lower || (node.lower = node.path.toLowerCase())).includes(q)) continue;
+      shown[i] = 1;
+      for (let p = tree[i].parent; p >= 0 && !shown[p]; p = tree[p].parent) shown[p] = 1;
+    }
+    for (let i = 0; i < tree.length; ++i) if (shown[i]) keys.push(tree[i].path);
+    return keys;
+  }
+  let inside = Infinity;
+  for (const node of tree) {
+    if (node.depth > inside) continue;
+    inside = Infinity;
+    keys.push(node.path);
+    if (node.kind === "patcher" && treeView.collapsed.has(node.path)) inside = node.depth;
+  }
+  return keys;
+}
+
+function showTreeRows() {
+  const keys = treeKeys();
+  treeView.list.setKeys(keys);
+  const count = document.getElementById("tree-count");
+  count.textContent = treeView.filter.trim() ? `${keys.length} of ${view.tree.length} boxes` : `${view.tree.length} boxes`;
+}
+
+function setFilter(text) {
+  treeView.filter = text;
+  showTreeRows();
+  showWindowFilters();
+}
+
+function toggleCollapsed(path) {
+  if (treeView.collapsed.has(path)) treeView.collapsed.delete(path);
+  else treeView.collapsed.add(path);
+  const row = treeView.list.row(path);
+  showTreeRows();
+  if (row) refreshRow(row, path);
 }
 
 // A box in a voice of a voice container carries the voice's number ("2 · gain"), as its
@@ -33,62 +85,44 @@ function nodeLabel(node) {
   return voice ? `${voice[1]} \u00b7 ${name}` : name;
 }
 
-function sliderRange(x) {
-  const span = Math.max(1, Math.abs(x) * 2);
-  return x < 0 ? [-span, span] : [0, span];
+function nodeSignature(node) { return [node.kind, node.class, node.name, node.depth].join("\n"); }
+
+function treeRow(path) {
+  const node = view.tree[view.byPath.get(path)];
+  const row = el("div", { class: "node " + node.kind, id: "node-" + cssId(path), "data-path": path, role: "listitem",
+                          "data-node": nodeSignature(node) });
+  row.style.paddingLeft = (0.3 + node.depth * 1.2) + "em";
+  if (node.kind === "patcher") {
+    row.append(el("button", { class: "toggle", type: "button", onclick: () => toggleCollapsed(path) }));
+  }
+  row.append(el("span", { class: "name", text: nodeLabel(node), title: path }),
+             el("span", { class: "class", text: node.class }));
+  if (node.kind === "client") {
+    row.append(el("span", { class: "controls" }), el("span", { class: "unstored-mark", text: "not stored",
+      title: "no storage object keeps this box: a store leaves it out" }));
+  }
+  refreshRow(row, path);
+  return row;
 }
 
-function setValueFromControls(path) {
-  const words = controlBoxes.get(path).inputs
-    .filter((c) => c.classList.contains("atom"))
-    .map((c) => atomWord(c.value, c.dataset.type));
-  send(":set " + path + " " + words.join(" "), "set:" + path);
+function refreshRow(row, path) {
+  const node = view.tree[view.byPath.get(path)];
+  if (!node) return;
+  if (node.kind === "patcher") {
+    const open = treeView.filter.trim() !== "" || !treeView.collapsed.has(path);
+    const toggle = row.querySelector(".toggle");
+    toggle.textContent = open ? "\u25be" : "\u25b8";
+    toggle.setAttribute("aria-expanded", String(open));
+    toggle.setAttribute("aria-label", (open ? "collapse " : "expand ") + path);
+  }
+  if (node.kind === "client") {
+    row.classList.toggle("unstored", notStored(path));
+    showValue(path, row.querySelector(".controls"));
+  }
 }
 
-function atomControls(path, index, atom, type) {
-  const parts = [];
-  if (type === "s") {
-    parts.push(el("input", { class: "atom symbol", type: "text", value: atom, "data-index": index, "data-type": type,
-                             onchange: () => setValueFromControls(path) }));
-    return parts;
-  }
-  const [lo, hi] = sliderRange(Number(atom));
-  const number = el("input", { class: "atom number", type: "text", inputmode: "decimal", value: atomText(atom, type),
-                               "data-index": index, "data-type": type, onchange: () => {
-                                 if (Number.isNaN(Number(number.value)) || number.value.trim() === "") return showValue(path, true);
-                                 setValueFromControls(path);
-                               } });
-  const slider = el("input", { class: "slider", type: "range", min: lo, max: hi,
-                               step: type === "l" ? "1" : String((hi - lo) / 1000), value: atom, "data-index": index,
-                               oninput: () => { number.value = atomText(Number(slider.value), type); setValueFromControls(path); } });
-  parts.push(number, slider);
-  return parts;
-}
-
-function showValue(path, force) {
-  const entry = controlBoxes.get(path);
-  const v = view.values[path];
-  if (!entry || !v) return;
-  const box = entry.box;
-  if (box.dataset.types !== v.types) {
-    box.textContent = "";
-    box.dataset.types = v.types;
-    v.atoms.forEach((a, i) => box.append(...atomControls(path, i, a, v.types[i])));
-    if (v.atoms.length === 0) box.append(el("span", { class: "empty", text: "(no value)" }));
-    entry.inputs = [...box.querySelectorAll("[data-index]")];
-  }
-  box.title = v.text;
-  box.dataset.text = v.text;
-  for (const c of entry.inputs) {
-    const a = v.atoms[Number(c.dataset.index)];
-    if (c === document.activeElement && c.type !== "range" && !force) continue;
-    if (c.type === "range") {
-      const x = Number(a);
-      if (x > Number(c.max)) c.max = String(x * 2);
-      if (x < Number(c.min)) c.min = String(x * 2);
-      c.value = a;
-    } else {
-      c.value = atomText(a, c.dataset.type);
-    }
-  }
+// Dims the drawn clients that no storage object keeps; the others follow as they are drawn.
+function showClientMarks() {
+  if (!treeView.list) return;
+  for (const [path, row] of treeView.list.drawn) if (row.classList.contains("client")) row.classList.toggle("unstored", notStored(path));
 }

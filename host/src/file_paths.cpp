@@ -5,6 +5,10 @@
 // rebuilt at each lookup: the document folder (when set), then the default folder,
 // which is the working directory until one is set.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "file_state.h"
+#include "zev/console.h"
 #include "zev/host.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +174,53 @@ t_zev_err path_frompotentialpathname(const char* pathname, short* path, char* fi
     }
     *path = folder;
     return ZEV_ERR_NONE;
+}
+
+namespace {
+
+std::string real_path(const std::string& text) {
+    char buf[PATH_MAX];
+    return ::realpath(text.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// Where full leads, links followed, in its real form; for a file not there yet (or a
+// link to one), its real folder and the name the last link gives. "" when unknown.
+std::string where_it_leads(std::string full) {
+    if (std::string real = real_path(full); !real.empty()) return real;
+    for (int hop = 0; hop < 40; ++hop) {
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(full.c_str(), target, sizeof target);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) break;
+        std::string next(target, static_cast<std::size_t>(n));
+        std::size_t slash = full.rfind('/');
+        full = next[0] == '/' ? next : full.substr(0, slash == std::string::npos ? 0 : slash + 1) + next;
+    }
+    std::size_t slash = full.rfind('/');
+    std::string folder = real_path(slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash));
+    if (folder.empty()) return {};
+    return (folder == "/" ? "" : folder) + "/" + full.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+}  // namespace
+
+bool zev::file_detail::within_reach(const std::string& full) {
+    if (!search().confined) return true;
+    std::string leads = where_it_leads(full);
+    if (leads.empty()) return false;
+    for (short id : {search().document, path_getdefault()}) {
+        const std::string* folder = folder_of(id);
+        std::string root = folder ? real_path(*folder) : "";
+        if (root.empty()) continue;
+        if (root != "/") root += '/';
+        if (leads.starts_with(root)) return true;
+    }
+    error("%s: leads out of the patcher's folder and the default folder", full.c_str());
+    return false;
+}
+
+bool zev_within_reach(short path, const char* name) {
+    std::string full = name ? full_name(path, name) : "";
+    return !full.empty() && within_reach(full);
 }
 
 void zev_confine_files(bool on) { search().confined = on; }

@@ -180,6 +180,8 @@ short path_replacesysfile(const char* name, short path, t_zev_filetype type, t_z
     *fh = nullptr;
     std::string full;
     if (short err = resolve_plain(name, path, &full)) return err;
+    // A name replaced as a name never leads the write elsewhere.
+    if (how == REPLACE_THROUGH_LINKS && !within_reach(full)) return EACCES;
     if (fault_point(fault_kind::file)) return EACCES;
     auto file = std::make_unique<t_sysfile>();
     mode_t mode = 0;

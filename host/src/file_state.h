@@ -33,6 +33,11 @@ void type_store(const std::string& full, t_zev_filetype type);  // 0 forgets
 void type_forget(const std::string& full);
 void type_move(const std::string& from, const std::string& to);
 
+// While files are confined: whether full, links followed, leads into the document folder
+// or the default folder (or below them); said on the console when it does not. Always
+// true when not confined.
+bool within_reach(const std::string& full);
+
 // The id of the working directory (0 when it cannot be known).
 short working_folder();
 

@@ -86,6 +86,7 @@ short path_opensysfile(const char* name, short path, t_zev_filehandle* fh, short
     *fh = nullptr;
     std::string full;
     if (short err = resolve_plain(name, path, &full)) return err;
+    if (!within_reach(full)) return EACCES;
     if (fault_point(fault_kind::file)) return EACCES;
     return open_fd(full, open_flags(perm), fh);
 }

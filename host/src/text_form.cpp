@@ -5,6 +5,7 @@
 #include "text_form.h"
 
 #include <charconv>
+#include <limits>
 #include <vector>
 
 #include "text_number.h"
@@ -16,17 +17,26 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Whether a plain (unquoted) word reads as a number; *a the number.
+bool number_word(std::string_view w, t_atom* a) {
+    t_zev_long v;
+    float f;
+    if (long_parse(w, &v)) {
+        atom_setlong(a, v);
+    } else if (float_parse(w, &f)) {
+        atom_setfloat(a, f);
+    } else if (w == nan_word) {
+        atom_setfloat(a, std::numeric_limits<float>::quiet_NaN());
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // What a plain (unquoted) word reads as.
 t_atom word_atom(std::string_view w) {
     t_atom a;
-    t_zev_long v;
-    float f;
-    if (long_parse(w, &v))
-        atom_setlong(&a, v);
-    else if (float_parse(w, &f))
-        atom_setfloat(&a, f);
-    else
-        atom_setsym(&a, gensym(w));
+    if (!number_word(w, &a)) atom_setsym(&a, gensym(w));
     return a;
 }
 
@@ -34,9 +44,8 @@ bool needs_quotes(std::string_view s) {
     if (s.empty()) return true;
     for (char c : s)
         if (is_space(c) || c == '"' || c == '\\' || c == ';' || c == ',') return true;
-    t_zev_long v;
-    float f;
-    return long_parse(s, &v) || float_parse(s, &f);
+    t_atom a;
+    return number_word(s, &a);
 }
 
 void append_symbol(std::string& out, const char* name, bool quote) {

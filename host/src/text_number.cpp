@@ -22,13 +22,11 @@ std::size_t copy_text(const char* s, char* buf) {
 }
 
 std::size_t nonfinite_text(float f, char* buf, float_style style) {
+    // Both forms spell a NaN alike; in the atom text form an infinity is a decimal just
+    // past the float range.
+    if (std::isnan(f)) return copy_text(nan_word, buf);
     bool neg = std::signbit(f);
-    if (style == float_style::json) {
-        if (std::isnan(f)) return copy_text("NaN", buf);
-        return copy_text(neg ? "-Infinity" : "Infinity", buf);
-    }
-    // A NaN has no numeric word; an infinity is a decimal just past the float range.
-    if (std::isnan(f)) return copy_text("nan", buf);
+    if (style == float_style::json) return copy_text(neg ? "-Infinity" : "Infinity", buf);
     return copy_text(neg ? "-1e+39" : "1e+39", buf);
 }
 

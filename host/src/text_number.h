@@ -18,10 +18,10 @@ namespace zev::text_detail {
 // Room for any text float_text writes.
 constexpr std::size_t float_text_max = 32;
 
-// How the non-finite floats are spelled: the atom text form has no word for them that
-// reads back as a number other than an overflowing decimal; JSON uses the common
-// extension words.
+// How the non-finite floats are spelled: a NaN is nan_word in both; an infinity is an
+// overflowing decimal in the atom text form and the common extension word in JSON.
 enum class float_style { atom_text, json };
+inline constexpr const char* nan_word = "NaN";
 
 // Writes a finite f at p exactly as std::to_chars(p, end, f) does, and answers the end;
 // it may use up to 24 bytes from p. With mark_whole, a whole number gets ".0" after it.

@@ -1,5 +1,6 @@
 // The feed: what a collect gives after each kind of change, and that it gives nothing
 // when nothing changed.
+#include <zev/host.h>
 #include <zev/observe.h>
 
 #include "app_fixture.h"
@@ -117,6 +118,36 @@ TEST_F(feed_test, held_clients_are_the_storage_objects_own) {
     std::vector<std::string> held;
     for (const zev_feed_node* n : feed->held(*feed->find(box("presets")))) held.push_back(n->path);
     EXPECT_EQ(held, (strings{"freq", "osc::gain"})) << "a numbox under the default greedy is not held";
+}
+
+// Every kind of client: voices, attribute clients and the boxes an autovexil exposes.
+TEST_F(app_fixture, held_clients_are_those_the_storage_object_lists) {
+    vexilstorage_register();
+    load(R"({"patcher": {"boxes": [
+        {"class": "vexilstorage", "varname": "presets", "args": ["presets", "@autorestore", 0, "@savemode", 0]},
+        {"class": "swarm~", "varname": "synth", "voices": 2, "patcher": {"boxes": [
+            {"class": "vexil", "varname": "gain", "value": [0.5]}]}},
+        {"class": "attrbox", "varname": "amp", "args": ["@gain", 0.5]},
+        {"class": "vexil", "varname": "amp::gain"},
+        {"class": "numbox", "varname": "loose"},
+        {"class": "patcher", "varname": "panel", "patcher": {"boxes": [
+            {"class": "autovexil", "varname": "auto"},
+            {"class": "numbox", "varname": "drive", "value": [3]}]}}]}})");
+    zev_run_until_idle();
+    strings listed;
+    zev_set_outlet_sink([&](const t_outlet_message& m) {
+        if (m.sel == gensym("clientlist") && atom_getsym(&m.atoms[0]) != gensym("done"))
+            listed.push_back(atom_getsym(&m.atoms[0])->s_name);
+    });
+    typedmess(object("presets"), gensym("getclientlist"), 0, nullptr);
+    zev_run_until_idle();
+    zev_set_outlet_sink(nullptr);
+    zev_feed feed(top);
+    strings held;
+    for (const zev_feed_node* n : feed.held(*feed.find(box("presets")))) held.push_back(n->path);
+    std::sort(listed.begin(), listed.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, listed);
 }
 
 }  // namespace

@@ -104,7 +104,12 @@ protected:
             {"class": "patcher", "varname": "osc", "patcher": {"boxes": [
                 {"class": "vexil", "varname": "gain", "value": [1, 2.5]},
                 {"class": "patcher", "varname": "deep", "patcher": {"boxes": [
-                    {"class": "vexil", "varname": "x", "value": [0.25]}]}}]}}]}})");
+                    {"class": "vexil", "varname": "x", "value": [0.25]}]}}]}},
+            {"class": "swarm~", "varname": "synth", "voices": 2, "patcher": {"boxes": [
+                {"class": "vexil", "varname": "cutoff", "value": [1000]}]}},
+            {"class": "patcher", "varname": "panel", "patcher": {"boxes": [
+                {"class": "autovexil", "varname": "auto"},
+                {"class": "numbox", "varname": "drive", "value": [3]}]}}]}})");
         zev_run_until_idle();
     }
 };
@@ -157,9 +162,9 @@ TEST_F(page_updates_test, a_page_built_from_the_updates_equals_a_fresh_state) {
         page_model first;
         first.apply(host.state().body);
         EXPECT_EQ(first.values["loose"], R"({"atoms":[3],"types":"l","text":"3","range":[0.0,100.0]})");
-        EXPECT_EQ(first.storages["presets"]["held"], R"(["freq","osc::gain","osc::deep::x"])") << "not the numbox";
+        EXPECT_EQ(first.storages["presets"]["held"], R"(["freq","osc::gain","osc::deep::x","synth.1::cutoff","synth.2::cutoff","panel::drive"])") << "not the numbox";
     }
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 16; ++seed) {
         std::mt19937 rng(seed);
         auto sub = events.subscribe(host.state_message());
         ASSERT_TRUE(sub);

@@ -37,6 +37,8 @@ TEST_F(prompt_test, completes_what_may_stand_there) {
         {":show ", "", {"clients", "storage"}},
         {":show storage ", "o", {"osc", "osc::gain", "osc::glide"}},
         {":thread ", "s", {"scheduler"}},
+        {"", ":u", {":undo", ":undolimit"}},
+        {":redo ", "", {}},  // no storage object here
         {":table ", "", {}},
         {"freq ", "def", {"default_active", "default_interp", "default_priority"}},
         {"freq ", "l", {"list"}},

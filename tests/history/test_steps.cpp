@@ -2,7 +2,11 @@
 // byte with what it was before and after.
 #include <zev/text.h>
 
+#include <zev/dict.h>
+#include <zev/param.h>
+
 #include "history_fixture.h"
+#include "prompt.h"
 
 namespace {
 
@@ -60,6 +64,9 @@ const step_case steps[] = {
     {":edit storage presets long 2 1 2 3 4 5 6 7"},
     {":edit clients presets freq active 0"},
     {":edit storage presets gain active 0"},
+    {":rename freq frequency"},
+    {":rename osc::gain level"},
+    {":rename osc sub"},
     {"presets read set.json"},
     {"presets read set.xml"},
     {"presets store 1 ; presets delete 2 ; presets insert 1 ; presets slotname 3 x ; presets remove 5"},
@@ -187,6 +194,40 @@ TEST_F(steps_test, a_change_outside_a_step_voids_the_history) {
     line("presets purge");
     line(":undo presets");
     EXPECT_EQ(take_out(), "zev: 5: presets: nothing to undo\n");
+}
+
+// The preset set the parameter system would be given now, as JSON.
+std::string parameter_value(t_object* x) {
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (zev_parameter_getvalue(x, &ac, &av) != ZEV_ERR_NONE) return "";
+    std::string text = ac == 1 && atomisdictionary(av) ? dictionary_tojson(reinterpret_cast<t_dictionary*>(atom_getobj(av))) : "";
+    sysmem_freeptr(av);
+    return text;
+}
+
+TEST_F(steps_test, the_parameter_system_hears_of_an_undo_as_of_the_edit) {
+    t_object* x = jbox_get_object(box_at("presets"));
+    line("presets parameter_enable 1");
+    line("presets store 1");
+    std::string stored = parameter_value(x);
+    line("presets store 2 ; presets lock 2 1");
+    std::string both = parameter_value(x);
+    ASSERT_NE(stored, both);
+    for (const char* l : {":undo presets", ":redo presets"}) {
+        long heard = zev_parameter_calls(x).value_changed;
+        line(l);
+        EXPECT_EQ(zev_parameter_calls(x).value_changed, heard + 1) << l;
+    }
+    EXPECT_EQ(parameter_value(x), both);
+    line(":undo presets");
+    EXPECT_EQ(parameter_value(x), stored);
+}
+
+TEST_F(steps_test, the_prompt_offers_storage_objects_after_undo_and_redo) {
+    const std::vector<std::string> storages{"other", "presets"};
+    EXPECT_EQ(prompt_complete(top, {":undo"}, ""), storages);
+    EXPECT_EQ(prompt_complete(top, {":redo"}, "p"), std::vector<std::string>{"presets"});
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(text_test, floats_are_shortest_and_read_back_as_the_same_float) {
                  {1e20f, "1e+20"},    {0.1f, "0.1"},           {16777217.0f, "16777216.0"},
                  {1e-45f, "1e-45"},   {1.1754942e-38f, "1.1754942e-38"},
                  {3.4028235e38f, "3.4028235e+38"},             {-123456792.0f, "-123456792.0"},
-                 {inf, "1e+39"},      {-inf, "-1e+39"}};
+                 {inf, "1e+39"},      {-inf, "-1e+39"},
+                 {std::numeric_limits<float>::quiet_NaN(), "NaN"},           {-std::numeric_limits<float>::quiet_NaN(), "NaN"}};
     for (const auto& c : cases) {
         t_atom a = float_atom(c.value);
         EXPECT_EQ(atom_to_text(&a), c.text);
@@ -50,8 +51,6 @@ TEST_F(text_test, floats_are_shortest_and_read_back_as_the_same_float) {
         ASSERT_EQ(back.size(), 1u) << c.text;
         EXPECT_TRUE(atom_equal(a, back[0])) << c.text;
     }
-    t_atom nan = float_atom(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(atom_to_text(&nan), "nan");  // the one value the text form cannot keep
 }
 
 TEST_F(text_test, symbols_are_quoted_exactly_when_reading_would_change_them) {
@@ -64,7 +63,8 @@ TEST_F(text_test, symbols_are_quoted_exactly_when_reading_would_change_them) {
                  {".5", "\".5\""},        {"5.", "\"5.\""},         {"1e+99", "\"1e+99\""},
                  {"a\"b", "\"a\\\"b\""},  {"back\\slash", "\"back\\\\slash\""},
                  {"semi;", "\"semi;\""},  {"com,ma", "\"com,ma\""}, {"inf", "inf"},
-                 {"nan", "nan"},          {"1e", "1e"},             {"-", "-"},
+                 {"nan", "nan"},          {"NaN", "\"NaN\""},     {"-NaN", "-NaN"},
+                 {"1e", "1e"},            {"-", "-"},
                  {"0x10", "0x10"},        {"99999999999", "99999999999"},
                  {"\"", "\"\\\"\""},      {"caf\xc3\xa9", "caf\xc3\xa9"}};
     for (const auto& c : cases) {

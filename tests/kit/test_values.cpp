@@ -81,7 +81,9 @@ TEST_P(value_test, a_range_holds_numbers_within_it_once_set) {
     };
     for (const auto& c : steps) {
         send(o, c.message);
-        if (*c.value) EXPECT_EQ(value_text(o), c.value) << c.message;
+        if (*c.value) {
+            EXPECT_EQ(value_text(o), c.value) << c.message;
+        }
     }
     long ac = 0;
     t_atom* av = nullptr;

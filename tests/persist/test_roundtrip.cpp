@@ -21,7 +21,7 @@ protected:
 
     t_atom random_atom(std::mt19937& rng) {
         static const char* pool[] = {"", "a b", "\"q\"", "<&>", "3", "-1.5", "x;y", "back\\slash", "caf\xc3\xa9",
-                                     "tab\there", "line\nend", "'", "1e5", "inf", "nan", "  "};
+                                     "tab\there", "line\nend", "'", "1e5", "inf", "nan", "NaN", "  "};
         t_atom at;
         switch (rng() % 4) {
             case 0: atom_setlong(&at, static_cast<t_zev_long>(rng())); break;
@@ -29,7 +29,8 @@ protected:
             case 2: {
                 static const float special[] = {0.0f, -0.0f, 1e20f, 3.0f, 1e-45f, 0.1f,
                                                 std::numeric_limits<float>::infinity(),
-                                                -std::numeric_limits<float>::infinity()};
+                                                -std::numeric_limits<float>::infinity(),
+                                                std::numeric_limits<float>::quiet_NaN()};
                 atom_setfloat(&at, special[rng() % (sizeof special / sizeof *special)]);
                 break;
             }

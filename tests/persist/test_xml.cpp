@@ -1,6 +1,11 @@
 // The XML preset file: the writer's exact text and the reader's edge cases.
+#include <cmath>
+#include <functional>
+
 #include "persist/xml.h"
+#include "presets/records.h"
 #include "presets/slotstore.h"
+#include "registry/tree.h"
 
 #include "persist_fixture.h"
 
@@ -196,6 +201,76 @@ TEST_F(xml, clientstate_is_applied_by_activewritemode) {
         bool applied = mode == 1 || mode == 2;
         EXPECT_EQ(store_text(x()), applied ? "inactive b\n" : "inactive a\n") << "mode " << mode;
     }
+}
+
+// A NaN is written NaN, which reads back as a NaN; a symbol of that spelling is quoted,
+// and a bare nan, as files of old had for either, reads as the symbol nan.
+TEST_F(xml, a_nan_and_the_symbols_spelled_like_one_read_back_as_they_were) {
+    set(a, "NaN \"NaN\" nan");
+    ask("store 1");
+    ASSERT_EQ(ask("writexml nan"), lines{"write nan.xml 1"});
+    EXPECT_NE(get("nan.xml").find("value = \"NaN &quot;NaN&quot; nan\""), std::string::npos) << get("nan.xml");
+    ask("clear");
+    EXPECT_EQ(ask("read nan.xml"), lines{"read nan.xml 1"});
+    EXPECT_EQ(ask("getstoredvalue a 1"), lines{"a NaN \"NaN\" nan"});
+    t_atom* av = slot_record_find(item_bypath(x(), gensym("a")), 1)->atoms.data();
+    EXPECT_TRUE(atom_gettype(&av[0]) == ZEV_FLOAT && std::isnan(atom_getfloat(&av[0])));
+    EXPECT_EQ(atom_getsym(&av[1]), gensym("NaN"));
+    EXPECT_EQ(atom_getsym(&av[2]), gensym("nan"));
+}
+
+// What XML 1.0 cannot hold (control characters but tab and line ends, bytes that are no
+// UTF-8) would leave a file no reader can read: the XML write refuses, saying whose text
+// it is, and the old file stays; JSON holds every byte and reads back as it was.
+TEST_F(xml, a_text_xml_cannot_hold_is_refused_and_the_old_file_stays) {
+    struct {
+        const char* what;
+        std::function<void()> apply, undo;
+        const char* error;
+    } cases[] = {
+        {"value", [&] { set(a, "x \"bell\x07\""); }, [&] { set(a, "1"); },
+         "error: XML cannot hold a character of the value of client a in slot 1"},
+        {"bytes", [&] { set(c, "\"caf\xe9\""); }, [&] { set(c, "3"); },
+         "error: XML cannot hold a character of the value of client sub::c in slot 1"},
+        {"surrogate", [&] { set(b, "\"\xed\xa0\x80\""); }, [&] { set(b, "2"); },
+         "error: XML cannot hold a character of the value of client b in slot 1"},
+        {"slot name", [&] { ask("slotname 1 \"esc\x1b[2J\""); }, [&] { ask("slotname 1"); },
+         "error: XML cannot hold a character of the name of slot 1"},
+        {"storage name", [&] { ask("name \"pre\x01sets\""); }, [&] { ask("name presets"); },
+         "error: XML cannot hold a character of the storage name"},
+        {"client name",
+         [&] {
+             set(make("vexil", "", "d\x02", sub), "4");
+             idle();
+         },
+         [&] {
+             jbox_delete(jpatcher_resolvebox(sub, gensym("d\x02"), nullptr));
+             idle();
+             ask("purge");
+         },
+         "error: XML cannot hold a character of the name of client sub::d\\x02 in slot 1"},
+    };
+    for (const auto& k : cases) {
+        store(1, "1", "2", "3");
+        k.apply();
+        ask("store 1");
+        std::string before = store_text(x());
+        put("f.xml", "old text");
+        take_console();
+        EXPECT_EQ(ask("writexml f"), lines{"write f.xml 0"}) << k.what;
+        EXPECT_EQ(take_console(), lines{k.error}) << k.what;
+        EXPECT_EQ(get("f.xml"), "old text") << k.what;
+        EXPECT_EQ(x()->unsaved, 1) << k.what;
+        EXPECT_EQ(ask("writejson g"), lines{"write g.json 1"}) << k.what;
+        ask("clear");
+        EXPECT_EQ(ask("read g.json"), lines{"read g.json 1"}) << k.what;
+        EXPECT_EQ(store_text(x()), before) << k.what;
+        k.undo();
+    }
+    // Tabs, line ends and every other character are held.
+    store(1, "\"tab\tline\nreturn\r\x7f caf\xc3\xa9 \xf0\x9f\x8e\xb9\"", "2", "3");
+    EXPECT_EQ(ask("writexml f"), lines{"write f.xml 1"});
+    EXPECT_EQ(take_console(), lines{});
 }
 
 TEST_F(xml, a_read_without_clients_gives_an_empty_store) {

@@ -9,8 +9,8 @@
 namespace {
 
 const char* const every_kind = R"(:set freq 1 -2147483648 2147483647
-:set mode "" "a b" "\"q\"" "<&>" "3" "-1.5" "x;y" "back\\slash" "caf)" "\xc3\xa9" R"(" "tab	here" "'"
-:set osc::gain -0.0 1e20 1e-45 0.1 1e+39 -1e+39 3.0
+:set mode "" "a b" "\"q\"" "<&>" "3" "-1.5" "x;y" "back\\slash" "caf)" "\xc3\xa9" R"(" "tab	here" "'" "NaN" nan
+:set osc::gain -0.0 1e20 1e-45 0.1 1e+39 -1e+39 3.0 NaN
 :set "osc::a b"
 presets store 1
 presets slotname 1 "one & <two> \"three\""

@@ -8,11 +8,13 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 
-import { demoPatcher, script, startZev } from "./zev_server.mjs";
+import { authorization, demoPatcher, script, startZev } from "./zev_server.mjs";
 
-// A request with headers of our choosing (fetch would not let Host be set).
-function request(url, { method = "GET", target = "/", headers = {}, body } = {}) {
+// A request with headers of our choosing (fetch would not let Host be set), with the
+// server's token unless told otherwise.
+function request(url, { method = "GET", target = "/", headers = {}, body, token = true } = {}) {
   const u = new URL(url);
+  if (token) headers = { ...authorization(url), ...headers };
   if (body !== undefined) headers = { "Content-Length": Buffer.byteLength(body), ...headers };
   return new Promise((resolve, reject) => {
     const req = http.request({ host: u.hostname, port: u.port, method, path: target, headers }, (res) => {
@@ -93,6 +95,23 @@ test("the HTTP interface", { timeout: 120000 }, async (t) => {
       await script(url, "presets storage_close");
     });
 
+    await t.test("POST /script undoes and redoes a store over a slot; STORAGE names the steps", async () => {
+      const steps = async () => {
+        const s = await (await fetch(url + "slots?path=presets")).json();
+        return [s.undo, s.redo];
+      };
+      assert.deepEqual(await steps(), ["store 1 first", null]);
+      await script(url, ":set volume 0.75 ; presets store 1");
+      assert.deepEqual(await steps(), ["store 1", null]);
+      const undone = await script(url, ":undo presets\npresets getstoredvalue volume 1");
+      assert.equal(undone.text, "presets: undo store 1\npresets: volume 0.5\n");
+      assert.deepEqual(await steps(), ["store 1 first", "store 1"]);
+      const redone = await script(url, ":redo\npresets getstoredvalue volume 1");
+      assert.equal(redone.text, "presets: redo store 1\npresets: volume 0.75\n");
+      await script(url, ":undo presets ; :set volume 0.5");
+      assert.deepEqual(await slotList(url), [1]);
+    });
+
     await t.test("requests for another Host or from another Origin are refused and change nothing", async () => {
       const store = { method: "POST", target: "/script", body: "presets store 7\n" };
       const cases = [
@@ -122,7 +141,8 @@ test("the HTTP interface", { timeout: 120000 }, async (t) => {
       const r = await request(url, { method: "POST", target: "/script", body: big, headers: { Host: authority } });
       assert.equal(r.status, 413);
       // Chunked, a body would have no bound.
-      const chunked = `POST /script HTTP/1.1\r\nHost: ${authority}\r\nTransfer-Encoding: chunked\r\n\r\n` +
+      const auth = `Authorization: ${authorization(url).Authorization}\r\n`;
+      const chunked = `POST /script HTTP/1.1\r\nHost: ${authority}\r\n${auth}Transfer-Encoding: chunked\r\n\r\n` +
                       "10\r\npresets store 9\n\r\n0\r\n\r\n";
       assert.match(await raw(url, chunked), /^HTTP\/1\.1 411/);
       assert.match(await raw(url, "NOT HTTP AT ALL\r\n\r\n"), /^HTTP\/1\.1 400/);
@@ -159,7 +179,8 @@ test("pages that go away in the middle of an update", { timeout: 120000 }, async
     await script(zev.url, "presets store 1");
     const quitter = net.connect(Number(u.port), u.hostname);
     const stalled = net.connect(Number(u.port), u.hostname);
-    for (const s of [quitter, stalled]) s.write(`GET /events HTTP/1.1\r\nHost: ${u.host}\r\n\r\n`);
+    const auth = `Authorization: ${authorization(zev.url).Authorization}\r\n`;
+    for (const s of [quitter, stalled]) s.write(`GET /events HTTP/1.1\r\nHost: ${u.host}\r\n${auth}\r\n`);
     stalled.pause();
     let got = 0;
     await new Promise((resolve) => quitter.on("data", (d) => {
@@ -234,7 +255,7 @@ test("SIGINT closes the patcher and saves as savemode says", { timeout: 60000 },
     { class: "vexil", varname: "volume", value: [0.5] }] } }));
   const zev = await startZev(patcher, ["--folder", dir]);
   try {
-    assert.match(zev.output(), /^serving http:\/\/127\.0\.0\.1:\d+\/\n/);
+    assert.match(zev.output(), /^serving http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32}\n/);
     await script(zev.url, "presets store 1 ; presets writejson saved.json");
     await script(zev.url, ":set volume 0.25 ; presets store 2");
   } finally {

@@ -3,58 +3,21 @@
 // it shows is checked against :print and :show for the same state.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
 
-import { demoPatcher, printed, script, startZev } from "./zev_server.mjs";
+import { demoPatcher, parseShow, printed, script, startZev } from "./zev_server.mjs";
 import { multiValue } from "./recallmulti.mjs";
+import { closePage, openPage, settled, typeInto } from "./browser.mjs";
 
 const shots = process.env.ZEV_SHOTS || os.tmpdir();
 const clients = ["volume", "osc::freq", "osc::shape"];
-
-function chromiumArgs(profile) {
-  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-  // The sandbox needs user namespaces that root does not get; as anyone else it stays on.
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return args;
-}
-
-async function openPage(url) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zev-chromium-"));
-  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM, headless: true,
-                                           args: chromiumArgs(profile), userDataDir: profile });
-  const page = await browser.newPage();
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
-  await page.setViewport({ width: 1280, height: 1000 });
-  await page.goto(url);
-  await page.waitForSelector(".link.live");
-  await page.waitForSelector("#node-volume .controls input");
-  return { browser, page, problems, profile };
-}
-
-// Waits until everything the page sent has been answered and the update it caused has
-// been drawn.
-async function settled(page) {
-  await page.evaluate(() => window.zevView.settled());
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
-}
-
-async function typeInto(page, selector, text) {
-  await page.click(selector, { clickCount: 3 });
-  await page.keyboard.type(text);
-  await page.keyboard.press("Tab");
-  await settled(page);
-}
 
 // What the page shows of each client: the value text it holds, and its controls' values.
 async function pageValues(page) {
   return page.evaluate((paths) => Object.fromEntries(paths.map((p) => {
     const box = document.querySelector(`[data-path="${p}"] .controls`);
-    return [p, { text: box.dataset.text, controls: [...box.querySelectorAll(".atom")].map((c) => c.value) }];
+    return [p, { text: box.dataset.text, controls: [...box.querySelectorAll(".atom")].map((c) => c.dataset.full) }];
   })), clients);
 }
 
@@ -66,16 +29,6 @@ async function expectAgreement(page, url) {
     assert.equal(shown[p].controls.join(" "), text, `${p} as its controls show it`);
   }
   return shown;
-}
-
-// A window as :show prints it, cut into cells; the tints from its rule.
-function parseShow(text) {
-  const lines = text.split("\n").filter((l) => l.length);
-  const labels = (lines[1] + " ").split(" | ").map((c) => c.trim());
-  const tints = lines[2].split("-+-").map((part) => (part.startsWith("=") ? Number(part.slice(1).replace(/=+$/, "")) : 0));
-  const rows = lines.slice(3).map((l) => (l + " ").split(" | ").map((c) => c.trimEnd()));
-  rows.forEach((r) => { while (r.length < labels.length) r.push(""); });
-  return { title: lines[0], labels, tints, rows };
 }
 
 // The same, read from what the page draws.
@@ -128,7 +81,8 @@ async function storedValues(url) {
 
 test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
   const zev = await startZev(demoPatcher());
-  const { browser, page, problems, profile } = await openPage(zev.url);
+  const opened = await openPage(zev.pageUrl);
+  const { page, problems } = opened;
   try {
     await page.screenshot({ path: path.join(shots, "webview-start.png") });
 
@@ -197,12 +151,14 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     await expectAgreement(page, zev.url);
     await page.screenshot({ path: path.join(shots, "webview-morph.png") });
 
-    // A point dragged elsewhere stays there for the session, a reload included.
+    // A point dragged elsewhere (Alt held) stays there for the session, a reload included.
     const [px, py] = at(points[2]);
+    await page.keyboard.down("Alt");
     await page.mouse.move(px, py);
     await page.mouse.down();
     await page.mouse.move(px - r.width * 0.2, py - r.height * 0.1, { steps: 4 });
     await page.mouse.up();
+    await page.keyboard.up("Alt");
     const moved = await page.evaluate(() => window.zevView.pads.presets.points[2]);
     assert.ok(Math.abs(moved[0] - (points[2][0] - 0.2)) < 0.02 && Math.abs(moved[1] - (points[2][1] - 0.1)) < 0.02, String(moved));
     await page.reload();
@@ -215,8 +171,8 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     const pb = await position.boundingBox();
     await page.mouse.click(pb.x + pb.width * 0.5, pb.y + pb.height / 2);
     await settled(page);
-    const current = await page.$eval(".storage h2 .current", (e) => e.textContent);
-    assert.match(current, /^current: 1 2 0\.5\d*$/);
+    const current = await page.$eval(".storage .where", (e) => e.textContent);
+    assert.match(current, /^between 1 and 2 at 0\.5\d*$/);
     await expectAgreement(page, zev.url);
 
     // The storage window: opened with its button, drawn as :show prints it, a cell edited.
@@ -264,8 +220,7 @@ test("the demo patcher played in a browser", { timeout: 120000 }, async () => {
     assert.ok(problemLines.includes('zev: 1: presets does not understand "recal"'), problemLines.join("\n"));
     assert.deepEqual(problems, []);
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await closePage(opened);
     const end = await zev.stop();
     assert.equal(end.code, 0, zev.errors());
   }

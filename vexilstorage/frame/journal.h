@@ -29,6 +29,9 @@ bool journal_record(t_vexilitem* item, t_vexilslot* r, t_vexilslot* placed);
 void journal_relabel(t_vexilitem* item, t_vexilslot* r, t_zev_long to);
 // The slots from `from` up have moved by `by` (after the records that lost their number).
 void journal_shift(t_vexilstorage* x, long from, t_zev_long by);
+// The box of item's client has been renamed to name: undo renames it back, as a user
+// would, and the client tree follows.
+void journal_rename(t_vexilitem* item, t_symbol* name);
 // item's active state is about to change.
 void journal_active(t_vexilitem* item);
 // A read replaced item's records and active state: the step takes the old ones; false

@@ -9,8 +9,9 @@
 
 // Builds the file text in `textbuf` / `textlen`. 0 when done, also when there is no
 // client tree or its top item has no children (`textbuf` stays none); -1 when the text
-// buffer cannot be made or grown, or a value cannot be rendered (reported; `textbuf`
-// none): a text that lacks part of the preset set is not written.
+// buffer cannot be made or grown, a value cannot be rendered, or a name or value holds
+// what XML 1.0 cannot (reported; `textbuf` none): a text that lacks part of the preset
+// set, or that no reader could read, is not written.
 long xml_write(t_vexilstorage* x);
 // Takes the next piece of a text; false when it could not (and has said why).
 using t_textsink = std::function<bool(const char* text, std::size_t len)>;

@@ -7,9 +7,12 @@
 // appended piece by piece rather than formatted in a fixed line buffer, so names and
 // values of any length are written whole. Once the buffer cannot grow, or a value
 // cannot be rendered, nothing more is appended and the write ends with -1: a text that
-// lacks part of the preset set must not replace a whole file.
+// lacks part of the preset set must not replace a whole file. So does a name or value
+// holding what XML 1.0 cannot hold (a control character other than tab and line ends,
+// bytes that are no UTF-8 character): the file would not read back at all.
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,11 +30,34 @@ constexpr std::size_t text_initial = 256;
 // A piece goes out once it reaches this, well inside the core's own cache.
 constexpr std::size_t piece_bytes = std::size_t{256} << 10;
 
+// The length of the character XML 1.0 can hold that starts at s (n bytes there), or 0:
+// a control character other than tab and line ends, a malformed UTF-8 sequence, a
+// surrogate, U+FFFE or U+FFFF.
+std::size_t xml_char_length(const unsigned char* s, std::size_t n) {
+    unsigned char c = s[0];
+    if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
+    auto follows = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xbf) {
+        return k < n && s[k] >= lo && s[k] <= hi;
+    };
+    if (c >= 0xc2 && c <= 0xdf) return follows(1) ? 2 : 0;
+    if (c >= 0xe0 && c <= 0xef) {
+        bool lead = c == 0xe0 ? follows(1, 0xa0) : c == 0xed ? follows(1, 0x80, 0x9f) : follows(1);
+        if (!lead || !follows(2)) return 0;
+        return c == 0xef && s[1] == 0xbf && s[2] >= 0xbe ? 0 : 3;
+    }
+    if (c >= 0xf0 && c <= 0xf4) {
+        bool lead = c == 0xf0 ? follows(1, 0x90) : c == 0xf4 ? follows(1, 0x80, 0x8f) : follows(1);
+        return lead && follows(2) && follows(3) ? 4 : 0;
+    }
+    return 0;
+}
+
 // Calls out(piece, length) for the pieces of text with " & < > replaced. Tabs and line
 // ends become character references too: a parser gives them back as spaces otherwise,
-// and a symbol holding one would not read back as itself.
+// and a symbol holding one would not read back as itself. False, when the text holds
+// what XML cannot hold, at the first such byte (the pieces before it are out).
 template <class Out>
-void escape_pieces(const char* text, std::size_t len, Out&& out) {
+bool escape_pieces(const char* text, std::size_t len, Out&& out) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < len; ++i) {
         const char* entity = nullptr;
@@ -43,13 +69,40 @@ void escape_pieces(const char* text, std::size_t len, Out&& out) {
             case '\t': entity = "&#9;"; break;
             case '\n': entity = "&#10;"; break;
             case '\r': entity = "&#13;"; break;
-            default: continue;
+            default: {
+                auto c = static_cast<unsigned char>(text[i]);
+                if (c >= 0x20 && c < 0x80) continue;
+                std::size_t k = xml_char_length(reinterpret_cast<const unsigned char*>(text) + i, len - i);
+                if (k == 0) return false;
+                i += k - 1;
+                continue;
+            }
         }
         if (i > run) out(text + run, i - run);
         out(entity, std::strlen(entity));
         run = i + 1;
     }
     if (len > run) out(text + run, len - run);
+    return true;
+}
+
+// A name for the console with what XML cannot hold shown as \xNN.
+std::string visible(const char* s) {
+    std::string out;
+    auto* p = reinterpret_cast<const unsigned char*>(s);
+    for (std::size_t i = 0, n = std::strlen(s); i < n;) {
+        std::size_t k = xml_char_length(p + i, n - i);
+        if (k == 0 || p[i] < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", p[i]);
+            out += hex;
+            ++i;
+            continue;
+        }
+        out.append(s + i, k);
+        i += k;
+    }
+    return out;
 }
 
 // A slot's client lines are the same lines for every slot but for the values: the
@@ -58,10 +111,11 @@ void escape_pieces(const char* text, std::size_t len, Out&& out) {
 struct piece {
     const t_vexilitem* client;  // none for a fixed text
     std::string text;
+    const t_vexilitem* refused = nullptr;  // an item whose name XML cannot hold
 };
 
-void escape_into(std::string& out, const char* s) {
-    escape_pieces(s, std::strlen(s), [&out](const char* p, std::size_t n) { out.append(p, n); });
+bool escape_into(std::string& out, const char* s) {
+    return escape_pieces(s, std::strlen(s), [&out](const char* p, std::size_t n) { out.append(p, n); });
 }
 
 std::string indent(long depth) { return std::string(static_cast<std::size_t>(depth + 2), '\t'); }
@@ -78,12 +132,12 @@ void lay_out(t_itemlist* list, long depth, std::vector<piece>& out) {
             continue;
         }
         std::string line = indent(depth) + (item->children ? "<patcher name = \"" : "<vexil name = \"");
-        escape_into(line, item->name->s_name);
+        const t_vexilitem* refused = escape_into(line, item->name->s_name) ? nullptr : item;
         if (!item->children) {
-            out.push_back({item, line + "\" value = \""});
+            out.push_back({item, line + "\" value = \"", refused});
             continue;
         }
-        out.push_back({nullptr, line + "\">\n"});
+        out.push_back({nullptr, line + "\">\n", refused});
         lay_out(item->children.get(), depth + 1, out);
         out.push_back({nullptr, indent(depth) + "</patcher>\n"});
     }
@@ -155,10 +209,21 @@ struct writer {
         }
     }
     void put(std::string_view s) { put(s.data(), s.size()); }
-    void put_escaped(const char* s, std::size_t k) {
-        escape_pieces(s, k, [this](const char* p, std::size_t n) { put(p, n); });
+    // False when XML cannot hold the text: the caller refuses the write.
+    bool put_escaped(const char* s, std::size_t k) {
+        return escape_pieces(s, k, [this](const char* p, std::size_t n) { put(p, n); });
     }
-    void put_escaped(t_symbol* s) { put_escaped(s->s_name, std::strlen(s->s_name)); }
+    bool put_escaped(t_symbol* s) { return put_escaped(s->s_name, std::strlen(s->s_name)); }
+    // Ends the write for a text XML cannot hold, saying whose it is.
+    void refuse(const std::string& whose) {
+        if (failed) return;
+        failed = true;
+        object_error(x, "XML cannot hold a character of %s", whose.c_str());
+    }
+    static std::string client_text(const char* what, const t_vexilitem* client, t_zev_long slot) {
+        std::string text = std::string("the ") + what + " of client " + visible(client->path->s_name);
+        return slot >= 0 ? text + " in slot " + std::to_string(slot) : text;
+    }
     void put_number(long n) {
         char digits[24];
         auto r = std::to_chars(digits, digits + sizeof digits, n);
@@ -167,7 +232,7 @@ struct writer {
 
     // The value in the host's text form of atoms: in the text or a local buffer when it
     // fits, else through a message buffer.
-    void put_value(const t_vexilslot* r) {
+    void put_value(const t_vexilslot* r, const t_vexilitem* client, t_zev_long slot) {
         constexpr long local_size = 512;
         // Numbers go straight into the text: there is nothing in them to replace.
         bool numbers = all_numbers(r->atoms.size(), r->atoms.data());
@@ -178,8 +243,8 @@ struct writer {
             atom_gettext(r->atoms.size(), r->atoms.data(), &length, &text, ZEV_TEXT_QUOTE) == ZEV_ERR_NONE) {
             if (numbers)
                 x->textlen += length - 1;
-            else
-                put_escaped(local, static_cast<std::size_t>(length - 1));
+            else if (!put_escaped(local, static_cast<std::size_t>(length - 1)))
+                refuse(client_text("value", client, slot));
             return;
         }
         if (failed) return;
@@ -190,7 +255,7 @@ struct writer {
             failed = true;
             return;
         }
-        put_escaped(*valuetext, size);
+        if (!put_escaped(*valuetext, size)) refuse(client_text("value", client, slot));
     }
 
     void slot_start(t_zev_long s) {
@@ -201,7 +266,7 @@ struct writer {
         t_symbol* name = slotname_get(x, s);
         if (name && name != vsym.empty) {
             put(" name = \"");
-            put_escaped(name);
+            if (!put_escaped(name)) refuse("the name of slot " + std::to_string(s));
             put("\"");
         }
         put(">\n");
@@ -223,10 +288,11 @@ struct writer {
             slot_start(slots[j]);
             k = 0;
             for (const piece& p : pieces) {
+                if (p.refused) refuse(client_text("name", p.refused, slots[j]));
                 put(p.text);
                 if (!p.client) continue;
                 const t_vexilslot* r = records[j * clients + k++];
-                if (r && !r->atoms.empty()) put_value(r);
+                if (r && !r->atoms.empty()) put_value(r, p.client, slots[j]);
                 put("\" />\n");
             }
             put("\t</slot>\n");
@@ -239,7 +305,7 @@ struct writer {
             t_vexilitem* item = list->at(i);
             if (item->has_client() && !item->active) {
                 put("\t\t<path name = \"");
-                put_escaped(item->path);
+                if (!put_escaped(item->path)) refuse(client_text("name", item, -1));
                 put("\" active = \"0\" />\n");
             }
             if (item->children) path_lines(item->children.get());
@@ -248,7 +314,7 @@ struct writer {
 
     void file(t_itemlist* top) {
         put("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n\n<vexilstorage name = \"");
-        put_escaped(x->name ? x->name : vsym.empty);
+        if (!put_escaped(x->name ? x->name : vsym.empty)) refuse("the storage name");
         put("\">\n");
         std::vector<piece> pieces;
         lay_out(top, 0, pieces);

@@ -3,6 +3,8 @@
 #include "presets/journal.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "frame/journal.h"
 #include "frame/vexilstorage.h"
@@ -77,6 +79,19 @@ void journal_shift(t_vexilstorage* x, long from, t_zev_long by) {
     t_journal_op op = op_of(t_journal_op::shift, nullptr);
     op.a = from + by;
     op.b = -by;
+    j->push(op);
+}
+
+void journal_rename(t_vexilitem* item, t_symbol* name) {
+    if (quiet_depth || name == item->name) return;
+    t_journal* j = journal_live(item->owner);
+    if (!j) return;
+    std::string_view path = item->path->s_name;
+    std::size_t cut = path.rfind("::");
+    t_journal_op op = op_of(t_journal_op::rename, nullptr);
+    op.where = gensym(cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut)));
+    op.name = name;
+    op.other = item->name;
     j->push(op);
 }
 

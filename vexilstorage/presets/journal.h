@@ -23,16 +23,24 @@ struct t_vexilslot;
 struct t_slotrecords;
 
 struct t_journal_op {
-    enum t_kind : char { record, relabel, shift, active, set };
+    enum t_kind : char { record, relabel, shift, active, set, rename };
     t_kind kind;
     char state;          // active, set: the other active state
-    t_vexilitem* item;   // none for shift
+    t_vexilitem* item;   // none for shift and rename
     union {
         t_vexilslot* taken;       // record: out of the list, owned here (or none)
         t_slotrecords* records;   // set: the item's other records, owned here (or none)
+        t_symbol* where;          // rename: the path of the client's patcher ("" at the top)
     };
-    t_vexilslot* placed;  // record: in the list (or none); relabel: the record
-    t_zev_long a, b;      // relabel: the other number; shift: from, by
+    union {
+        t_vexilslot* placed;  // record: in the list (or none); relabel: the record
+        t_symbol* name;       // rename: the client box's name now
+    };
+    union {
+        t_zev_long a;     // relabel: the other number; shift: from
+        t_symbol* other;  // rename: the other name
+    };
+    t_zev_long b;  // shift: by
 };
 
 class t_journal final : public t_zev_undo_entry {
@@ -59,6 +67,10 @@ public:
 
 private:
     void replay(t_journal_op& op);
+    // Replays op, then re-keys its item when op ends a run of new numbers (next is the
+    // op replayed after it, or none).
+    void replay(t_journal_op& op, const t_journal_op* next);
+    void rename(t_journal_op& op);
     void swap_slots();
     void settle(bool unsaved);
 

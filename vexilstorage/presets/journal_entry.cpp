@@ -1,5 +1,6 @@
 // A step's entry: keeping what the step replaced, and exchanging it back and forth.
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "frame/changes.h"
@@ -131,7 +132,17 @@ void t_journal::replay(t_journal_op& op) {
             break;
         case t_journal_op::active: std::swap(op.item->active, op.state); break;
         case t_journal_op::set: swap_set(op); break;
+        case t_journal_op::rename: rename(op); break;
     }
+}
+
+void t_journal::rename(t_journal_op& op) {
+    std::string path = *op.where->s_name ? std::string(op.where->s_name) + "::" + op.name->s_name : op.name->s_name;
+    t_object* box = jpatcher_resolvebox(x_->patcher, gensym(path), nullptr);
+    // A box renamed or deleted since has nothing to take back.
+    if (!box || jbox_set_varname(box, op.other) != ZEV_ERR_NONE) return;
+    op.other = op.name;
+    op.name = jbox_get_varname(box);
 }
 
 void t_journal::swap_slots() {
@@ -141,26 +152,23 @@ void t_journal::swap_slots() {
 }
 
 void t_journal::undo(bool unsaved) {
-    for (std::size_t i = count_; i-- > 0;) {
-        replay(ops_[i]);
-        // A run of new numbers ends: the items' indexes follow them.
-        bool run_ends = ops_[i].kind == t_journal_op::relabel &&
-                        (i == 0 || ops_[i - 1].kind != t_journal_op::relabel || ops_[i - 1].item != ops_[i].item);
-        if (run_ends) ops_[i].item->slotrecords->reindex();
-    }
+    for (std::size_t i = count_; i-- > 0;) replay(ops_[i], i > 0 ? &ops_[i - 1] : nullptr);
     swap_slots();
     settle(unsaved);
 }
 
 void t_journal::redo(bool unsaved) {
-    for (std::size_t i = 0; i < count_; ++i) {
-        replay(ops_[i]);
-        bool run_ends = ops_[i].kind == t_journal_op::relabel &&
-                        (i + 1 == count_ || ops_[i + 1].kind != t_journal_op::relabel || ops_[i + 1].item != ops_[i].item);
-        if (run_ends) ops_[i].item->slotrecords->reindex();
-    }
+    for (std::size_t i = 0; i < count_; ++i) replay(ops_[i], i + 1 < count_ ? &ops_[i + 1] : nullptr);
     swap_slots();
     settle(unsaved);
+}
+
+void t_journal::replay(t_journal_op& op, const t_journal_op* next) {
+    replay(op);
+    // A run of one item's new numbers ends: its index follows them.
+    bool run_ends = op.kind == t_journal_op::relabel &&
+                    (!next || next->kind != t_journal_op::relabel || next->item != op.item);
+    if (run_ends) op.item->slotrecords->reindex();
 }
 
 void t_journal::settle(bool unsaved) {

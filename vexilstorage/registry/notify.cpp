@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/changes.h"
+#include "frame/journal.h"
 #include "frame/param.h"
 #include "frame/symbols.h"
 #include "registry/discovery.h"
@@ -91,6 +92,7 @@ void value_or_attribute(t_vexilstorage* x, t_symbol* msg, t_object* sender, void
         }
     } else if (attr == vsym.varname) {
         // A client's box got a new scripting name: its path changes.
+        journal_rename(item, jbox_get_varname(sender));
         qelem_set(x->rescanqelem.get());
     }
 }

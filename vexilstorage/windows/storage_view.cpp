@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame/changes.h"
 #include "frame/symbols.h"
 #include "presets/presets.h"
 #include "presets/records.h"
@@ -138,8 +139,11 @@ void preset_setvalue(t_vexilwin_view*, t_symbol* column, t_zev_rowref rr, long a
     // A client with nothing stored in the slot has no record to change: the edit is dropped.
     t_vexilslot* record = cell_record(column, rr);
     if (!record) return;
-    record_change(item_of(rr), record, ac, av);
-    preset_set_changed(item_of(rr)->owner);
+    t_vexilitem* item = item_of(rr);
+    record_change(item, record, ac, av);
+    preset_set_changed(item->owner);
+    // The cell shows the stored value, which may differ from the text typed into it.
+    change_row(item->owner, item);
 }
 
 void slotname(t_vexilwin_view* v, t_zev_long n, t_symbol* name, t_zev_long locked) {

@@ -70,8 +70,14 @@ void path_setdefault(short path);
 // folder is neither the document folder nor the default folder is refused by
 // path_frompotentialpathname as if the folder did not exist. For hosts whose scripts
 // come from elsewhere (zev --serve); zev_reset ends it.
+// Links are followed: a file that leads out of both folders is refused for reading and
+// writing alike (EACCES, and a console line naming it), and a link that leads inside
+// works as any file there.
 void zev_confine_files(bool on);
 bool zev_files_confined();
+// Whether name in folder path may be opened now (always, unless confined); for code
+// that opens files itself.
+bool zev_within_reach(short path, const char* name);
 
 enum : short { ZEV_PATH_PLAIN = -1, ZEV_PATH_ABSOLUTE = 0, ZEV_PATH_RELATIVE = 1 };
 // -1 for a plain file name (no '/'), else whether the path is absolute or relative.

@@ -3,16 +3,17 @@
 // Atoms are written separated by one space. A long is its decimal text. A float is
 // the shortest decimal that reads back to the same 32-bit float, with ".0" appended
 // when it would otherwise read as a long (2.5, 3.0, -0.0, 1e+20); an infinity is
-// written 1e+39 or -1e+39, which reads back as that infinity; a NaN is written "nan"
-// and so reads back as a symbol, the one loss of this form. A symbol is written as it
-// is unless it is empty, holds white space, '"', '\', ';' or ',', or would read as a
-// number: then it stands in double quotes, with '\' before each '"' and '\' inside.
+// written 1e+39 or -1e+39, which reads back as that infinity; a NaN is written NaN, as
+// in JSON (without sign or payload). A symbol is written as it is unless it is empty,
+// holds white space, '"', '\', ';' or ',', or would read as a number (the word NaN
+// among them): then it stands in double quotes, with '\' before each '"' and '\' inside.
 //
 // Reading splits the text at white space. A word that opens with '"' runs to the
 // closing unescaped '"' and is a symbol (a '\' takes the next character as it is). A
 // plain word is a long when it is all digits with an optional sign and fits 32 bits;
 // a float when it has the form of a decimal number with a point or an exponent (out of
-// range it becomes an infinity or zero; "inf" and "nan" are symbols); else a symbol.
+// range it becomes an infinity or zero) or is the word NaN; else a symbol ("inf",
+// "nan", "-NaN" among them).
 // Whatever this form writes reads back as exactly the atoms written.
 #pragma once
 
