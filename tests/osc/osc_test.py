@@ -130,6 +130,30 @@ class messages(unittest.TestCase):
         self.assertEqual(self.zev.ask('/steps'), [('/steps', 'i', [5])])
 
 
+class bounds(unittest.TestCase):
+    def test_a_huge_answer_stops_at_the_bound_and_the_server_goes_on(self):
+        zev = zev_osc(ZEV, PATCHER, '--max-output', '4K')
+        zev.ask('/presets/store', 2000000000)
+        got = zev.ask('/presets/getslotnamelist', quiet=1.0)
+        self.assertEqual(got[0], reply('/presets', 'slotname 0 (undefined)'))
+        self.assertEqual(got[-1], error('/presets/getslotnamelist',
+                                        'the output passed its bound of 4096 bytes; the script stops here'))
+        self.assertLess(len(got), 200)
+        self.assertEqual(zev.ask('/freq'), [('/freq', 'f', [0.0])])
+        self.assertEqual(zev.close(), 0)
+        zev.peer.free()
+
+    def test_a_signal_ends_a_long_line_within_a_second(self):
+        zev = zev_osc(ZEV, PATCHER)
+        zev.ask('/presets/store', 2000000000)
+        zev.send('/presets/getslotnamelist')
+        time.sleep(0.3)
+        start = time.monotonic()
+        self.assertEqual(zev.close(), 0)
+        self.assertLess(time.monotonic() - start, 1.5)
+        zev.peer.free()
+
+
 class change_stream(unittest.TestCase):
     def setUp(self):
         self.zev = zev_osc(ZEV, PATCHER)
