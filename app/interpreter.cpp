@@ -114,6 +114,10 @@ void zev_interpreter::run_line(std::string_view text, long line) {
         problem(line, error);
         return;
     }
+    run_statements(statements);
+}
+
+void zev_interpreter::run_statements(const std::vector<script_statement>& statements) {
     // The line is one step of the undo history, with what the host does after it.
     zev_history& history = zev_history::get();
     history.step_begin(statements, top_);

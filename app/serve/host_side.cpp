@@ -82,6 +82,15 @@ serve_answer serve_host::run_script(const std::string& text) {
     return a;
 }
 
+std::vector<std::string> serve_host::run_statements(const std::vector<script_statement>& statements) {
+    take_output();
+    // The bound counts anew for each request, as for a script.
+    zev_stop_clear();
+    interpreter_.run_statements(statements);
+    if (const char* why = zev_stop_pending(); why && !statements.empty()) interpreter_.problem(statements.front().line, why);
+    return take_output();
+}
+
 serve_answer serve_host::state() { return json_answer(page_state_message(*feed_, history_)); }
 
 serve_answer serve_host::value(const std::string& path) {
@@ -129,6 +138,9 @@ void serve_host::publish() {
         gone.values = std::move(came.values);
         gone.storages = std::move(came.storages);
         update = page_update(*feed_, gone, pending_console_);
+    } else if (events_.count() == 0) {
+        // No page listens (an OSC-only run): the feed moves on, nothing is encoded.
+        feed_->collect();
     } else {
         update = page_update(*feed_, feed_->collect(), pending_console_);
     }
