@@ -114,7 +114,7 @@ function receive(m) {
   } else if (m.type === "update") {
     const changed = takeUpdate(m);
     if (changed.tree) buildTree();
-    else changed.values.forEach((path) => showValue(path));
+    else showValues(m.values || {}, changed.values);
     if (changed.storageSet) buildStorages();
     else changed.storages.forEach((path) => showStorage(path));
     if (changed.clients && !changed.tree) showClientMarks();
