@@ -36,6 +36,9 @@ function storagePanel(section, path) {
        el("span", { class: "unsaved", title: "unsaved changes", "aria-label": "unsaved changes", hidden: "" }, "\u25cf unsaved"),
        el("span", { class: "file" })),
     el("div", { class: "where", role: "status", "aria-live": "polite" }),
+    el("div", { class: "tool history" },
+       el("button", { type: "button", class: "undo", onclick: (e) => send(`:undo ${path}`, null, e.currentTarget) }),
+       el("button", { type: "button", class: "redo", onclick: (e) => send(`:redo ${path}`, null, e.currentTarget) })),
     fileTools(path),
     el("div", { class: "storage-columns" },
        el("div", { class: "slots-side" }, el("div", { class: "slot-list" }),
@@ -58,6 +61,7 @@ function showStorage(path) {
   }
   s.pageMix = section.pageMix || null;
   showFiles(section, s);
+  showHistory(section, s);
   section.querySelector(".where").textContent = positionText(s);
   showSlotTable(path, s, section.querySelector(".slot-list"));
   showStoreForm(section, s);
@@ -70,6 +74,19 @@ function showStorage(path) {
   showPosition(section, s);
   section.querySelector(".window-buttons").replaceChildren(...windowButtons(path, s));
   showWindows(section, path, s);
+}
+
+// The steps :undo and :redo would take, where the server names them.
+function showHistory(section, s) {
+  const holder = section.querySelector(".history");
+  holder.hidden = !("undo" in s || "redo" in s);
+  for (const kind of ["undo", "redo"]) {
+    const button = holder.querySelector("." + kind);
+    const step = s[kind];
+    button.textContent = step ? `${kind} ${step}` : kind;
+    button.disabled = !step;
+    button.setAttribute("aria-label", step ? `${kind} "${step}" (${section.dataset.path})` : `nothing to ${kind} (${section.dataset.path})`);
+  }
 }
 
 // Called by the pad once its recallmulti was taken: the object shows a mix until its
