@@ -27,8 +27,6 @@ function send(line, key, origin, then) {
   key = key || "line:" + Math.random();
   if (!sender.waiting.has(key)) sender.order.push(key);
   sender.waiting.set(key, { line, origin, then });
-  const recall = line.match(/^(\S+) recall /);
-  if (recall) { const section = storageSection(recall[1]); if (section) section.pageMix = null; }
   pump();
 }
 

@@ -14,11 +14,8 @@ function buildStorages() {
 function storageSection(path) { return document.getElementById("storage-" + cssId(path)); }
 
 // The mix a recallmulti left, as [[slot, weight]...], or null once the position moved.
-// A server that does not say gets the one this page sent, while the position stays.
 function storageMix(s) {
-  if (Array.isArray(s.mix)) return s.mix.length ? s.mix.map((x) => [x.slot, x.weight]) : null;
-  if (s.mix === null) return null;
-  return s.pageMix || null;
+  return Array.isArray(s.mix) && s.mix.length ? s.mix.map((x) => [x.slot, x.weight]) : null;
 }
 
 function positionText(s) {
@@ -54,12 +51,6 @@ function showStorage(path) {
   const s = view.storages[path];
   if (!section || !s) return;
   if (!section.firstChild) storagePanel(section, path);
-  const positionKey = JSON.stringify(s.current);
-  if (section.dataset.position !== positionKey) {
-    section.pageMix = null;
-    section.dataset.position = positionKey;
-  }
-  s.pageMix = section.pageMix || null;
   showFiles(section, s);
   showHistory(section, s);
   section.querySelector(".where").textContent = positionText(s);
@@ -87,17 +78,6 @@ function showHistory(section, s) {
     button.disabled = !step;
     button.setAttribute("aria-label", step ? `${kind} "${step}" (${section.dataset.path})` : `nothing to ${kind} (${section.dataset.path})`);
   }
-}
-
-// Called by the pad once its recallmulti was taken: the object shows a mix until its
-// position moves.
-function markMix(path, weights) {
-  const section = storageSection(path);
-  const s = view.storages[path];
-  if (!section || !s) return;
-  section.pageMix = s.pageMix = weights.filter(([, w]) => w > 0.00005);
-  section.querySelector(".where").textContent = positionText(s);
-  section.querySelectorAll("tr.current-slot").forEach((r) => r.classList.remove("current-slot"));
 }
 
 function interpolation(path) {
