@@ -97,3 +97,14 @@ function showValue(path, box = clientControls(path)) {
     setField(c, c === document.activeElement ? c.dataset.full : c.dataset.short);
   }
 }
+
+// Draws the changed values of the rows drawn: by the rows when they are fewer (a recall
+// changes thousands of clients, of which a screen shows a few dozen).
+function showValues(values, paths) {
+  const drawn = treeView.list ? treeView.list.drawn : new Map();
+  if (paths.length <= drawn.size) {
+    paths.forEach((path) => showValue(path));
+    return;
+  }
+  for (const [path, row] of drawn) if (path in values) showValue(path, row.querySelector(".controls"));
+}

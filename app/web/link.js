@@ -27,8 +27,6 @@ function send(line, key, origin, then) {
   key = key || "line:" + Math.random();
   if (!sender.waiting.has(key)) sender.order.push(key);
   sender.waiting.set(key, { line, origin, then });
-  const recall = line.match(/^(\S+) recall /);
-  if (recall) { const section = storageSection(recall[1]); if (section) section.pageMix = null; }
   pump();
 }
 
@@ -114,7 +112,7 @@ function receive(m) {
   } else if (m.type === "update") {
     const changed = takeUpdate(m);
     if (changed.tree) buildTree();
-    else changed.values.forEach((path) => showValue(path));
+    else showValues(m.values || {}, changed.values);
     if (changed.storageSet) buildStorages();
     else changed.storages.forEach((path) => showStorage(path));
     if (changed.clients && !changed.tree) showClientMarks();

@@ -106,10 +106,9 @@ function morphPad(path, s) {
   };
   const blend = () => {
     if (!s.slots.length || !pad.pointer) return;
-    const weights = morphWeights(used, pad.pointer);
-    const atoms = morphAtoms(weights);
+    const atoms = morphAtoms(morphWeights(used, pad.pointer));
     view.lastMorph = { path, atoms };
-    send(`${path} recallmulti ${atoms.join(" ")}`, "morph:" + path, canvas, (answer, problems) => { if (!problems.length) markMix(path, weights); });
+    send(`${path} recallmulti ${atoms.join(" ")}`, "morph:" + path, canvas);
   };
   const pointOn = (p) => s.slots.map((x) => x.n).find((n) => Math.hypot((used[n][0] - p[0]) * PAD, (used[n][1] - p[1]) * PAD) < HIT);
   const labelOn = (p) => labels.find((l) => p[0] * PAD >= l.x && p[0] * PAD <= l.x + l.w && p[1] * PAD >= l.y && p[1] * PAD <= l.y + l.h);

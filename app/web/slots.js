@@ -28,7 +28,7 @@ function storeInto(path, n, origin) {
   }
   const over = usedSlot(s, n);
   send(`${path} store ${n}`, null, origin, (answer, problems) => {
-    if (!problems.length && undo && over) showStatus(`stored over slot ${n}: Ctrl+Z undoes it`);
+    if (!problems.length && undo && over) showStatus(`stored over slot ${n}: undo (Ctrl+Z) takes it back`);
   });
 }
 

@@ -14,11 +14,8 @@ function buildStorages() {
 function storageSection(path) { return document.getElementById("storage-" + cssId(path)); }
 
 // The mix a recallmulti left, as [[slot, weight]...], or null once the position moved.
-// A server that does not say gets the one this page sent, while the position stays.
 function storageMix(s) {
-  if (Array.isArray(s.mix)) return s.mix.length ? s.mix.map((x) => [x.slot, x.weight]) : null;
-  if (s.mix === null) return null;
-  return s.pageMix || null;
+  return Array.isArray(s.mix) && s.mix.length ? s.mix.map((x) => [x.slot, x.weight]) : null;
 }
 
 function positionText(s) {
@@ -36,6 +33,9 @@ function storagePanel(section, path) {
        el("span", { class: "unsaved", title: "unsaved changes", "aria-label": "unsaved changes", hidden: "" }, "\u25cf unsaved"),
        el("span", { class: "file" })),
     el("div", { class: "where", role: "status", "aria-live": "polite" }),
+    el("div", { class: "tool history" },
+       el("button", { type: "button", class: "undo", onclick: (e) => send(`:undo ${path}`, null, e.currentTarget) }),
+       el("button", { type: "button", class: "redo", onclick: (e) => send(`:redo ${path}`, null, e.currentTarget) })),
     fileTools(path),
     el("div", { class: "storage-columns" },
        el("div", { class: "slots-side" }, el("div", { class: "slot-list" }),
@@ -51,13 +51,8 @@ function showStorage(path) {
   const s = view.storages[path];
   if (!section || !s) return;
   if (!section.firstChild) storagePanel(section, path);
-  const positionKey = JSON.stringify(s.current);
-  if (section.dataset.position !== positionKey) {
-    section.pageMix = null;
-    section.dataset.position = positionKey;
-  }
-  s.pageMix = section.pageMix || null;
   showFiles(section, s);
+  showHistory(section, s);
   section.querySelector(".where").textContent = positionText(s);
   showSlotTable(path, s, section.querySelector(".slot-list"));
   showStoreForm(section, s);
@@ -72,15 +67,17 @@ function showStorage(path) {
   showWindows(section, path, s);
 }
 
-// Called by the pad once its recallmulti was taken: the object shows a mix until its
-// position moves.
-function markMix(path, weights) {
-  const section = storageSection(path);
-  const s = view.storages[path];
-  if (!section || !s) return;
-  section.pageMix = s.pageMix = weights.filter(([, w]) => w > 0.00005);
-  section.querySelector(".where").textContent = positionText(s);
-  section.querySelectorAll("tr.current-slot").forEach((r) => r.classList.remove("current-slot"));
+// The steps :undo and :redo would take, where the server names them.
+function showHistory(section, s) {
+  const holder = section.querySelector(".history");
+  holder.hidden = !("undo" in s || "redo" in s);
+  for (const kind of ["undo", "redo"]) {
+    const button = holder.querySelector("." + kind);
+    const step = s[kind];
+    button.textContent = step ? `${kind} ${step}` : kind;
+    button.disabled = !step;
+    button.setAttribute("aria-label", step ? `${kind} "${step}" (${section.dataset.path})` : `nothing to ${kind} (${section.dataset.path})`);
+  }
 }
 
 function interpolation(path) {

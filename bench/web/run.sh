@@ -9,7 +9,7 @@ zev=$(realpath "${1:-$root/build-rel/bin/zev}")
 out=${2:-$root/build-rel/web-bench}
 mkdir -p "$out"
 out=$(realpath "$out")
-cp "$root"/tests/web/package.json "$root"/tests/web/package-lock.json "$root"/tests/web/browser.mjs \
+cp "$root"/tests/web/package.json "$root"/tests/web/package-lock.json "$root"/tests/web/browser.mjs "$root"/tests/web/chromium.mjs \
    "$root"/tests/web/zev_server.mjs "$here"/bench_page.mjs "$out"/
 cd "$out"
 if ! cmp -s package-lock.json node_modules/.zev-installed-lock 2>/dev/null; then

@@ -272,6 +272,12 @@ test("slider ranges, undo, fades and Ctrl+S", { timeout: 120000 }, async () => {
     await page.keyboard.up("Control");
     await settled(page);
     assert.match((await script(zev.url, "presets getstoredvalue volume 1")).text, /volume 0\.5\n/);
+    // The steps are named on their buttons; redo takes the store again.
+    assert.equal(await page.$eval(".history .redo", (e) => e.textContent), "redo store 1");
+    await page.click(".history .redo");
+    await settled(page);
+    assert.match((await script(zev.url, "presets getstoredvalue volume 1")).text, /volume 0\.25\n/);
+    assert.equal(await page.$eval(".history .undo", (e) => e.textContent), "undo store 1");
 
     // A fade to slot 2 ends there (the host's time moved on by :wait).
     await script(zev.url, "presets recall 1");
