@@ -2,8 +2,8 @@
 // the time to the first drawn tree, the DOM's size, a recall click until the recalled
 // values in view are drawn, the updates drawn per second while the interpolation slider
 // is dragged, a filter keystroke until the list is drawn again, and the frames while the
-// tree is scrolled through. Each figure is checked
-// to be the work it names (the values drawn are the engine's, the filter found its rows).
+// tree is scrolled through. Each figure is checked to be the work it names (the values
+// drawn are the engine's, the filter found its rows).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
