@@ -3,8 +3,11 @@
 // The text is kept until taken; once what is held would pass the bound, the write that
 // would pass it and every later one are dropped and the line running is asked to stop
 // (zev_stop_for); the lines written after that line has stopped (the one saying why)
-// still fit in a small reserve. So a message that prints a line per slot of a table in the billions
-// costs at most the bound and the host goes on serving.
+// still fit in a small reserve. So a message that prints a line per slot of a table in
+// the billions costs at most the bound, and the host goes on serving.
+//
+// A surface keeps one per host, points the host's sinks and its interpreter at it, calls
+// zev_stop_clear() before each request and take() after it.
 #pragma once
 
 #include <cstddef>

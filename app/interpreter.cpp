@@ -114,10 +114,14 @@ void zev_interpreter::run_line(std::string_view text, long line) {
         problem(line, error);
         return;
     }
+    run_statements(statements);
+}
+
+void zev_interpreter::run_statements(const std::vector<script_statement>& statements) {
     // The line is one step of the undo history, with what the host does after it.
     zev_history& history = zev_history::get();
     history.step_begin(statements, top_);
-    try {
+    {
         zev_line_scope running;
         for (std::size_t i = 0; i < statements.size() && !quitting_; ++i) {
             if (zev_stop_pending()) break;
@@ -126,9 +130,6 @@ void zev_interpreter::run_line(std::string_view text, long line) {
         }
         history.at_statement(zev_history::no_statement);
         zev_run_until_idle();
-    } catch (const zev_line_cut&) {
-        // Left at an output line; what was queued runs in the host's later turns.
-        history.at_statement(zev_history::no_statement);
     }
     history.step_end();
     out_.flush();

@@ -26,6 +26,8 @@ public:
 
     // Runs one line of script: its statements, then the host until idle.
     void run_line(std::string_view text, long line);
+    // Runs statements already read (from another surface) as the statements of one line.
+    void run_statements(const std::vector<script_statement>& statements);
     // Runs every line of in; with a prompt before each line when interactive. A line
     // stopped by a signal or a bound (signals.h) is the last, with a problem saying why.
     void run(std::istream& in, bool interactive);

@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
         std::cout << options_usage();
         return 0;
     }
-    if (options.serving) return serve_session(options, std::cout, std::cerr);
+    if (options.serving || options.osc_on) return serve_session(options, std::cout, std::cerr);
     return zev_session(options, std::cin, std::cout, std::cerr);
 }

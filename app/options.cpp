@@ -41,6 +41,13 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
         } else if (arg == "--serve") {
             if (!option_value(argc, argv, &i, &out->serve, error, "a port")) return false;
             out->serving = true;
+        } else if (arg == "--osc") {
+            if (!option_value(argc, argv, &i, &out->osc, error, "a port")) return false;
+            out->osc_on = true;
+        } else if (arg == "--osc-allow") {
+            std::string peers;
+            if (!option_value(argc, argv, &i, &peers, error, "an address")) return false;
+            out->osc_allow.push_back(peers);
         } else if (arg == "--token") {
             if (!option_value(argc, argv, &i, &out->token, error, "a token")) return false;
         } else if (arg == "--max-output") {
@@ -57,6 +64,10 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
             return false;
         }
     }
+    if (!out->osc_allow.empty() && !out->osc_on) {
+        *error = "--osc-allow needs --osc";
+        return false;
+    }
     if (operands.empty()) {
         *error = "no patcher document given";
         return false;
@@ -72,7 +83,8 @@ bool options_parse(int argc, const char* const* argv, zev_options* out, std::str
 
 std::string options_usage() {
     return "usage: zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] [--token T]\n"
-           "           [--max-output SIZE] PATCHER [SCRIPT]\n"
+           "           [--max-output SIZE] [--osc [ADDRESS:]PORT [--osc-allow ADDRESS[/PREFIX]]...]\n"
+           "           PATCHER [SCRIPT]\n"
            "  PATCHER  a patcher document (JSON)\n"
            "  SCRIPT   a zev script; standard input when absent or \"-\"\n"
            "  --plugin-path DIR  search DIR for plug-ins before the folder of zev\n"
@@ -81,5 +93,9 @@ std::string options_usage() {
            "                     and PORT (0: any free port) until interrupted\n"
            "  --token T          the token the web view asks for (else $ZEV_TOKEN, else a\n"
            "                     random one)\n"
-           "  --max-output SIZE  what one request to the web view may print (64M; K, M, G)\n";
+           "  --max-output SIZE  what one request to the web view may print (64M; K, M, G)\n"
+           "  --osc [ADDRESS:]PORT  take OSC messages over UDP on ADDRESS (127.0.0.1) and PORT\n"
+           "                     (0: any free port) until interrupted\n"
+           "  --osc-allow ADDRESS[/PREFIX]  let the peers of that network send OSC too;\n"
+           "                     needed for an ADDRESS beyond the loopback\n";
 }

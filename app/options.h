@@ -1,6 +1,7 @@
 // The zev command line:
 //   zev [--plugin-path DIR]... [--folder DIR] [--serve [ADDRESS:]PORT] [--token T]
-//       [--max-output SIZE] PATCHER [SCRIPT]
+//       [--max-output SIZE] [--osc [ADDRESS:]PORT [--osc-allow ADDRESS[/PREFIX]]...]
+//       PATCHER [SCRIPT]
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,9 @@ struct zev_options {
     bool serving = false;
     std::string token;                      // --token: the web view's token; "" makes one
     std::size_t max_output = 64u << 20;     // --max-output: what one request may print
+    std::string osc;                        // --osc: [ADDRESS:]PORT of the OSC side
+    bool osc_on = false;
+    std::vector<std::string> osc_allow;     // --osc-allow: peers beyond the loopback
     bool help = false;                      // --help: print the usage and stop
 };
 

@@ -56,14 +56,13 @@ std::string output_print_line(std::string_view path, long ac, const t_atom* av) 
 
 void output_install(std::ostream& out) {
     // Each line is written whole, so that a bound on what is gathered cuts between lines;
-    // a line that must stop does so here, before its next line of output.
+    // a line that must stop prints nothing more.
     zev_set_console_sink([&out](const t_console_line& line) {
-        zev_stop_check();
+        if (zev_output_cut()) return;
         out << output_console_line(line) + '\n';
     });
     zev_set_outlet_sink([&out](const t_outlet_message& message) {
-        if (!message.dumpout || quiet_scopes != 0) return;
-        zev_stop_check();
+        if (!message.dumpout || quiet_scopes != 0 || zev_output_cut()) return;
         out << output_outlet_line(message) + '\n';
     });
 }

@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <exception>
+
+#include <zev/interrupt.h>
 
 namespace {
 
@@ -17,6 +18,7 @@ void on_signal(int signal) {
     // The run did not stop for the first one; a user who asks again means now.
     if (caught) _exit(128 + signal);
     caught = signal;
+    zev_interrupt_set(true);
 }
 
 }  // namespace
@@ -42,14 +44,17 @@ const char* zev_stop_pending() {
     return stop_reason.empty() ? nullptr : stop_reason.c_str();
 }
 
-void zev_stop_for(const std::string& why) { stop_reason = why; }
-
-void zev_stop_clear() { stop_reason.clear(); }
-
-void zev_stop_check() {
-    // Output from a destructor that runs while the line is being left must not throw again.
-    if (lines_running > 0 && std::uncaught_exceptions() == 0 && zev_stop_pending()) throw zev_line_cut{};
+void zev_stop_for(const std::string& why) {
+    stop_reason = why;
+    zev_interrupt_set(true);
 }
+
+void zev_stop_clear() {
+    stop_reason.clear();
+    zev_interrupt_set(caught != 0);
+}
+
+bool zev_output_cut() { return lines_running > 0 && zev_stop_pending(); }
 
 bool zev_line_running() { return lines_running > 0; }
 

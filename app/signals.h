@@ -1,11 +1,13 @@
 // Stopping a run from outside it: SIGINT and SIGTERM, and a surface's bound on output.
 //
 // A signal only sets a flag, as a handler may; a second one ends the process at once.
-// The line running then stops at its next message or output line: between statements
-// the interpreter asks zev_stop_pending(), and inside a message the output sinks call
-// zev_stop_check(), which leaves the message by throwing zev_line_cut back to the line.
-// That throw happens only while a line runs (zev_line_scope), so the close at the end of
-// a run, which applies savemode, is never cut short.
+// The line running then stops at its next statement: the interpreter asks
+// zev_stop_pending() between statements. Inside a message nothing is thrown through the
+// plug-in, which would leave its state half changed: the output sinks drop what the
+// message still prints (zev_output_cut), and the host's interrupt request
+// (zev/interrupt.h) ends a report that would go on for billions of lines. Both hold only
+// while a line runs (zev_line_scope), so the close at the end of a run, which applies
+// savemode, is never cut short.
 //
 // A surface that bounds what a request may print (the web view, OSC) stops the line the
 // same way, with zev_stop_for(why); it clears that reason before its next request.
@@ -29,10 +31,8 @@ void zev_stop_for(const std::string& why);
 // Forgets a reason given by zev_stop_for (a signal stays).
 void zev_stop_clear();
 
-// Thrown by zev_stop_check out of a message that must stop; caught by the line.
-struct zev_line_cut {};
-// Throws zev_line_cut when a stop is pending and a line is running.
-void zev_stop_check();
+// Whether output must be dropped now: a stop is pending and a line is running.
+bool zev_output_cut();
 
 // Whether a line runs now (a zev_line_scope lives).
 bool zev_line_running();

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libexpat1-dev rapidjson-dev libgtest-dev libgmock-dev
-          libbenchmark-dev pkg-config libboost-dev liburiparser-dev libedit-dev chromium tmux "$@")
+          libbenchmark-dev pkg-config libboost-dev liburiparser-dev libedit-dev chromium tmux
+          liblo-dev liblo-tools python3-liblo "$@")
 # The web view's tests run under node with npm; a node installed from elsewhere brings
 # its own npm, which Debian's npm package would clash with.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

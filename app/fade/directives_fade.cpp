@@ -4,7 +4,9 @@
 //                      (its current slot when A is left out) to slot B over SECONDS
 //   :wait SECONDS      moves the host's time on, running what falls due on the way; in a
 //                      run without --serve or --osc nothing else moves it, so a script
-//                      sees every step of a fade at its moment
+//                      sees every step of a fade at its moment; in a served run the line
+//                      waits SECONDS on the clock (at most 60), the steps running as they
+//                      fall due
 #include <cmath>
 #include <cstring>
 
@@ -15,11 +17,15 @@
 #include <zev/text.h>
 
 #include "fade/fade.h"
+#include "fade/wall_clock.h"
 #include "interpreter.h"
 
 namespace {
 
-bool wall_clock = false;
+wall_clock* served_clock = nullptr;
+
+// Longest a served run's :wait holds the host (and every request behind it) up.
+constexpr double max_served_wait_ms = 60000;
 
 const char* fade_usage = "usage: :fade PATH [A] B SECONDS [linear|ease]";
 
@@ -93,6 +99,7 @@ void fade_directive(zev_interpreter& z, const script_statement& s) {
         z.problem(s.line, atom_to_text(&numbers.back()) + " is not a time in seconds");
         return;
     }
+    if (served_clock) served_clock->catch_up();
     std::string why;
     if (!fade_start(o, a, b, ms / 1000, curve, &why)) z.fail(s.line, why);
 }
@@ -102,11 +109,16 @@ void wait_directive(zev_interpreter& z, const script_statement& s) {
         z.problem(s.line, "usage: :wait SECONDS");
         return;
     }
-    if (wall_clock) {
-        z.problem(s.line, ":wait is for runs without --serve or --osc; time follows the clock here");
+    double ms = milliseconds(s.words[1]);
+    if (!served_clock) {
+        zev_time_advance(ms);
         return;
     }
-    zev_time_advance(milliseconds(s.words[1]));
+    if (ms > max_served_wait_ms) {
+        z.problem(s.line, "a :wait while serving is at most 60 seconds");
+        return;
+    }
+    served_clock->pass(ms);
 }
 
 struct directive {
@@ -118,8 +130,7 @@ const directive directives[] = {{":fade", fade_directive}, {":wait", wait_direct
 
 }  // namespace
 
-void fade_wall_clock_set(bool on) { wall_clock = on; }
-bool fade_wall_clock() { return wall_clock; }
+void fade_wall_clock_set(wall_clock* clock) { served_clock = clock; }
 
 bool directive_fade_run(zev_interpreter& z, const script_statement& s) {
     const char* name = atom_getsym(&s.words[0])->s_name;

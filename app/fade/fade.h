@@ -36,6 +36,8 @@ void fade_cancel(t_object* o);
 // Whether a fade is in progress on o.
 bool fade_running(const t_object* o);
 
-// Whether the host's time follows the wall clock (a served run) or moves only by :wait.
-void fade_wall_clock_set(bool on);
-bool fade_wall_clock();
+// A served run's time follows the wall clock: a fade moves it to now before its first
+// step (it may not have moved since the host's loop last waited), and :wait lets the
+// time pass on it. None for a run whose time moves only by :wait.
+class wall_clock;
+void fade_wall_clock_set(wall_clock* clock);

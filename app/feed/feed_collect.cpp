@@ -55,11 +55,10 @@ std::string atoms_signature(long ac, const t_atom* av) {
 }
 
 std::string position_signature(t_object* s) {
-    zev::atoms v;
     long ac = 0;
     t_atom* av = nullptr;
     if (object_getvalueof(s, &ac, &av) != ZEV_ERR_NONE) return "";
-    v = zev::atoms(ac, av);
+    zev::atoms held(ac, av);
     return atoms_signature(ac, av);
 }
 
@@ -122,8 +121,10 @@ unsigned zev_feed::storage_read(const zev_feed_node& n, storage_seen& seen) {
     differs(file_signature(s), seen.file, zev_feed_file);
     differs(mix_signature(s), seen.mix, zev_feed_mix);
     differs(undo_signature(s), seen.undo, zev_feed_undo);
-    if (window_changed(s, window_kind::clients, seen.windows[0]) | window_changed(s, window_kind::storage, seen.windows[1]))
-        what |= zev_feed_windows;
+    // Both windows are asked: each gives up its redraw requests.
+    bool clients = window_changed(s, window_kind::clients, seen.windows[0]);
+    bool storage = window_changed(s, window_kind::storage, seen.windows[1]);
+    if (clients || storage) what |= zev_feed_windows;
     // The windows show the slots' names and locks in their headers, and the position in
     // their marks, without asking for a redraw.
     if ((what & (zev_feed_slots | zev_feed_position)) && (seen.windows[0].view || seen.windows[1].view))

@@ -5,7 +5,7 @@
 
 #include <charconv>
 
-bool serve_address_parse(const std::string& text, serve_address* out, std::string* error) {
+bool serve_address_parse(const std::string& text, serve_address* out, std::string* error, const char* option) {
     std::string host = "127.0.0.1", port = text;
     if (auto colon = text.rfind(':'); colon != std::string::npos) {
         host = text.substr(0, colon);
@@ -15,11 +15,11 @@ bool serve_address_parse(const std::string& text, serve_address* out, std::strin
     int number = -1;
     auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
     if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 0 || number > 65535) {
-        *error = "--serve: not a port: " + port;
+        *error = std::string(option) + ": not a port: " + port;
         return false;
     }
     if (host.empty()) {
-        *error = "--serve: no address before the port";
+        *error = std::string(option) + ": no address before the port";
         return false;
     }
     out->host = host;

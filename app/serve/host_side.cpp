@@ -14,12 +14,20 @@
 namespace {
 
 constexpr std::size_t history_lines = 500;
+constexpr std::size_t page_lines = 1000;  // as many as the page keeps
 
 serve_answer json_answer(std::string body) {
     serve_answer a;
     a.type = "application/json";
     a.body = std::move(body);
     return a;
+}
+
+// Appends the last lines of more to lines, keeping no more than most in all.
+void keep_last(std::vector<std::string>& lines, const std::vector<std::string>& more, std::size_t most) {
+    auto taken = static_cast<long>(std::min(more.size(), most));
+    lines.insert(lines.end(), more.end() - taken, more.end());
+    if (lines.size() > most) lines.erase(lines.begin(), lines.end() - static_cast<long>(most));
 }
 
 }  // namespace
@@ -48,7 +56,9 @@ std::vector<std::string> serve_host::take_output() {
     for (const std::string& line : lines) (line.starts_with("zev: ") ? err_ : out_) << line << '\n';
     out_.flush();
     err_.flush();
-    pending_console_.insert(pending_console_.end(), lines.begin(), lines.end());
+    // A page shows its last page_lines lines; a request that printed millions sends it
+    // no more than those.
+    keep_last(pending_console_, lines, page_lines);
     return lines;
 }
 
@@ -70,6 +80,15 @@ serve_answer serve_host::run_script(const std::string& text) {
     serve_answer a;
     a.body = std::move(body);
     return a;
+}
+
+std::vector<std::string> serve_host::run_statements(const std::vector<script_statement>& statements) {
+    take_output();
+    // The bound counts anew for each request, as for a script.
+    zev_stop_clear();
+    interpreter_.run_statements(statements);
+    if (const char* why = zev_stop_pending(); why && !statements.empty()) interpreter_.problem(statements.front().line, why);
+    return take_output();
 }
 
 serve_answer serve_host::state() { return json_answer(page_state_message(*feed_, history_)); }
@@ -119,14 +138,14 @@ void serve_host::publish() {
         gone.values = std::move(came.values);
         gone.storages = std::move(came.storages);
         update = page_update(*feed_, gone, pending_console_);
+    } else if (events_.count() == 0) {
+        // No page listens (an OSC-only run): the feed moves on, nothing is encoded.
+        feed_->collect();
     } else {
         update = page_update(*feed_, feed_->collect(), pending_console_);
     }
-    // Only the last lines are kept, and a request's many lines leave no capacity behind.
-    auto keep = static_cast<long>(std::min(pending_console_.size(), history_lines));
-    history_.insert(history_.end(), pending_console_.end() - keep, pending_console_.end());
-    if (history_.size() > history_lines)
-        history_.erase(history_.begin(), history_.end() - static_cast<long>(history_lines));
+    keep_last(history_, pending_console_, history_lines);
+    // A request's many lines leave no capacity behind.
     std::vector<std::string>().swap(pending_console_);
     if (update) events_.publish(update);
 }

@@ -34,6 +34,9 @@ public:
     // Requests. Each answers as the HTTP interface does.
     // Script lines, run one after the other as zev runs them; answers their output.
     serve_answer run_script(const std::string& text);
+    // Statements from another surface (OSC), run as one line; answers the lines they
+    // printed, which also go to the terminal and the pages.
+    std::vector<std::string> run_statements(const std::vector<script_statement>& statements);
     // The whole state as JSON.
     serve_answer state();
     // A client's value, a storage object's slots, or one of its windows.

@@ -1,15 +1,20 @@
-// A zev --serve run: bind the address first (so that its line comes first and a taken
-// port fails before anything loads), open the session as zev does, run the script, then
-// serve until SIGINT or SIGTERM and close the patcher as a user would.
+// A zev --serve or --osc run: bind the addresses first (so that their lines come first
+// and a taken port fails before anything loads), open the session as zev does, run the
+// script, then serve until SIGINT or SIGTERM and close the patcher as a user would.
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
+#include <zev/clock.h>
 #include <zev/file.h>
 
 #include "events.h"
+#include "fade/fade.h"
+#include "fade/wall_clock.h"
 #include "host_side.h"
 #include "http.h"
 #include "inbox.h"
+#include "osc/osc.h"
 #include "output.h"
 #include "serve.h"
 #include "session.h"
@@ -21,16 +26,22 @@ namespace {
 using namespace std::chrono_literals;
 
 // The host's loop: requests as they come, idle turns between them (the file watcher),
-// and an update after each.
-void serve_loop(serve_inbox& inbox, serve_host& host) {
+// the clocks as the wall clock moves, and an update after each.
+void serve_loop(serve_inbox& inbox, serve_host& host, osc_side* osc, wall_clock& clock) {
+    auto publish = [&host, osc] {
+        host.publish();
+        if (osc) osc->publish();
+    };
     while (!zev_signal_caught()) {
-        std::size_t ran = inbox.run_waiting(50ms, [&host] {
+        std::size_t ran = inbox.run_waiting(clock.wait(50ms), [&host, &publish] {
             // The run ends now: the pages are about to go, and the close must come soon.
             if (zev_signal_caught()) return;
             host.idle();
-            host.publish();
+            publish();
         });
-        if (ran == 0 && host.idle()) host.publish();
+        if (zev_signal_caught()) break;
+        bool ticked = clock.catch_up();
+        if ((ran == 0 && host.idle()) || ticked) publish();
     }
 }
 
@@ -50,30 +61,39 @@ std::string run_token(const zev_options& options, std::string* why) {
 
 int serve_session(const zev_options& options, std::ostream& out, std::ostream& err) {
     serve_address address;
-    std::string why, script;
-    if (!serve_address_parse(options.serve, &address, &why)) {
+    std::string why, script, token;
+    if (options.serving && !serve_address_parse(options.serve, &address, &why)) {
+        err << "zev: " << why << '\n';
+        return 2;
+    }
+    serve_inbox inbox;
+    std::unique_ptr<osc_side> osc;
+    if (options.osc_on && !(osc = osc_side_new(options, inbox, &why))) {
         err << "zev: " << why << '\n';
         return 2;
     }
     if (!options.script.empty() && options.script != "-" && !session_read_script(options.script, &script, err))
         return 1;
-    std::string token = run_token(options, &why);
-    if (token.empty()) {
-        err << "zev: " << why << '\n';
-        return 2;
-    }
-    serve_inbox inbox;
     serve_events events;
     serve_http http(inbox, events);
-    bool in_use = false;
-    if (!http.bind(address, &why, &in_use)) {
-        err << "zev: " << why << '\n';
-        return in_use ? 1 : 2;
+    if (options.serving) {
+        token = run_token(options, &why);
+        if (token.empty()) {
+            err << "zev: " << why << '\n';
+            return 2;
+        }
+        bool in_use = false;
+        if (!http.bind(address, &why, &in_use)) {
+            err << "zev: " << why << '\n';
+            return in_use ? 1 : 2;
+        }
+        std::string url = "http://" + serve_address_authority(http.address().host, http.address().port) + "/";
+        out << "serving " << url << "?token=" << token << std::endl;
+        if (!serve_address_is_loopback(address.host))
+            err << "zev: serving on " << address.host
+                << ", not the loopback address: whoever reaches it can drive this patcher\n";
     }
-    std::string url = "http://" + serve_address_authority(http.address().host, http.address().port) + "/";
-    out << "serving " << url << "?token=" << token << std::endl;
-    if (!serve_address_is_loopback(address.host))
-        err << "zev: serving on " << address.host << ", not the loopback address: whoever reaches it can drive this patcher\n";
+    if (osc) osc->announce(out, err);
 
     zev_signals_catch();
     std::ostringstream early;
@@ -83,16 +103,22 @@ int serve_session(const zev_options& options, std::ostream& out, std::ostream& e
     host.capture().set_bound(options.max_output);
     host.capture() << early.str();
     output_install(host.capture());
+    // Time follows the wall clock from here on, for the script too.
+    wall_clock clock;
+    fade_wall_clock_set(&clock);
     host.run_script(script);
     host.publish();
     // From here on scripts come from the network: files stay in the patcher's folder and
     // the default folder.
     zev_confine_files(true);
-    http.start(host, token);
-    serve_loop(inbox, host);
+    if (options.serving) http.start(host, token);
+    if (osc) osc->start(host, err);
+    serve_loop(inbox, host, osc.get(), clock);
+    fade_wall_clock_set(nullptr);
 
     inbox.close();
-    http.stop();
+    if (options.serving) http.stop();
+    if (osc) osc->stop();
     t_object* last = host.top();
     session_close(last, host.capture());
     host.flush_terminal();

@@ -11,14 +11,15 @@
 
 namespace {
 
-// A box class whose "spam N" posts N lines, counting those it got to.
+// A box class whose "spam N" posts N lines, counting those it got to; it stops between
+// lines when the host is asked to, as a long report does.
 struct t_spammer : t_object {};
 t_class* spammer_class = nullptr;
 long posted = 0;
 
 t_spammer* spammer_new(t_symbol*, long, t_atom*) { return object_alloc<t_spammer>(spammer_class); }
 void spammer_spam(t_spammer* x, t_zev_long n) {
-    for (t_zev_long i = 0; i < n; ++i, ++posted) object_post(x, "line %ld of a long answer", static_cast<long>(i));
+    for (t_zev_long i = 0; i < n && !zev_interrupted(); ++i, ++posted) object_post(x, "line %ld of a long answer", static_cast<long>(i));
 }
 
 void spammer_register() {

@@ -194,6 +194,13 @@ TEST_F(steps_test, a_change_outside_a_step_voids_the_history) {
     line("presets purge");
     line(":undo presets");
     EXPECT_EQ(take_out(), "zev: 5: presets: nothing to undo\n");
+    // What a new storage object reads as it starts is where its history begins.
+    line("presets writejson more.json");
+    take_dump();
+    line(":new more vexilstorage more @savemode 0");
+    EXPECT_EQ(take_dump(), std::vector<std::string>{"read more.json 1"});
+    line(":undo more");
+    EXPECT_EQ(take_out(), "zev: 8: more: nothing to undo\n");
 }
 
 // The preset set the parameter system would be given now, as JSON.

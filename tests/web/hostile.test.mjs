@@ -104,6 +104,11 @@ test("hostile requests change nothing and the server goes on", { timeout: 120000
       assert.deepEqual(statuses(r.text), [status], `${name}: ${r.text}`);
       assert.ok(r.closed, `${name}: the connection stays open`);
     }
+    // A body that never comes whole: the connection goes at its deadline, nothing run.
+    const partial = await exchange(url, [`POST /script HTTP/1.1\r\nHost: ${host}\r\n${auth}Content-Length: 100\r\n\r\n` +
+                                         "presets store 605 fromevilsite\n"], { wait: 9000 });
+    assert.deepEqual(statuses(partial.text), []);
+    assert.ok(partial.closed, "a body that stalls keeps its connection");
     assert.deepEqual(await slotNames(url), before);
     // The same request with the token, each way a page or a user sends it, is taken.
     for (const way of [auth, `Cookie: other=1; zev_token_${new URL(url).port}=${token}\r\n`]) {

@@ -228,7 +228,9 @@ void vs_getslotnamelist(t_vexilstorage* x, t_zev_long flag) {
     if (flag) {
         for (long n : x->usedslots.used()) put_slotname(x, n);
     } else {
-        for (long n = 0, len = x->usedslots.length(); n < len; ++n) put_slotname(x, n);
+        // A line for every number up to the largest: billions after one far store, so the
+        // report stops between lines when the host is asked to stop.
+        for (long n = 0, len = x->usedslots.length(); n < len && !zev_interrupted(); ++n) put_slotname(x, n);
     }
     put_done(x, vsym.slotname);
 }

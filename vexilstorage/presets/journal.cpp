@@ -15,9 +15,12 @@ namespace {
 int quiet_depth = 0;
 
 // x's entry in the open step, made at its first change; none when no step is being
-// recorded (the history is void then) or the entry lost a change already.
+// recorded or x is starting (the history is void then), or the entry lost a change
+// already.
 t_journal* journal_live(t_vexilstorage* x) {
-    if (!zev_undo_recording()) {
+    // What an object does while it starts (its autorestore read) is where its history
+    // begins, not a step of it.
+    if (!zev_undo_recording() || x->loading || x->autorestoring) {
         zev_undo_forget(x);
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "zev/containers.h"
 #include "zev/dict.h"
 #include "zev/fault.h"
+#include "zev/interrupt.h"
 #include "zev/obex.h"
 #include "zev/object.h"
 #include "zev/observe.h"
