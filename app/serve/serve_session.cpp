@@ -20,6 +20,7 @@
 #include "session.h"
 #include "signals.h"
 #include "token.h"
+#include "unsaved.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ int serve_session(const zev_options& options, std::ostream& out, std::ostream& e
     if (options.serving) http.stop();
     if (osc) osc->stop();
     t_object* last = host.top();
+    serve_warn_unsaved(last, err);
     session_close(last, host.capture());
     host.flush_terminal();
     return 0;

@@ -262,6 +262,8 @@ test("SIGINT closes the patcher and saves as savemode says", { timeout: 60000 },
     const end = await zev.stop();
     assert.equal(end.code, 0, zev.errors());
   }
+  // The run said, before the close, what would become of the unsaved set.
+  assert.match(zev.errors(), /^zev: presets has unsaved changes; savemode 3: the close writes them to saved\.json$/m);
   const saved = fs.readFileSync(path.join(dir, "saved.json"), "utf8");
   assert.match(saved, /0\.25/);
   fs.rmSync(dir, { recursive: true, force: true });
