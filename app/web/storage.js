@@ -75,6 +75,7 @@ function showHistory(section, s) {
     const button = holder.querySelector("." + kind);
     const step = s[kind];
     button.textContent = step ? `${kind} ${step}` : kind;
+    button.title = step ? `${kind} ${step}` : `nothing to ${kind}`;
     button.disabled = !step;
     button.setAttribute("aria-label", step ? `${kind} "${step}" (${section.dataset.path})` : `nothing to ${kind} (${section.dataset.path})`);
   }
