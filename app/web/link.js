@@ -43,7 +43,7 @@ async function pump() {
   let answer = "";
   const started = performance.now();
   try {
-    const res = await fetch("/script" + tokenQuery(), { method: "POST", body: line + "\n" });
+    const res = await fetch("/script", { method: "POST", body: line + "\n" });
     answer = await res.text();
     if (!res.ok) {
       answer = "(" + res.status + ") " + answer.trim();
@@ -69,12 +69,6 @@ view.settled = () => new Promise((resolve) => {
 });
 view.send = send;
 
-// A page opened with ?token=T hands the token on with every request.
-function tokenQuery() {
-  const t = new URLSearchParams(location.search).get("token");
-  return t ? "?token=" + encodeURIComponent(t) : "";
-}
-
 function setLive(live) {
   view.live = live;
   const link = document.getElementById("link");
@@ -85,7 +79,9 @@ function setLive(live) {
 }
 
 function connect() {
-  const events = new EventSource("/events" + tokenQuery());
+  // The run's token travels as the cookie the page's first load set, out of the script's
+  // reach; the page never copies it into a request.
+  const events = new EventSource("/events");
   events.onerror = () => setLive(false);
   events.onmessage = (e) => {
     const t0 = performance.now();

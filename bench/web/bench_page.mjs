@@ -1,8 +1,9 @@
 // What a person meets in the page at 1,000, 10,000 and 100,000 clients, in chromium:
 // the time to the first drawn tree, the DOM's size, a recall click until the recalled
 // values in view are drawn, the updates drawn per second while the interpolation slider
-// is dragged, and a filter keystroke until the list is drawn again. Each figure is checked
-// to be the work it names (the values drawn are the engine's, the filter found its rows).
+// is dragged, a filter keystroke until the list is drawn again, and the frames while the
+// tree is scrolled through. Each figure is checked to be the work it names (the values
+// drawn are the engine's, the filter found its rows).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -125,6 +126,29 @@ async function measure(clients) {
       'return document.querySelector(\'[data-path="g1::v2"]\') !== null', null);
     const shownRows = await page.$$eval("#tree .node", (r) => r.map((x) => x.dataset.path));
     check(shownRows.includes("g1::v2") && shownRows.every((p) => "g1::v2".startsWith(p) || p.includes("g1::v2")), "the filter narrowed the tree");
+
+    // Scrolling through the clients (the filter "::v" shows them all) at 10 rows a frame, a
+    // fast flick (20,000 px a second at 60 frames a second), for 300 frames.
+    await page.evaluate(() => { const f = document.getElementById("filter"); f.value = "::v"; f.dispatchEvent(new Event("input")); });
+    const scroll = await page.evaluate(async () => {
+      const tree = document.getElementById("tree");
+      const start = performance.now();
+      let last = start, longest = 0, frames = 0;
+      while (tree.scrollTop + tree.clientHeight < tree.scrollHeight && frames < 300) {
+        tree.scrollTop += 10 * 34;
+        await new Promise((r) => requestAnimationFrame(r));
+        const now = performance.now();
+        longest = Math.max(longest, now - last);
+        last = now;
+        ++frames;
+      }
+      const drawn = [...tree.querySelectorAll(".node.client .controls")].filter((c) => c.dataset.text !== undefined).length;
+      return { longest, mean: (last - start) / frames, frames, drawn, nodes: document.getElementsByTagName("*").length };
+    });
+    check(scroll.frames > 10 && scroll.drawn > 10, "the scroll drew rows with their values");
+    result.scrollFrame = scroll.longest;
+    result.scrollMean = scroll.mean;
+    result.scrollNodes = scroll.nodes;
     check(opened.problems.length === 0, "no page errors: " + opened.problems.join("; "));
   } finally {
     if (opened) await closePage(opened);
@@ -155,7 +179,7 @@ for (const r of results) {
   const s = r.state, u = r.recallUpdate;
   console.log(`| ${r.clients} | ${s.bytes} | ${ms(s.at)} | ${ms(s.parse)} | ${ms(s.apply)} | ${ms(s.frame)} | ${u.bytes} | ${ms(u.sent)} | ${ms(u.parse)} | ${ms(u.apply)} |`);
 }
-console.log("\n| clients | drag: recalls sent per second | their mean round trip |");
-console.log("|---|---|---|");
-for (const r of results) console.log(`| ${r.clients} | ${r.dragSends.toFixed(1)} | ${ms(r.dragRoundTrip)} |`);
+console.log("\n| clients | drag: recalls sent per second | their mean round trip | scrolling: mean and longest frame, DOM nodes |");
+console.log("|---|---|---|---|");
+for (const r of results) console.log(`| ${r.clients} | ${r.dragSends.toFixed(1)} | ${ms(r.dragRoundTrip)} | ${r.scrollMean.toFixed(1)} ms, ${ms(r.scrollFrame)}, ${r.scrollNodes} |`);
 console.log(`\nload: ${os.loadavg().map((x) => x.toFixed(2)).join(" ")} on ${os.cpus().length} cores`);
