@@ -3,7 +3,8 @@
 // Clocks are few (one per fade in progress), so the next due one is found by a walk over
 // them. Each setting of a clock gets a token: catch-up runs only the settings it found
 // due when it began, so a clock that sets itself again while running waits for the next
-// call. A bound on the runs of one advance stops a clock that keeps itself due forever.
+// call. A bound on the runs at one moment stops a clock that keeps itself due forever; an
+// interrupt request ends an advance early.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "zev/console.h"
 #include "zev/fault.h"
 #include "zev/host.h"
+#include "zev/interrupt.h"
 #include "zev/queue.h"
 
 struct t_clock {
@@ -108,7 +110,9 @@ long zev_time_advance(double ms) {
     double target = state().now + (ms > 0 ? ms : 0);
     long runs = 0, tries = 0;
     while (t_clock* c = first_due()) {
-        if (c->due > target) break;
+        if (c->due > target || zev_interrupted()) break;
+        // Only runs at one moment count: a long advance over a fade runs each of its steps.
+        if (c->due > state().now) tries = 0;
         if (++tries > max_runs) {
             error("clocks still due after %ld runs", max_runs);
             break;

@@ -1,6 +1,7 @@
 // Clocks on the logical time: an advance runs each clock at its own moment, a catch-up
 // runs each late clock once, and a clock of a freed object never runs.
 #include <zev/clock.h>
+#include <zev/interrupt.h>
 
 #include "core_fixture.h"
 
@@ -46,6 +47,28 @@ TEST_F(clocks, an_advance_runs_each_moment_and_a_catch_up_runs_late_clocks_once)
     EXPECT_EQ(zev_time_advance(100), 0);
     EXPECT_EQ(take_events(), (std::vector<std::string>{"p free", "p dtor"}));
     clock_free(self);
+}
+
+// A fade of an hour at 50 steps a second: every step of a long advance runs, and an
+// interrupt request ends the advance where it stands.
+TEST_F(clocks, a_long_advance_runs_every_moment_until_interrupted) {
+    t_probe* p = loose("p");
+    self = clock_new(p, +[](t_probe* x) {
+        if (x->l-- > 0) clock_delay(self, 20);
+    });
+    p->l = 180000;
+    clock_delay(self, 20);
+    EXPECT_EQ(zev_time_advance(180001.0 * 20), 180001);
+    EXPECT_TRUE(take_console().empty());
+
+    p->l = 10;
+    clock_delay(self, 20);
+    zev_interrupt_set(true);
+    EXPECT_EQ(zev_time_advance(1000), 0);
+    zev_interrupt_set(false);
+    EXPECT_EQ(p->l, 10);
+    clock_free(self);
+    object_free(p);
 }
 
 TEST_F(clocks, a_clock_that_keeps_itself_due_is_stopped_and_reported) {
