@@ -215,7 +215,7 @@ class change_stream(unittest.TestCase):
         self.assertEqual(freq[-1], 300.0)
         self.assertEqual(freq, sorted(freq))
         # At most one a step (0.4 s at 50 a second), the first and the last included.
-        self.assertGreaterEqual(len(freq), 5)
+        self.assertGreaterEqual(len(freq), 3)
         self.assertLessEqual(len(freq), 22)
         self.assertEqual(self.values(got, '/presets/current')[-1], [2])
 

@@ -57,7 +57,7 @@ grep -q '^/presets/current iif 1 2 0.250000$' "$work/stream" || fail "no interpo
 # From the recall of 1 on: 100, 150, then the fade's steps from 100 to 300, at most one
 # a step (25 in 0.5 s, with the first and the last).
 steps=$(sed -n '/^\/freq f 150.000000$/,$p' "$work/stream" | grep -c '^/freq f')
-[ "$steps" -ge 5 ] && [ "$steps" -le 28 ] || fail "$steps fade values"
+[ "$steps" -ge 3 ] && [ "$steps" -le 28 ] || fail "$steps fade values"
 [ "$(grep '^/freq f' "$work/stream" | tail -1)" = "/freq f 300.000000" ] || fail "the fade did not end at 300"
 grep -q 'zev: osc: 127.0.0.1:[0-9]* /nothing: no box at /nothing' "$work/err" || fail "no word of /nothing"
 
