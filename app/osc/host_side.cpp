@@ -163,9 +163,13 @@ void osc_host::drop_refusing() {
     });
 }
 
-void osc_host::publish() {
+void osc_host::name_strangers() {
     for (const sockaddr_storage& stranger : server_.take_new_strangers())
         err_ << "zev: osc: dropping packets from " << osc_peer_text(stranger) << ", not in --osc-allow\n";
+}
+
+void osc_host::publish() {
+    name_strangers();
     drop_refusing();
     if (subscribers_.empty()) {
         changes_->forget(host_.top());
@@ -182,6 +186,8 @@ void osc_host::publish() {
 }
 
 void osc_host::report() {
+    // A run stopped before its last turn published still names them.
+    name_strangers();
     err_ << "zev: osc: " << server_.received() << " packets read, " << run_ << " run\n";
     if (server_.dropped() > 0)
         err_ << "zev: osc: " << server_.dropped() << " packets from peers not in --osc-allow were dropped\n";

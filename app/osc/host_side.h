@@ -53,6 +53,8 @@ private:
     void unsubscribe(const sockaddr_storage& from, int port);
     void send_state(const sockaddr_storage& to);
     void drop_refusing();
+    // Peers not allowed that sent for the first time, each named once on the error stream.
+    void name_strangers();
     osc_send_fn sender();
 
     serve_host& host_;
