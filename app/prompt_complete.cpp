@@ -32,7 +32,7 @@ std::vector<std::string> messages_of(t_object* top, const std::string& path) {
 
 // Which word of a directive is a path; -1 for none.
 int path_word(const std::string& directive) {
-    static const char* const first[] = {":set", ":print", ":new", ":delete", ":rename", ":undo", ":redo"};
+    static const char* const first[] = {":set", ":print", ":new", ":delete", ":rename", ":undo", ":redo", ":fade"};
     if (std::find(std::begin(first), std::end(first), directive) != std::end(first)) return 1;
     if (directive == ":show" || directive == ":edit" || directive == ":close") return 2;
     return -1;
@@ -50,7 +50,7 @@ std::vector<std::string> candidates(t_object* top, const std::vector<std::string
     if (!head.starts_with(":")) return index == 1 ? messages_of(top, head) : std::vector<std::string>{};
     if (head == ":thread" && index == 1) return {"main", "scheduler"};
     if (path_word(head) == 2 && index == 1) return {"clients", "storage"};
-    if (path_word(head) == index) return box_paths(top, head == ":undo" || head == ":redo");
+    if (path_word(head) == index) return box_paths(top, head == ":undo" || head == ":redo" || head == ":fade");
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "life/lifecycle.h"
 #include "prompt.h"
 
 namespace {
@@ -55,6 +56,18 @@ TEST_F(prompt_test, messages_are_the_public_ones) {
     EXPECT_NE(std::find(offered.begin(), offered.end(), "int"), offered.end());
     EXPECT_EQ(std::find(offered.begin(), offered.end(), "getvalueof"), offered.end()) << "a private method";
     EXPECT_EQ(std::find(offered.begin(), offered.end(), "anything"), offered.end());
+}
+
+// The directives that act on a storage object offer only storage objects.
+TEST_F(prompt_test, storage_directives_offer_storage_objects) {
+    vexilstorage_register();
+    jpatcher_close(top);
+    load(R"({"patcher": {"boxes": [
+        {"class": "vexilstorage", "varname": "presets", "args": ["presets", "@autorestore", 0, "@savemode", 0]},
+        {"class": "vexil", "varname": "pitch"}]}})");
+    zev_run_until_idle();
+    for (const char* line : {":undo ", ":redo ", ":fade "})
+        EXPECT_EQ(prompt_complete(top, prompt_words_before(line), "p"), words{"presets"}) << line;
 }
 
 TEST(prompt, words_before_the_cursor) {
