@@ -2,7 +2,7 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (float casts
 # out of range included) and runs the unit tests, the zev scenarios, the check of what
 # the plug-ins export, the web view in headless chromium (its npm packages installed into
-# the build folder) and the prompt under tmux. A sanitizer report or a leak fails the run.
+# the build folder), OSC with liblo's own tools and the prompt under tmux. A sanitizer report or a leak fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
