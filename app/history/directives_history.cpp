@@ -8,6 +8,7 @@
 //                                 storage object keeps; without words, prints them
 #include <ostream>
 
+#include <zev/object.h>
 #include <zev/patcher.h>
 #include <zev/text.h>
 
@@ -27,7 +28,11 @@ t_object* subject(zev_interpreter& z, const script_statement& s, bool undo) {
     }
     if (s.words.size() == 2) {
         t_object* box = z.resolve(s, 1, nullptr);
-        return box ? jbox_get_object(box) : nullptr;
+        if (!box) return nullptr;
+        t_object* x = jbox_get_object(box);
+        if (zgetfn(x, gensym("isvexilstorage"))) return x;
+        z.problem(s.line, word_text(s, 1) + " is not a storage object");
+        return nullptr;
     }
     zev_history& h = zev_history::get();
     t_object* x = undo ? h.last_undoable() : h.last_redoable();

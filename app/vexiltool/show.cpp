@@ -10,6 +10,7 @@
 // sub-patcher of that path; --slot N keeps one slot and leaves out the inactive list.
 #include <cmath>
 #include <ostream>
+#include <string_view>
 
 #include <rapidjson/ostreamwrapper.h>
 #include <rapidjson/writer.h>
@@ -59,10 +60,26 @@ void show_text(std::ostream& out, const preset_set& set, const show_view& v) {
     for (t_symbol* c : v.inactive) out << "inactive " << path_text(c) << '\n';
 }
 
+// The writer's ASCII target escapes every control but DEL, which is ASCII to it; DEL can
+// stand only inside a string, where its escape means the same.
+struct json_out {
+    using Ch = char;
+    rapidjson::OStreamWrapper& inner;
+    void Put(char c) {
+        if (c != '\x7f') inner.Put(c);
+        else
+            for (char e : std::string_view("\\u007F")) inner.Put(e);
+    }
+    void Flush() { inner.Flush(); }
+};
+// What the writer calls on a stream, found beside the stream's type.
+inline void PutReserve(json_out&, std::size_t) {}
+inline void PutUnsafe(json_out& s, char c) { s.Put(c); }
+
 // ASCII out: every other character is a \u escape, so the output is valid JSON that no
 // character of a file can turn into a control of the terminal it is shown on.
-using json_writer = rapidjson::Writer<rapidjson::OStreamWrapper, rapidjson::UTF8<>, rapidjson::ASCII<>,
-                                      rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
+using json_writer = rapidjson::Writer<json_out, rapidjson::UTF8<>, rapidjson::ASCII<>, rapidjson::CrtAllocator,
+                                      rapidjson::kWriteNanAndInfFlag>;
 
 // A file's bytes that are not UTF-8 are written as U+FFFD, as a strict reader would show
 // them; the writer could not escape them.
@@ -96,7 +113,8 @@ void json_string(json_writer& w, t_symbol* s) { json_text(w, s->s_name); }
 
 void show_json(std::ostream& out, const std::string& name, const preset_set& set, const show_view& v) {
     rapidjson::OStreamWrapper stream(out);
-    json_writer w(stream);
+    json_out ascii{stream};
+    json_writer w(ascii);
     w.StartObject();
     w.Key("name");
     json_text(w, name);

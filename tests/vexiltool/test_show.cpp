@@ -102,7 +102,7 @@ TEST_F(vexiltool, show_lets_no_control_reach_the_terminal) {
          "  q \"\\\\x1b\"\ninactive \"off\\x1b\"\n"},
         {"--json",
          "{\"name\":\"p\\u001B]0;owned\\u0007\",\"slots\":[{\"number\":1,\"name\":\"\\u001B[2J\",\"locked\":false,"
-         "\"values\":{\"a\\u009Bb\":[\"x\x7fy\"],\"tab\\there\":[1],\"caf\\u00E9\":[\"\\uFFFD\\uFFFDz\"],"
+         "\"values\":{\"a\\u009Bb\":[\"x\\u007Fy\"],\"tab\\there\":[1],\"caf\\u00E9\":[\"\\uFFFD\\uFFFDz\"],"
          "\"q\":[\"\\\\x1b\"]}}],\"inactive\":[\"off\\u001B\"]}\n"},
     };
     for (const auto& c : cases) {
@@ -115,6 +115,7 @@ TEST_F(vexiltool, show_lets_no_control_reach_the_terminal) {
             auto b = static_cast<unsigned char>(ch);
             EXPECT_TRUE(b == '\n' || b >= 0x20) << "control byte " << int(b);
             if (c.option) {
+                EXPECT_NE(b, 0x7f) << "DEL in JSON";
                 EXPECT_LT(b, 0x80) << "JSON byte " << int(b);
             }
         }
