@@ -144,6 +144,8 @@ void zev_interpreter::run(std::istream& in, bool interactive) {
         if (!std::getline(in, text)) break;
         ++line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
+        // Editors that save UTF-8 with a byte order mark put it before the first word.
+        if (line == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
         run_line(text, line);
         if (const char* why = zev_stop_pending()) {
             problem(line, why);

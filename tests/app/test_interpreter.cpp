@@ -61,6 +61,7 @@ const script_case script_cases[] = {
      "zev: 4: a quoted word does not close\n"},
     {":delete v::name", "", "zev: 1: v::name names an attribute, not a box\n"},
     {":print n\n:quit 1\n:quit ; :print v\n:print v", "n = 0\n", "zev: 2: usage: :quit\n"},
+    {"\xEF\xBB\xBF:print n\r\n:print v\r\n", "n = 0\nv = 1 2\n", ""},
 };
 
 // Runs a script against the document in a fresh host and checks that nothing leaks.
