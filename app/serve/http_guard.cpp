@@ -1,6 +1,7 @@
 // What a request must pass before it reaches the host; see http_guard.h.
 #include "http_guard.h"
 
+#include <arpa/inet.h>
 #include <uriparser/Uri.h>
 
 #include <optional>
@@ -18,10 +19,27 @@ std::optional<std::string> single(const serve_request_header& h, field f) {
     return std::string(first->value());
 }
 
+// Whether authority ("HOST:PORT") is an address written as digits, at port.
+bool address_literal_at(const std::string& authority, int port) {
+    std::string suffix = ":" + std::to_string(port);
+    if (!authority.ends_with(suffix)) return false;
+    std::string host = authority.substr(0, authority.size() - suffix.size());
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        in6_addr a6{};
+        return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &a6) == 1;
+    }
+    in_addr a{};
+    return inet_pton(AF_INET, host.c_str(), &a) == 1;
+}
+
+bool names_server(const serve_guard& g, const std::string& authority) {
+    return g.hosts.contains(authority) || (g.any_address && address_literal_at(authority, g.port));
+}
+
 bool foreign_site(const serve_guard& g, const serve_request_header& h) {
     if (h.count(field::origin) > 1) return true;
     if (auto origin = single(h, field::origin)) {
-        if (!origin->starts_with("http://") || !g.hosts.contains(origin->substr(7))) return true;
+        if (!origin->starts_with("http://") || !names_server(g, origin->substr(7))) return true;
     }
     // A browser that says where a request comes from: only our own page, or the user
     // typing the address. Following a link to the page (with its token) is a GET that
@@ -58,7 +76,9 @@ serve_refusal framing(const serve_request_header& h) {
 serve_guard::serve_guard(const serve_address& bound, std::string t)
     : token(std::move(t)), cookie(serve_token_cookie(bound.port)) {
     hosts.insert(serve_address_authority(bound.host, bound.port));
-    if (serve_address_is_loopback(bound.host)) hosts.insert("localhost:" + std::to_string(bound.port));
+    any_address = bound.host == "0.0.0.0" || bound.host == "::";
+    port = bound.port;
+    if (serve_address_is_loopback(bound.host) || any_address) hosts.insert("localhost:" + std::to_string(bound.port));
 }
 
 serve_target serve_target_parse(const std::string& target) {
@@ -87,7 +107,7 @@ bool serve_guard_token_in_query(const serve_guard& g, const serve_target& t) {
 
 serve_refusal serve_guard_check(const serve_guard& g, const serve_request_header& h, const serve_target& t) {
     auto host = single(h, field::host);
-    if (!host || !g.hosts.contains(*host)) return {403, "refused: the Host header is not the served address"};
+    if (!host || !names_server(g, *host)) return {403, "refused: the Host header is not the served address"};
     if (foreign_site(g, h)) return {403, "refused: requests from another site are not taken"};
     if (!carries_token(g, h, t)) return {403, "refused: no token, or not this run's; open the address zev printed"};
     if (serve_refusal r = framing(h); r.status) return r;

@@ -29,6 +29,11 @@ struct serve_guard {
     // The names a page may reach the server by: the address bound and, on the loopback
     // address, localhost. A DNS name of someone else's that points here is none of them.
     std::set<std::string> hosts;
+    // Bound to every address (0.0.0.0 or ::): any address written as digits, with the
+    // port, names the server too, since the machine's own addresses are not known here; a
+    // rebound DNS name still is not one.
+    bool any_address = false;
+    int port = 0;
     std::string token;
     std::string cookie;  // the token's cookie name
     std::size_t max_body = 64 * 1024;

@@ -47,6 +47,30 @@ const guard_case guard_cases[] = {
                       {"Transfer-Encoding", "chunked"}}, "/script", 411},
 };
 
+// Bound to every address, the server is reached by whatever address a peer knows it by,
+// written as digits; a name still has to be one of its own.
+TEST(serve_guard, bound_to_every_address_takes_any_address_literal) {
+    const std::pair<const char*, int> hosts[] = {{"192.168.1.20:8080", 0}, {"127.0.0.1:8080", 0}, {"[fe80::1]:8080", 0},
+                                                 {"localhost:8080", 0},    {"192.168.1.20:9090", 403},
+                                                 {"evil.example:8080", 403}, {"1.2.3:8080", 403}};
+    for (const char* bound : {"0.0.0.0", "::"}) {
+        serve_guard guard(serve_address{bound, 8080}, token);
+        for (const auto& [host, status] : hosts) {
+            serve_request_header h;
+            h.method(serve_beast::verb::post);
+            h.insert("Host", host);
+            h.insert("Origin", std::string("http://") + host);
+            h.insert("Authorization", std::string("Token ") + token);
+            EXPECT_EQ(serve_guard_check(guard, h, serve_target_parse("/script")).status, status) << bound << " " << host;
+        }
+    }
+    serve_guard one(serve_address{"192.168.1.20", 8080}, token);
+    serve_request_header h;
+    h.insert("Host", "10.0.0.1:8080");
+    h.insert("Authorization", std::string("Token ") + token);
+    EXPECT_EQ(serve_guard_check(one, h, serve_target_parse("/state")).status, 403);
+}
+
 TEST(serve_guard, refuses_what_it_must) {
     serve_guard guard(serve_address{"127.0.0.1", 8080}, token);
     for (const guard_case& c : guard_cases) {
