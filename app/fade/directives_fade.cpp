@@ -89,15 +89,20 @@ void fade_directive(zev_interpreter& z, const script_statement& s) {
     if (!fade_words(z, s, &numbers, &curve)) return;
     long a = 0, b = 0;
     bool from_current = numbers.size() == 2;
-    if (from_current ? !current_slot(o, &a) : !slot_word(z, s, numbers[0], &a)) {
-        if (from_current) z.problem(s.line, path + " is not at a slot; say which slot to fade from");
-        return;
-    }
+    if (!from_current && !slot_word(z, s, numbers[0], &a)) return;
     if (!slot_word(z, s, numbers[numbers.size() - 2], &b)) return;
     double ms = milliseconds(numbers.back());
     if (!std::isfinite(ms) || ms < 0) {
         z.problem(s.line, atom_to_text(&numbers.back()) + " is not a time in seconds");
         return;
+    }
+    if (from_current && !current_slot(o, &a)) {
+        // A fade of no time is the recall of B at once, from wherever the object stands.
+        if (ms > 0) {
+            z.problem(s.line, path + " is not at a slot; say which slot to fade from");
+            return;
+        }
+        a = b;
     }
     if (served_clock) served_clock->catch_up();
     std::string why;
