@@ -7,6 +7,7 @@
 
 #include "events.h"
 #include "feed/feed.h"
+#include "history/history.h"
 #include "page_text.h"
 
 namespace {
@@ -198,6 +199,9 @@ std::string page_state_message(const zev_feed& feed, const std::vector<std::stri
         w.EndObject();
     });
     w.EndObject();
+    // Whether a store over a used slot can be taken back, so the page need not ask first.
+    w.Key("undo_steps");
+    w.Uint64(zev_history::get().max_steps());
     console_json(w, console);
     w.EndObject();
     return std::string(text.GetString(), text.GetSize());

@@ -104,7 +104,7 @@ function receive(m) {
     buildTree();
     buildStorages();
     setLive(true);
-    probeUndo();
+    view.undo = (m.undo_steps || 0) > 0;
   } else if (m.type === "update") {
     const changed = takeUpdate(m);
     if (changed.tree) buildTree();
@@ -117,10 +117,3 @@ function receive(m) {
   view.updates += 1;
 }
 
-// Whether zev keeps an undo history: then a store over a used slot just happens and says
-// how to undo it.
-function probeUndo() {
-  if (view.undo !== undefined) return;
-  view.undo = false;
-  send(":undolimit", "undolimit", null, (answer, problems) => { view.undo = !problems.length && /undolimit = [1-9]/.test(answer); });
-}

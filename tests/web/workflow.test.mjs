@@ -266,6 +266,8 @@ test("slider ranges, undo, fades and Ctrl+S", { timeout: 120000 }, async () => {
     await page.click(slot(1, "store"));
     await settled(page);
     assert.match(await page.$eval("#status", (e) => e.textContent), /Ctrl\+Z/);
+    // The page learns that from its state, without a line of its own in the console.
+    assert.doesNotMatch(await page.$eval("#console", (e) => e.textContent), /undolimit/);
     await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.down("Control");
     await page.keyboard.press("z");
