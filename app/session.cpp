@@ -148,3 +148,8 @@ int zev_session(const zev_options& options, std::istream& in, std::ostream& out,
     if (zev_signal_caught()) return zev_signal_status();
     return interpreter.failed() ? 1 : 0;
 }
+
+bool session_is_storage(t_object* o) {
+    static t_symbol* isstorage = gensym("isvexilstorage");
+    return o && zgetfn(o, isstorage);
+}

@@ -29,5 +29,7 @@ struct t_object;
 bool session_open(const zev_options& options, std::ostream& out, std::ostream& err, t_object** top);
 // The end of a run: the patcher closed as a user would, the host idle and reset.
 void session_close(t_object* top, std::ostream& out);
+// Whether o is a storage object (it answers "isvexilstorage").
+bool session_is_storage(t_object* o);
 // Reads a script file whole; false with the reason on err.
 bool session_read_script(const std::string& path, std::string* text, std::ostream& err);

@@ -19,6 +19,7 @@
 #include "fade/fade.h"
 #include "fade/wall_clock.h"
 #include "interpreter.h"
+#include "session.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void fade_directive(zev_interpreter& z, const script_statement& s) {
     if (!box) return;
     t_object* o = jbox_get_object(box);
     std::string path = atom_to_text(&s.words[1]);
-    if (!zgetfn(o, gensym("isvexilstorage"))) {
+    if (!session_is_storage(o)) {
         z.problem(s.line, path + " is not a storage object");
         return;
     }

@@ -10,6 +10,7 @@
 
 #include "feed/feed_seen.h"
 #include "feed/feed_watch.h"
+#include "session.h"
 
 namespace {
 
@@ -30,9 +31,8 @@ bool ranged(t_object* o) {
 }
 
 zev_feed_kind kind_of(t_object* o) {
-    static t_symbol* isstorage = gensym("isvexilstorage");
     static t_symbol* getvalueof = gensym("getvalueof");
-    if (zgetfn(o, isstorage)) return zev_feed_kind::storage;
+    if (session_is_storage(o)) return zev_feed_kind::storage;
     long index = 0;
     if (object_subpatcher(o, &index, nullptr)) return zev_feed_kind::patcher;
     if (zgetfn(o, getvalueof)) return zev_feed_kind::client;

@@ -15,6 +15,7 @@
 #include "history/history.h"
 #include "interpreter.h"
 #include "output.h"
+#include "session.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ t_object* subject(zev_interpreter& z, const script_statement& s, bool undo) {
         t_object* box = z.resolve(s, 1, nullptr);
         if (!box) return nullptr;
         t_object* x = jbox_get_object(box);
-        if (zgetfn(x, gensym("isvexilstorage"))) return x;
+        if (session_is_storage(x)) return x;
         z.problem(s.line, word_text(s, 1) + " is not a storage object");
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include "events.h"
 #include "page.h"
 #include "signals.h"
+#include "session.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ serve_answer serve_host::value(const std::string& path) {
 t_object* serve_host::storage_at(const std::string& path, serve_answer* refusal) {
     t_object* box = jpatcher_resolvebox(top(), gensym(path.c_str()), nullptr);
     t_object* o = box ? jbox_get_object(box) : nullptr;
-    if (o && zgetfn(o, gensym("isvexilstorage"))) return o;
+    if (session_is_storage(o)) return o;
     *refusal = serve_refused(404, "no storage object at " + path);
     return nullptr;
 }

@@ -10,11 +10,13 @@
 #include "feed/feed.h"
 #include "output.h"
 #include "patcher_walk.h"
+#include "session.h"
 
 namespace {
 
 std::string savemode_outcome(t_object* storage, const zev_feed_file_state& f) {
-    switch (object_attr_getlong(storage, gensym("savemode"))) {
+    t_zev_long savemode = object_attr_getlong(storage, gensym("savemode"));
+    switch (savemode) {
     case 0:
         return "savemode 0: they are not saved";
     case 2:
@@ -23,7 +25,7 @@ std::string savemode_outcome(t_object* storage, const zev_feed_file_state& f) {
         if (!f.file.empty()) return "savemode 3: the close writes them to " + f.file;
         [[fallthrough]];
     default:
-        return "savemode " + std::to_string(object_attr_getlong(storage, gensym("savemode"))) +
+        return "savemode " + std::to_string(savemode) +
                ": the close asks for a file name; unanswered, they are not saved";
     }
 }
@@ -32,10 +34,9 @@ std::string savemode_outcome(t_object* storage, const zev_feed_file_state& f) {
 
 void serve_warn_unsaved(t_object* top, std::ostream& err) {
     if (!top) return;
-    static t_symbol* storage_class = gensym("vexilstorage");
     patcher_walk(top, [&err](t_object* box, int) {
         t_object* o = jbox_get_object(box);
-        if (!o || object_classname(o) != storage_class) return;
+        if (!session_is_storage(o)) return;
         zev_feed_file_state f = zev_feed_file_of(o);
         if (!f.unsaved) return;
         err << "zev: " << output_source_text(o) << " has unsaved changes; " << savemode_outcome(o, f) << '\n';
